@@ -1,0 +1,674 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+#include <map>
+
+#include "platform/core/log.h"
+#include "platform/core/reflection.h"
+
+namespace eng {
+namespace {
+
+struct Invocation {
+    Ref<Behaviour> owner;
+    Behaviour* ownerKey = nullptr;
+    std::string name;
+    std::function<void()> fn;
+    double due = 0;
+    double repeat = 0;
+    std::uint64_t frame = 0;
+    bool dead = false;
+};
+
+struct DelayedDestroy {
+    Ref<Object> target;
+    double due;
+};
+
+struct PendingLoad {
+    const SceneInfo* info = nullptr;
+    std::shared_ptr<AsyncOperation> op;
+    int framesLeft = 0;
+};
+
+struct World {
+    std::unique_ptr<Scene> active = std::make_unique<Scene>("", -1);
+    std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    std::vector<Behaviour*> live;
+    bool liveHoles = false;
+    std::vector<Ref<Behaviour>> startQueue;
+    std::vector<std::shared_ptr<RoutineState>> routines;
+    bool routineHoles = false;
+    std::vector<Invocation> invokes;
+    std::vector<Ref<Object>> destroyQueue;
+    std::vector<DelayedDestroy> delayedDestroys;
+    std::vector<PendingLoad> loads;
+    std::map<Phase, std::vector<std::function<void()>>> hooks;
+    double fixedAccumulator = 0;
+    bool inFrame = false;
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+struct SceneRegistry {
+    std::vector<SceneInfo> scenes;
+};
+SceneRegistry& sceneRegistry() {
+    static SceneRegistry r;
+    return r;
+}
+
+constexpr double kClockEpsilon = 1e-9;
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+enum PassKind { kFixedPass = 0, kFramePass = 1, kEndOfFramePass = 2 };
+
+void runHooks(Phase p) {
+    auto it = world().hooks.find(p);
+    if (it == world().hooks.end()) return;
+    for (auto& fn : it->second) fn();
+}
+
+void logCallbackError(const char* what, Component* c, const std::exception& e) {
+    Debug::LogError(fmt::format("{} of {} on \"{}\": {}", what, c->type() ? c->type()->name : "component",
+                                c->gameObject() ? c->gameObject()->name : "", e.what()));
+}
+
+// Callbacks are shielded: one faulty behaviour must not take the frame down.
+template <class F>
+void guarded(const char* what, Component* c, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        logCallbackError(what, c, e);
+    }
+}
+
+}  // namespace
+
+// ---- routines ------------------------------------------------------------------------------
+
+void RoutineState::destroyFrame() {
+    if (dead) return;
+    dead = true;
+    if (root) root.destroy();
+    root = {};
+    resumeAt = {};
+}
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Debug::LogError(fmt::format("timed sequence failed: {}", e.what()));
+    } catch (...) {
+        Debug::LogError("timed sequence failed");
+    }
+    if (state) state->stopped = true;
+}
+
+namespace detail {
+void suspendOn(RoutineState* state, std::coroutine_handle<> h, Wait w) {
+    state->resumeAt = h;
+    state->wait = std::move(w);
+}
+double gameClock() { return Time::gameClock(); }
+double realClock() { return Time::realClock(); }
+std::uint64_t frameCounter() { return Time::frameCount(); }
+std::uint64_t fixedCounter() { return Time::fixedStepCount(); }
+}  // namespace detail
+
+static void resumeState(RoutineState* s) {
+    s->wait = Wait{};
+    s->running = true;
+    s->resumeAt.resume();
+    s->running = false;
+    if (s->done || s->stopped) s->destroyFrame();
+}
+
+Coroutine Engine::startRoutine(Behaviour* owner, Routine r) {
+    auto h = r.release();
+    if (!h) return {};
+    if (!owner || !owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+        Debug::LogWarning(fmt::format("a timed sequence cannot start on inactive \"{}\"",
+                                      owner && owner->gameObject() ? owner->gameObject()->name : ""));
+        h.destroy();
+        return {};
+    }
+    auto s = std::make_shared<RoutineState>();
+    s->root = h;
+    s->resumeAt = h;
+    s->owner = owner;
+    h.promise().state = s.get();
+    auto& own = owner->routines_;
+    own.erase(std::remove_if(own.begin(), own.end(), [](auto& x) { return x->dead; }), own.end());
+    own.push_back(s);
+    world().routines.push_back(s);
+    resumeState(s.get());
+    if (s->dead) world().routineHoles = true;
+    return Coroutine{s};
+}
+
+void Engine::stopRoutine(RoutineState* s) {
+    if (s->dead) return;
+    if (s->running) {
+        s->stopped = true;  // it finishes its current step and ends at its next wait
+        return;
+    }
+    s->destroyFrame();
+    world().routineHoles = true;
+}
+
+size_t Engine::routineCount() {
+    size_t n = 0;
+    for (auto& r : world().routines)
+        if (!r->dead) ++n;
+    return n;
+}
+
+static bool ready(const RoutineState* s, int pass) {
+    const Wait& w = s->wait;
+    const std::uint64_t frame = Time::frameCount();
+    switch (pass) {
+        case kFixedPass: return w.kind == Wait::Kind::FixedStep && Time::fixedStepCount() > w.frame;
+        case kEndOfFramePass: return w.kind == Wait::Kind::EndOfFrame;
+        default: break;
+    }
+    if (frame <= w.frame) return false;
+    switch (w.kind) {
+        case Wait::Kind::GameTime: return Time::gameClock() + kClockEpsilon >= w.until;
+        case Wait::Kind::RealTime: return Time::realClock() + kClockEpsilon >= w.until;
+        case Wait::Kind::NextFrame: return true;
+        case Wait::Kind::Until: return !w.predicate || w.predicate();
+        case Wait::Kind::Async: return !w.op || w.op->isDone;
+        default: return false;
+    }
+}
+
+void Engine::resumePass(int pass) {
+    auto& rs = world().routines;
+    const size_t n = rs.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineState* s = rs[i].get();
+        if (s->dead) {
+            world().routineHoles = true;
+            continue;
+        }
+        if (s->running || !ready(s, pass)) continue;
+        resumeState(s);
+        if (s->dead) world().routineHoles = true;
+    }
+    if (world().routineHoles) {
+        rs.erase(std::remove_if(rs.begin(), rs.end(), [](auto& x) { return x->dead; }), rs.end());
+        world().routineHoles = false;
+    }
+}
+
+// ---- delayed calls -------------------------------------------------------------------------
+
+void Engine::addInvoke(Behaviour* owner, std::string name, std::function<void()> fn, float delay,
+                       float repeat) {
+    Invocation inv;
+    inv.owner = owner;
+    inv.ownerKey = owner;
+    inv.name = std::move(name);
+    inv.fn = std::move(fn);
+    inv.due = Time::gameClock() + std::max(0.0f, delay);
+    inv.repeat = repeat;
+    inv.frame = Time::frame_;
+    world().invokes.push_back(std::move(inv));
+}
+
+void Engine::cancelInvokes(Behaviour* owner, const std::string* name) {
+    for (auto& i : world().invokes)
+        if (i.ownerKey == owner && (!name || i.name == *name)) i.dead = true;
+}
+
+bool Engine::isInvoking(const Behaviour* owner, const std::string& name) {
+    for (auto& i : world().invokes)
+        if (!i.dead && i.ownerKey == owner && i.name == name && i.owner) return true;
+    return false;
+}
+
+void Engine::runInvokes() {
+    auto& list = world().invokes;
+    const size_t n = list.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (list[k].dead) continue;
+        if (!list[k].owner) {
+            list[k].dead = true;
+            continue;
+        }
+        if (list[k].frame >= Time::frame_ || Time::gameClock() + kClockEpsilon < list[k].due) continue;
+        auto fn = list[k].fn;  // the call may add invokes and move the list
+        if (list[k].repeat > 0) list[k].due += list[k].repeat;
+        else list[k].dead = true;
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Debug::LogError(fmt::format("delayed call failed: {}", e.what()));
+        }
+    }
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& i) { return i.dead; }), list.end());
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------
+
+void Engine::awaken(Component* c) {
+    if (c->awoken_) return;
+    c->awoken_ = true;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) guarded("Awake", c, [&] { b->Awake(); });
+}
+
+void Engine::enableBehaviour(Behaviour* b) {
+    if (b->enabledCalled_ || !b->alive()) return;
+    b->enabledCalled_ = true;
+    b->liveIndex_ = int(world().live.size());
+    world().live.push_back(b);
+    if (!b->started_) world().startQueue.push_back(b);
+    guarded("OnEnable", b, [&] { b->OnEnable(); });
+}
+
+void Engine::disableBehaviour(Behaviour* b) {
+    if (!b->enabledCalled_) return;
+    b->enabledCalled_ = false;
+    if (b->liveIndex_ >= 0) {
+        world().live[size_t(b->liveIndex_)] = nullptr;
+        b->liveIndex_ = -1;
+        world().liveHoles = true;
+    }
+    guarded("OnDisable", b, [&] { b->OnDisable(); });
+}
+
+void Engine::propagateActive(GameObject* go, bool parentActive) {
+    bool now = parentActive && go->activeSelf_;
+    if (now == go->activeInHierarchy_) return;
+    go->activeInHierarchy_ = now;
+    if (now) {
+        // Awake then OnEnable, component by component, as the object comes alive.
+        for (size_t i = 0; i < go->components_.size(); ++i) {
+            Component* c = go->components_[i].get();
+            awaken(c);
+            if (!go->activeInHierarchy_) return;  // a callback hid it again
+            if (auto* b = dynamic_cast<Behaviour*>(c); b && b->enabled_) enableBehaviour(b);
+            if (!go->activeInHierarchy_) return;
+        }
+    } else {
+        for (size_t i = 0; i < go->components_.size(); ++i)
+            if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) {
+                disableBehaviour(b);
+                b->StopAllCoroutines();
+            }
+    }
+    auto children = go->transform_->children_;
+    for (Transform* ch : children) propagateActive(ch->gameObject(), go->activeInHierarchy_);
+}
+
+GameObject* Engine::createObject(std::string name, Scene* scene, bool building) {
+    Scene* s = scene ? scene : world().active.get();
+    auto go = std::make_unique<GameObject>(std::move(name));
+    GameObject* raw = go.get();
+    raw->scene_ = s;
+    raw->building_ = building;
+    s->objects_.push_back(std::move(go));
+    if (!building) propagateActive(raw, true);
+    return raw;
+}
+
+static void collectTree(GameObject* go, std::vector<GameObject*>& out) {
+    out.push_back(go);
+    for (Transform* ch : go->transform()->children()) collectTree(ch->gameObject(), out);
+}
+
+void Engine::finishBuilding(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) {
+        std::vector<GameObject*> all;
+        collectTree(r, all);
+        for (GameObject* g : all) g->building_ = false;
+    }
+    for (GameObject* r : roots) {
+        if (!r->alive()) continue;
+        Transform* p = r->transform()->parent();
+        propagateActive(r, p ? p->gameObject()->activeInHierarchy() : true);
+    }
+}
+
+void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots) {
+        std::vector<GameObject*> all;
+        collectTree(r, all);
+        if (Transform* p = r->transform()->parent()) {
+            auto& sib = p->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), r->transform()), sib.end());
+            r->transform()->parent_ = nullptr;
+        }
+        for (GameObject* g : all) {
+            auto& objs = g->scene_->objects_;
+            objs.erase(std::remove_if(objs.begin(), objs.end(), [g](auto& o) { return o.get() == g; }),
+                       objs.end());
+        }
+    }
+}
+
+void Engine::destroy(Object* o, float delay) {
+    if (!o || !o->alive()) return;
+    if (dynamic_cast<Transform*>(o)) {
+        Debug::LogWarning("a transform cannot be destroyed on its own");
+        return;
+    }
+    if (delay > 0) {
+        world().delayedDestroys.push_back({o, Time::gameClock() + delay});
+        return;
+    }
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (go->destroyQueued_) return;
+        go->destroyQueued_ = true;
+    }
+    world().destroyQueue.push_back(o);
+}
+
+void Engine::destroyComponent(Component* c) {
+    if (!c->alive()) return;
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        disableBehaviour(b);
+        b->StopAllCoroutines();
+        cancelInvokes(b, nullptr);
+        if (c->awoken_) guarded("OnDestroy", c, [&] { b->OnDestroy(); });
+    }
+    c->severHandles();
+}
+
+void Engine::destroyTree(GameObject* go) {
+    if (!go->alive()) return;
+    auto children = go->transform_->children_;
+    for (Transform* ch : children) destroyTree(ch->gameObject());
+    for (size_t i = go->components_.size(); i-- > 0;) destroyComponent(go->components_[i].get());
+    go->severHandles();
+}
+
+void Engine::destroyImmediate(Object* o) {
+    if (!o || !o->alive()) return;
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+        if (go->activeInHierarchy_) {
+            go->activeSelf_ = false;
+            propagateActive(go, false);
+        }
+        destroyTree(go);
+        std::vector<GameObject*> all;
+        collectTree(go, all);
+        if (Transform* p = go->transform_->parent_) {
+            auto& sib = p->children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), go->transform_), sib.end());
+            go->transform_->parent_ = nullptr;
+        }
+        for (GameObject* g : all) {
+            auto& objs = g->scene_->objects_;
+            auto it = std::find_if(objs.begin(), objs.end(), [g](auto& x) { return x.get() == g; });
+            if (it != objs.end()) objs.erase(it);
+        }
+        return;
+    }
+    auto* c = dynamic_cast<Component*>(o);
+    if (!c || dynamic_cast<Transform*>(c)) return;
+    GameObject* go = c->gameObject();
+    destroyComponent(c);
+    auto& comps = go->components_;
+    comps.erase(std::remove_if(comps.begin(), comps.end(), [c](auto& x) { return x.get() == c; }),
+                comps.end());
+}
+
+void Engine::processDestroys() {
+    auto& w = world();
+    for (auto& d : w.delayedDestroys)
+        if (d.target && Time::gameClock() + kClockEpsilon >= d.due) {
+            destroy(d.target.get());
+            d.target.reset();
+        }
+    w.delayedDestroys.erase(std::remove_if(w.delayedDestroys.begin(), w.delayedDestroys.end(),
+                                           [](auto& d) { return !d.target; }),
+                            w.delayedDestroys.end());
+    // OnDestroy may queue more; keep going until the queue is empty.
+    while (!w.destroyQueue.empty()) {
+        auto queue = std::move(w.destroyQueue);
+        w.destroyQueue.clear();
+        for (auto& r : queue)
+            if (r) destroyImmediate(r.get());
+    }
+}
+
+void Engine::moveToScene(GameObject* go, Scene* s) {
+    std::vector<GameObject*> all;
+    collectTree(go, all);
+    for (GameObject* g : all) {
+        if (g->scene_ == s) continue;
+        auto& from = g->scene_->objects_;
+        auto it = std::find_if(from.begin(), from.end(), [g](auto& x) { return x.get() == g; });
+        if (it == from.end()) continue;
+        s->objects_.push_back(std::move(*it));
+        from.erase(it);
+        g->scene_ = s;
+    }
+}
+
+void Engine::dontDestroyOnLoad(GameObject* go) {
+    if (!go) return;
+    Transform* root = go->transform()->root();
+    moveToScene(root->gameObject(), world().persistent.get());
+}
+
+Scene* Engine::activeScene() { return world().active.get(); }
+Scene* Engine::persistentScene() { return world().persistent.get(); }
+std::vector<Scene*> Engine::loadedScenes() { return {world().active.get(), world().persistent.get()}; }
+
+void Engine::addHook(Phase phase, std::function<void()> fn) { world().hooks[phase].push_back(std::move(fn)); }
+void Engine::clearHooks() { world().hooks.clear(); }
+
+// ---- scenes ----------------------------------------------------------------------------------
+
+std::vector<GameObject*> Scene::GetRootGameObjects() const {
+    std::vector<GameObject*> out;
+    for (auto& o : objects_)
+        if (o->alive() && !o->transform()->parent()) out.push_back(o.get());
+    return out;
+}
+
+void SceneManager::registerScene(SceneInfo info) {
+    auto& list = sceneRegistry().scenes;
+    for (auto& s : list)
+        if (s.name == info.name) {
+            s = std::move(info);
+            return;
+        }
+    list.push_back(std::move(info));
+}
+
+void SceneManager::clearRegistry() { sceneRegistry().scenes.clear(); }
+
+const SceneInfo* SceneManager::find(std::string_view n) {
+    for (auto& s : sceneRegistry().scenes) {
+        if (s.name == n) return &s;
+        for (auto& a : s.aliases)
+            if (a == n) return &s;
+    }
+    return nullptr;
+}
+
+const SceneInfo* SceneManager::find(int index) {
+    for (auto& s : sceneRegistry().scenes)
+        if (s.buildIndex == index) return &s;
+    return nullptr;
+}
+
+static std::shared_ptr<AsyncOperation> requestLoad(const SceneInfo* info, std::string_view what, int frames) {
+    auto op = std::make_shared<AsyncOperation>();
+    if (!info) {
+        Debug::LogError(fmt::format("scene {} is not registered", what));
+        return op;
+    }
+    auto& loads = world().loads;
+    // A later immediate request replaces earlier ones, as the last load wins.
+    if (frames == 0)
+        loads.erase(std::remove_if(loads.begin(), loads.end(), [](auto& l) { return l.framesLeft == 0; }),
+                    loads.end());
+    loads.push_back({info, op, frames});
+    return op;
+}
+
+void SceneManager::LoadScene(std::string_view name) { requestLoad(find(name), fmt::format("\"{}\"", name), 0); }
+void SceneManager::LoadScene(int index) { requestLoad(find(index), fmt::format("#{}", index), 0); }
+
+// An asynchronous load reports progress over a few frames, then switches like LoadScene.
+static constexpr int kAsyncLoadFrames = 3;
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
+    return requestLoad(find(name), fmt::format("\"{}\"", name), kAsyncLoadFrames);
+}
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int index) {
+    return requestLoad(find(index), fmt::format("#{}", index), kAsyncLoadFrames);
+}
+
+Scene& SceneManager::GetActiveScene() { return *world().active; }
+
+void Engine::applySceneLoad() {
+    auto& w = world();
+    PendingLoad chosen;
+    for (auto& l : w.loads) {
+        if (l.framesLeft > 0) {
+            --l.framesLeft;
+            l.op->progress = std::min(0.9f, l.op->progress + 0.9f / float(kAsyncLoadFrames));
+            continue;
+        }
+        if (!chosen.info) chosen = l;
+        else chosen.op->isDone = true, chosen = l;  // superseded in the same frame
+    }
+    if (!chosen.info) return;
+    w.loads.erase(std::remove_if(w.loads.begin(), w.loads.end(), [&](auto& l) { return l.framesLeft == 0; }),
+                  w.loads.end());
+    // Unload the old scene with its callbacks, then build the new one.
+    auto old = std::move(w.active);
+    w.active = std::make_unique<Scene>(chosen.info->name, chosen.info->buildIndex);
+    for (GameObject* r : old->GetRootGameObjects())
+        if (r->activeInHierarchy_) {
+            r->activeSelf_ = false;
+            propagateActive(r, false);
+            r->activeSelf_ = true;
+        }
+    for (GameObject* r : old->GetRootGameObjects()) destroyTree(r);
+    old.reset();
+    if (chosen.info->build) {
+        try {
+            chosen.info->build(*w.active);
+        } catch (const std::exception& e) {
+            Debug::LogError(fmt::format("scene \"{}\" failed to load: {}", chosen.info->name, e.what()));
+        }
+    }
+    chosen.op->progress = 1.0f;
+    chosen.op->isDone = true;
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+
+void Engine::frame(double realDelta) {
+    auto& w = world();
+    ++Time::frame_;
+    applySceneLoad();
+
+    Time::unscaledDelta_ = realDelta;
+    Time::delta_ = realDelta * Time::timeScale_;
+    Time::unscaledTime_ += realDelta;
+    Time::time_ += Time::delta_;
+
+    // Start, for everything enabled since the last frame (and what those create).
+    for (size_t i = 0; i < w.startQueue.size(); ++i) {
+        Behaviour* b = w.startQueue[i].get();
+        if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
+        b->started_ = true;
+        guarded("Start", b, [&] { b->Start(); });
+    }
+    w.startQueue.erase(std::remove_if(w.startQueue.begin(), w.startQueue.end(),
+                                      [](auto& r) { return !r || r->started_ || !r->enabledCalled_; }),
+                       w.startQueue.end());
+
+    // Fixed steps from scaled time: none while paused.
+    w.fixedAccumulator += Time::delta_;
+    int steps = 0;
+    const double fdt = Time::fixedDelta_;
+    while (w.fixedAccumulator + kClockEpsilon >= fdt && steps < kMaxFixedStepsPerFrame) {
+        w.fixedAccumulator -= fdt;
+        ++steps;
+        ++Time::fixedStep_;
+        Time::fixedTime_ += fdt;
+        Time::inFixed_ = true;
+        const size_t n = w.live.size();
+        for (size_t i = 0; i < n; ++i)
+            if (Behaviour* b = w.live[i]; b && b->started_) guarded("FixedUpdate", b, [&] { b->FixedUpdate(); });
+        runHooks(Phase::Physics);
+        resumePass(kFixedPass);
+        Time::inFixed_ = false;
+    }
+    if (steps == kMaxFixedStepsPerFrame) w.fixedAccumulator = 0;  // drop what cannot be caught up
+
+    runHooks(Phase::Input);
+
+    const size_t n = w.live.size();
+    for (size_t i = 0; i < n; ++i)
+        if (Behaviour* b = w.live[i]; b && b->started_) guarded("Update", b, [&] { b->Update(); });
+
+    resumePass(kFramePass);
+    runInvokes();
+
+    const size_t m = w.live.size();
+    for (size_t i = 0; i < m; ++i)
+        if (Behaviour* b = w.live[i]; b && b->started_) guarded("LateUpdate", b, [&] { b->LateUpdate(); });
+
+    runHooks(Phase::Render);
+    resumePass(kEndOfFramePass);
+    processDestroys();
+
+    if (w.liveHoles) {
+        auto& live = w.live;
+        live.erase(std::remove(live.begin(), live.end(), nullptr), live.end());
+        for (size_t i = 0; i < live.size(); ++i) live[i]->liveIndex_ = int(i);
+        w.liveHoles = false;
+    }
+    runHooks(Phase::EndOfFrame);
+}
+
+void Engine::runFrames(int n, double realDelta) {
+    for (int i = 0; i < n; ++i) frame(realDelta);
+}
+
+void Engine::runFor(double seconds, double realDelta) {
+    const double end = Time::realClock() + seconds;
+    while (Time::realClock() + 1e-6 < end) frame(realDelta);
+}
+
+void Engine::reset() {
+    auto& w = world();
+    for (Scene* s : {w.active.get(), w.persistent.get()}) {
+        for (GameObject* r : s->GetRootGameObjects())
+            if (r->activeInHierarchy_) {
+                r->activeSelf_ = false;
+                propagateActive(r, false);
+            }
+        for (GameObject* r : s->GetRootGameObjects()) destroyTree(r);
+    }
+    w.active = std::make_unique<Scene>("", -1);
+    w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    for (auto& r : w.routines) r->destroyFrame();
+    w.routines.clear();
+    w.live.clear();
+    w.liveHoles = false;
+    w.startQueue.clear();
+    w.invokes.clear();
+    w.destroyQueue.clear();
+    w.delayedDestroys.clear();
+    w.loads.clear();
+    w.fixedAccumulator = 0;
+    Time::reset();
+}
+
+}  // namespace eng

@@ -1,0 +1,255 @@
+#include "platform/core/reflection.h"
+
+#include <deque>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace eng {
+namespace {
+struct Tables {
+    std::deque<TypeInfo> types;
+    std::deque<RecordInfo> records;
+    std::map<std::type_index, std::vector<std::string>> enums;
+};
+Tables& tables() {
+    static Tables t;
+    return t;
+}
+
+void resolveBases(TypeInfo& t) {
+    if (t.pendingBases.empty()) return;
+    auto pending = std::move(t.pendingBases);
+    t.pendingBases.clear();
+    for (auto& fn : pending) fn(t);
+}
+}  // namespace
+
+const FieldInfo* TypeInfo::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::method(std::string_view n) const {
+    for (auto& m : methods)
+        if (m.name == n) return &m;
+    return nullptr;
+}
+
+const FieldInfo* RecordInfo::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+TypeInfo& Registry::add(std::string name, std::type_index cpp) {
+    for (auto& t : tables().types)
+        if (t.name == name) throw std::logic_error("component type registered twice: " + name);
+    auto& t = tables().types.emplace_back();
+    t.name = std::move(name);
+    t.cpp = cpp;
+    return t;
+}
+
+const TypeInfo* Registry::find(std::string_view name) {
+    for (auto& t : tables().types)
+        if (t.name == name) {
+            resolveBases(t);
+            return &t;
+        }
+    return nullptr;
+}
+
+const TypeInfo* Registry::find(std::type_index cpp) {
+    for (auto& t : tables().types)
+        if (t.cpp == cpp) {
+            resolveBases(t);
+            return &t;
+        }
+    return nullptr;
+}
+
+std::vector<const TypeInfo*> Registry::all() {
+    std::vector<const TypeInfo*> out;
+    for (auto& t : tables().types) {
+        resolveBases(t);
+        out.push_back(&t);
+    }
+    return out;
+}
+
+RecordInfo& Registry::addRecord(std::string name, std::type_index cpp) {
+    auto& r = tables().records.emplace_back();
+    r.name = std::move(name);
+    (void)cpp;
+    recordIndex()[cpp] = &r;
+    return r;
+}
+
+const RecordInfo* Registry::findRecord(std::type_index cpp) {
+    auto it = recordIndex().find(cpp);
+    return it == recordIndex().end() ? nullptr : it->second;
+}
+
+std::map<std::type_index, RecordInfo*>& Registry::recordIndex() {
+    static std::map<std::type_index, RecordInfo*> index;
+    return index;
+}
+
+void Registry::addEnum(std::type_index cpp, std::vector<std::string> names) {
+    tables().enums[cpp] = std::move(names);
+}
+
+const std::vector<std::string>* Registry::enumNames(std::type_index cpp) {
+    auto it = tables().enums.find(cpp);
+    return it == tables().enums.end() ? nullptr : &it->second;
+}
+
+// ---- codec helpers ---------------------------------------------------------------------------
+
+std::string jsonKind(const json& j) {
+    switch (j.type()) {
+        case json::value_t::number_integer:
+        case json::value_t::number_unsigned: return "int";
+        case json::value_t::number_float: return "float";
+        default: return j.type_name();
+    }
+}
+
+void fieldMismatch(std::string_view expected, const json& got) {
+    throw FieldError(fmt::format("expected {}, got {}", expected, jsonKind(got)));
+}
+
+GameObject* objectFromRef(const json& j, LoadContext& ctx) {
+    if (!j.is_object() || !(j.contains("ref") || j.contains("id") || j.contains("ext")))
+        fieldMismatch("reference {\"ref\": \"path\"}", j);
+    return ctx.resolveObject(j);
+}
+
+Component* componentOn(GameObject* go, std::type_index t, std::string_view typeName) {
+    if (t == std::type_index(typeid(Transform))) return go->transform();
+    const TypeInfo* info = Registry::find(t);
+    Component* c = info ? go->GetComponent(*info) : nullptr;
+    if (!c) throw FieldError(fmt::format("object \"{}\" has no {}", go->path(), typeName));
+    return c;
+}
+
+std::string formatFloat(float v) { return fmt::format("{}", v); }
+
+bool Codec<float>::fromText(std::string_view s, float& v) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx) {
+    for (auto& [key, value] : j.items()) {
+        const FieldInfo* f = info.field(key);
+        if (!f) throw FieldError(fmt::format("{} has no field \"{}\"", info.name, key));
+        try {
+            f->read(obj, value, ctx);
+        } catch (const FieldError& e) {
+            throw FieldError(fmt::format("{}: {}", key, e.what()));
+        }
+    }
+}
+
+json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx) {
+    json out = json::object();
+    for (auto& f : info.fields) out[f.name] = f.write(obj, ctx);
+    return out;
+}
+
+static Arg argFromJson(const json& j, ArgKind kind, LoadContext& ctx) {
+    switch (kind) {
+        case ArgKind::Bool:
+            if (!j.is_boolean()) fieldMismatch("bool argument", j);
+            return j.get<bool>();
+        case ArgKind::Int:
+            if (!j.is_number_integer()) fieldMismatch("int argument", j);
+            return j.get<int>();
+        case ArgKind::Float:
+            if (!j.is_number()) fieldMismatch("float argument", j);
+            return j.get<float>();
+        case ArgKind::String:
+            if (!j.is_string()) fieldMismatch("string argument", j);
+            return j.get<std::string>();
+        case ArgKind::Object:
+            if (j.is_null()) return static_cast<Object*>(nullptr);
+            return static_cast<Object*>(objectFromRef(j, ctx));
+        default: throw FieldError("this operation takes no argument");
+    }
+}
+
+void readEvent(EventBase& e, const json& j, LoadContext& ctx) {
+    if (!j.is_array()) fieldMismatch("list of listeners", j);
+    std::vector<PersistentCall> calls;
+    for (size_t i = 0; i < j.size(); ++i) {
+        const json& c = j[i];
+        try {
+            if (!c.is_object() || !c.contains("target") || !c.contains("method"))
+                throw FieldError("a listener needs \"target\" and \"method\"");
+            json target = c["target"].is_string() ? json{{"ref", c["target"]}} : c["target"];
+            GameObject* go = objectFromRef(target, ctx);
+            std::string typeName = c.value("component", "");
+            const TypeInfo* type = Registry::find(typeName);
+            if (!type) throw FieldError(fmt::format("unknown component type \"{}\"", typeName));
+            Component* comp = go->GetComponent(*type);
+            if (!comp) throw FieldError(fmt::format("object \"{}\" has no {}", go->path(), typeName));
+            std::string methodName = c["method"].get<std::string>();
+            const MethodInfo* m = type->method(methodName);
+            if (!m) throw FieldError(fmt::format("{} has no operation \"{}\"", typeName, methodName));
+            PersistentCall pc;
+            pc.target = comp;
+            pc.method = m;
+            if (c.contains("arg")) {
+                pc.hasArg = true;
+                pc.arg = argFromJson(c["arg"], m->arg, ctx);
+            }
+            calls.push_back(std::move(pc));
+        } catch (const FieldError& err) {
+            throw FieldError(fmt::format("[{}]: {}", i, err.what()));
+        }
+    }
+    e.persistent = std::move(calls);
+}
+
+json writeEvent(const EventBase& e, SaveContext& ctx) {
+    json out = json::array();
+    for (auto& pc : e.persistent) {
+        if (!pc.target || !pc.method) continue;
+        json c = {{"target", ctx.refFor(pc.target->gameObject())},
+                  {"component", pc.target->type() ? pc.target->type()->name : ""},
+                  {"method", pc.method->name}};
+        if (pc.hasArg) {
+            std::visit(
+                [&](auto&& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, std::monostate>) {
+                    } else if constexpr (std::is_same_v<V, Object*>) {
+                        c["arg"] = v ? ctx.refFor(v) : json(nullptr);
+                    } else {
+                        c["arg"] = v;
+                    }
+                },
+                pc.arg);
+        }
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void EventBase::callPersistent(const Arg& dynamicArg) const {
+    auto calls = persistent;
+    for (auto& pc : calls) {
+        Component* c = pc.target.get();
+        if (!c || !pc.method) continue;
+        pc.method->call(c, pc.hasArg ? pc.arg : dynamicArg);
+    }
+}
+
+void startRoutineOn(Component* c, Routine r) {
+    if (auto* b = dynamic_cast<Behaviour*>(c)) b->StartCoroutine(std::move(r));
+}
+
+}  // namespace eng

@@ -1,0 +1,595 @@
+#pragma once
+// Each component type registers its name, fields and callable operations once, beside its
+// definition. Scene files, cloning and the console all go through this table.
+#include <array>
+#include <charconv>
+#include <fmt/format.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/events.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace eng {
+
+using json = nlohmann::json;
+
+// Thrown while reading a field; the loader adds the file, object path and field name.
+struct FieldError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Resolves references while a file is read (second pass).
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    // {"ref": "A/B"} or {"id": "x"}; throws FieldError when nothing is there.
+    virtual GameObject* resolveObject(const json& spec) = 0;
+};
+
+// Writes references while objects are serialised (for cloning).
+class SaveContext {
+public:
+    virtual ~SaveContext() = default;
+    virtual json refFor(const Object* target) = 0;
+};
+
+// Marks plain records whose fields are registered with REGISTER_RECORD.
+struct Record {};
+
+struct FieldInfo {
+    std::string name;
+    std::string kind;  // "array of int", for messages
+    std::function<void(void*, const json&, LoadContext&)> read;
+    std::function<json(const void*, SaveContext&)> write;
+    // Scalars only (bool, numbers, text, enums): the console's set and expect.
+    std::function<std::string(const void*)> toText;
+    std::function<bool(void*, std::string_view)> fromText;
+    // References only: the object or component the field points at.
+    std::function<Object*(const void*)> target;
+};
+
+struct MethodInfo {
+    std::string name;
+    ArgKind arg = ArgKind::None;
+    std::function<void(Component*, const Arg&)> call;
+};
+
+struct TypeInfo {
+    std::string name;
+    std::type_index cpp = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
+    std::function<void*(Component*)> cast;               // component to its own class
+    std::vector<FieldInfo> fields;
+    std::vector<MethodInfo> methods;
+    std::function<Component*()> instance;  // the static instance field, when the type has one
+    std::vector<std::function<void(TypeInfo&)>> pendingBases;
+    const FieldInfo* field(std::string_view n) const;
+    const MethodInfo* method(std::string_view n) const;
+};
+
+struct RecordInfo {
+    std::string name;
+    std::vector<FieldInfo> fields;
+    const FieldInfo* field(std::string_view n) const;
+};
+
+class Registry {
+public:
+    static TypeInfo& add(std::string name, std::type_index cpp);
+    static const TypeInfo* find(std::string_view name);
+    static const TypeInfo* find(std::type_index cpp);
+    static std::vector<const TypeInfo*> all();
+    static RecordInfo& addRecord(std::string name, std::type_index cpp);
+    static const RecordInfo* findRecord(std::type_index cpp);
+    static void addEnum(std::type_index cpp, std::vector<std::string> names);
+    static const std::vector<std::string>* enumNames(std::type_index cpp);
+
+private:
+    static std::map<std::type_index, RecordInfo*>& recordIndex();
+};
+
+// ---- value codecs ----------------------------------------------------------------------
+
+std::string jsonKind(const json& j);
+[[noreturn]] void fieldMismatch(std::string_view expected, const json& got);
+GameObject* objectFromRef(const json& j, LoadContext& ctx);
+Component* componentOn(GameObject* go, std::type_index t, std::string_view typeName);
+std::string formatFloat(float v);
+
+template <class T, class = void>
+struct Codec;
+
+template <>
+struct Codec<bool> {
+    static std::string describe() { return "bool"; }
+    static void read(const json& j, bool& v, LoadContext&) {
+        if (!j.is_boolean()) fieldMismatch(describe(), j);
+        v = j.get<bool>();
+    }
+    static json write(const bool& v, SaveContext&) { return v; }
+    static std::string toText(const bool& v) { return v ? "true" : "false"; }
+    static bool fromText(std::string_view s, bool& v) {
+        if (s == "true" || s == "1") return v = true, true;
+        if (s == "false" || s == "0") return v = false, true;
+        return false;
+    }
+};
+
+template <>
+struct Codec<int> {
+    static std::string describe() { return "int"; }
+    static void read(const json& j, int& v, LoadContext&) {
+        if (!j.is_number_integer()) fieldMismatch(describe(), j);
+        auto x = j.get<long long>();
+        if (x < INT32_MIN || x > INT32_MAX) throw FieldError("int out of range");
+        v = int(x);
+    }
+    static json write(const int& v, SaveContext&) { return v; }
+    static std::string toText(const int& v) { return std::to_string(v); }
+    static bool fromText(std::string_view s, int& v) {
+        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    }
+};
+
+template <>
+struct Codec<float> {
+    static std::string describe() { return "float"; }
+    static void read(const json& j, float& v, LoadContext&) {
+        if (!j.is_number()) fieldMismatch(describe(), j);
+        v = j.get<float>();
+    }
+    static json write(const float& v, SaveContext&) { return v; }
+    static std::string toText(const float& v) { return formatFloat(v); }
+    static bool fromText(std::string_view s, float& v);
+};
+
+template <>
+struct Codec<double> {
+    static std::string describe() { return "float"; }
+    static void read(const json& j, double& v, LoadContext&) {
+        if (!j.is_number()) fieldMismatch(describe(), j);
+        v = j.get<double>();
+    }
+    static json write(const double& v, SaveContext&) { return v; }
+    static std::string toText(const double& v) { return formatFloat(float(v)); }
+    static bool fromText(std::string_view s, double& v) {
+        float f;
+        if (!Codec<float>::fromText(s, f)) return false;
+        v = f;
+        return true;
+    }
+};
+
+template <>
+struct Codec<std::string> {
+    static std::string describe() { return "string"; }
+    static void read(const json& j, std::string& v, LoadContext&) {
+        if (!j.is_string()) fieldMismatch(describe(), j);
+        v = j.get<std::string>();
+    }
+    static json write(const std::string& v, SaveContext&) { return v; }
+    static std::string toText(const std::string& v) { return v; }
+    static bool fromText(std::string_view s, std::string& v) { return v = s, true; }
+};
+
+// Enums: by name (as registered with REGISTER_ENUM) or by number.
+template <class E>
+struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
+    static std::string describe() { return "enum"; }
+    static const std::vector<std::string>* names() { return Registry::enumNames(typeid(E)); }
+    static void read(const json& j, E& v, LoadContext&) {
+        if (j.is_number_integer()) {
+            v = E(j.get<int>());
+            return;
+        }
+        if (j.is_string()) {
+            if (auto* n = names())
+                for (size_t i = 0; i < n->size(); ++i)
+                    if ((*n)[i] == j.get<std::string>()) {
+                        v = E(int(i));
+                        return;
+                    }
+            throw FieldError(fmt::format("unknown enum value \"{}\"", j.get<std::string>()));
+        }
+        fieldMismatch("enum name or number", j);
+    }
+    static json write(const E& v, SaveContext&) {
+        auto* n = names();
+        int i = int(v);
+        if (n && i >= 0 && size_t(i) < n->size()) return (*n)[size_t(i)];
+        return i;
+    }
+    static std::string toText(const E& v) {
+        auto* n = names();
+        int i = int(v);
+        if (n && i >= 0 && size_t(i) < n->size()) return (*n)[size_t(i)];
+        return std::to_string(i);
+    }
+    static bool fromText(std::string_view s, E& v) {
+        if (auto* n = names())
+            for (size_t i = 0; i < n->size(); ++i)
+                if ((*n)[i] == s) return v = E(int(i)), true;
+        int i;
+        if (!Codec<int>::fromText(s, i)) return false;
+        v = E(i);
+        return true;
+    }
+};
+
+namespace detail {
+template <size_t N>
+std::array<float, N> readFloats(const json& j, std::string_view what, size_t minCount = N) {
+    if (!j.is_array() || j.size() < minCount || j.size() > N) fieldMismatch(what, j);
+    std::array<float, N> out{};
+    for (size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) fieldMismatch(what, j);
+        out[i] = j[i].get<float>();
+    }
+    return out;
+}
+}  // namespace detail
+
+template <>
+struct Codec<Vector2> {
+    static std::string describe() { return "[x, y]"; }
+    static void read(const json& j, Vector2& v, LoadContext&) {
+        auto a = detail::readFloats<2>(j, describe());
+        v = {a[0], a[1]};
+    }
+    static json write(const Vector2& v, SaveContext&) { return json::array({v.x, v.y}); }
+};
+template <>
+struct Codec<Vector3> {
+    static std::string describe() { return "[x, y, z]"; }
+    static void read(const json& j, Vector3& v, LoadContext&) {
+        auto a = detail::readFloats<3>(j, describe());
+        v = {a[0], a[1], a[2]};
+    }
+    static json write(const Vector3& v, SaveContext&) { return json::array({v.x, v.y, v.z}); }
+};
+// Rotations are written as Euler degrees.
+template <>
+struct Codec<Quaternion> {
+    static std::string describe() { return "Euler degrees [x, y, z]"; }
+    static void read(const json& j, Quaternion& v, LoadContext&) {
+        auto a = detail::readFloats<3>(j, describe());
+        v = Quaternion::Euler(a[0], a[1], a[2]);
+    }
+    static json write(const Quaternion& v, SaveContext&) {
+        Vector3 e = v.eulerAngles();
+        return json::array({e.x, e.y, e.z});
+    }
+};
+template <>
+struct Codec<Color> {
+    static std::string describe() { return "colour [r, g, b, a]"; }
+    static void read(const json& j, Color& v, LoadContext&) {
+        auto a = detail::readFloats<4>(j, describe(), 3);
+        v = {a[0], a[1], a[2], j.size() == 4 ? a[3] : 1.0f};
+    }
+    static json write(const Color& v, SaveContext&) { return json::array({v.r, v.g, v.b, v.a}); }
+};
+
+// References to objects or components: {"ref": "path/from/root"} or {"id": "x"}; null is
+// an empty reference.
+template <class T>
+struct Codec<Ref<T>> {
+    static std::string describe() { return "reference"; }
+    static void read(const json& j, Ref<T>& v, LoadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        GameObject* go = objectFromRef(j, ctx);
+        if constexpr (std::is_same_v<T, GameObject>) {
+            v = go;
+        } else {
+            const TypeInfo* t = Registry::find(typeid(T));
+            T* c = dynamic_cast<T*>(componentOn(go, typeid(T), t ? t->name : "component"));
+            v = c;
+        }
+    }
+    static json write(const Ref<T>& v, SaveContext& ctx) {
+        return v ? ctx.refFor(v.get()) : json(nullptr);
+    }
+};
+
+// Named assets (sprites, clips, materials): the type provides static Load(name).
+template <class T>
+struct Codec<std::shared_ptr<T>> {
+    static std::string describe() { return "asset name"; }
+    static void read(const json& j, std::shared_ptr<T>& v, LoadContext&) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        if (!j.is_string()) fieldMismatch(describe(), j);
+        v = T::Load(j.get<std::string>());
+        if (!v) throw FieldError(fmt::format("no asset named \"{}\"", j.get<std::string>()));
+    }
+    static json write(const std::shared_ptr<T>& v, SaveContext&) {
+        return v ? json(v->name) : json(nullptr);
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static std::string describe() { return "array of " + Codec<T>::describe(); }
+    static void read(const json& j, std::vector<T>& v, LoadContext& ctx) {
+        if (!j.is_array()) fieldMismatch(describe(), j);
+        std::vector<T> out(j.size());
+        for (size_t i = 0; i < j.size(); ++i) readElement(j[i], out[i], i, ctx);
+        v = std::move(out);
+    }
+    static void readElement(const json& j, T& v, size_t i, LoadContext& ctx) {
+        try {
+            Codec<T>::read(j, v, ctx);
+        } catch (const FieldError& e) {
+            throw FieldError(fmt::format("[{}]: {}", i, e.what()));
+        }
+    }
+    static json write(const std::vector<T>& v, SaveContext& ctx) {
+        json a = json::array();
+        for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
+        return a;
+    }
+};
+
+// Fixed arrays: a shorter list fills the front and leaves the rest as it was.
+template <class T, size_t N>
+struct Codec<std::array<T, N>> {
+    static std::string describe() { return fmt::format("array of up to {} {}", N, Codec<T>::describe()); }
+    static void read(const json& j, std::array<T, N>& v, LoadContext& ctx) {
+        if (!j.is_array() || j.size() > N) fieldMismatch(describe(), j);
+        for (size_t i = 0; i < j.size(); ++i) Codec<std::vector<T>>::readElement(j[i], v[i], i, ctx);
+    }
+    static json write(const std::array<T, N>& v, SaveContext& ctx) {
+        json a = json::array();
+        for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
+        return a;
+    }
+};
+
+void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx);
+json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx);
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
+    static const RecordInfo& info() {
+        const RecordInfo* r = Registry::findRecord(typeid(T));
+        if (!r) throw FieldError("record type is not registered");
+        return *r;
+    }
+    static std::string describe() { return "object"; }
+    static void read(const json& j, T& v, LoadContext& ctx) {
+        if (!j.is_object()) fieldMismatch(describe(), j);
+        readRecord(info(), &v, j, ctx);
+    }
+    static json write(const T& v, SaveContext& ctx) { return writeRecord(info(), &v, ctx); }
+};
+
+// Events: a list of {"target": path, "component": type, "method": name, "arg": value}.
+void readEvent(EventBase& e, const json& j, LoadContext& ctx);
+json writeEvent(const EventBase& e, SaveContext& ctx);
+
+template <class... A>
+struct Codec<Event<A...>> {
+    static std::string describe() { return "list of listeners"; }
+    static void read(const json& j, Event<A...>& e, LoadContext& ctx) { readEvent(e, j, ctx); }
+    static json write(const Event<A...>& e, SaveContext& ctx) { return writeEvent(e, ctx); }
+};
+
+// ---- registration ------------------------------------------------------------------------
+
+template <class T>
+concept TextCodec = requires(const T& c, T& m, std::string_view s) {
+    { Codec<T>::toText(c) } -> std::convertible_to<std::string>;
+    { Codec<T>::fromText(s, m) } -> std::convertible_to<bool>;
+};
+
+template <class Owner, class T>
+FieldInfo makeField(std::string name, T Owner::*member) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = Codec<T>::describe();
+    f.read = [member](void* o, const json& j, LoadContext& ctx) {
+        Codec<T>::read(j, static_cast<Owner*>(o)->*member, ctx);
+    };
+    f.write = [member](const void* o, SaveContext& ctx) {
+        return Codec<T>::write(static_cast<const Owner*>(o)->*member, ctx);
+    };
+    if constexpr (TextCodec<T>) {
+        f.toText = [member](const void* o) {
+            return Codec<T>::toText(static_cast<const Owner*>(o)->*member);
+        };
+        f.fromText = [member](void* o, std::string_view s) {
+            return Codec<T>::fromText(s, static_cast<Owner*>(o)->*member);
+        };
+    }
+    if constexpr (requires(const T& r) { r.get(); }) {
+        f.target = [member](const void* o) -> Object* {
+            return (static_cast<const Owner*>(o)->*member).get();
+        };
+    }
+    return f;
+}
+
+template <class T>
+ArgKind argKindOf() {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>) return ArgKind::Bool;
+    else if constexpr (std::is_same_v<U, int>) return ArgKind::Int;
+    else if constexpr (std::is_same_v<U, float>) return ArgKind::Float;
+    else if constexpr (std::is_same_v<U, std::string>) return ArgKind::String;
+    else return ArgKind::Object;
+}
+
+template <class T>
+T argAs(const Arg& a) {
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>) {
+        if (auto* b = std::get_if<bool>(&a)) return *b;
+        if (auto* i = std::get_if<int>(&a)) return *i != 0;
+        return false;
+    } else if constexpr (std::is_same_v<U, int>) {
+        if (auto* i = std::get_if<int>(&a)) return *i;
+        if (auto* f = std::get_if<float>(&a)) return int(*f);
+        if (auto* b = std::get_if<bool>(&a)) return *b ? 1 : 0;
+        return 0;
+    } else if constexpr (std::is_same_v<U, float>) {
+        if (auto* f = std::get_if<float>(&a)) return *f;
+        if (auto* i = std::get_if<int>(&a)) return float(*i);
+        return 0.0f;
+    } else if constexpr (std::is_same_v<U, std::string>) {
+        if (auto* s = std::get_if<std::string>(&a)) return *s;
+        return {};
+    } else {
+        static_assert(std::is_pointer_v<U>, "operation arguments: bool, int, float, string, object");
+        auto* o = std::get_if<Object*>(&a);
+        return o ? dynamic_cast<U>(*o) : nullptr;
+    }
+}
+
+void startRoutineOn(Component* c, Routine r);
+
+template <class C, class R, class... P>
+MethodInfo makeMethod(std::string name, R (C::*fn)(P...)) {
+    static_assert(sizeof...(P) <= 1, "operations take at most one argument");
+    MethodInfo m;
+    m.name = std::move(name);
+    if constexpr (sizeof...(P) == 1) m.arg = argKindOf<P...>();
+    m.call = [fn](Component* c, const Arg& a) {
+        C* self = dynamic_cast<C*>(c);
+        if (!self) return;
+        auto invoke = [&]() -> R {
+            if constexpr (sizeof...(P) == 0) return (self->*fn)();
+            else return (self->*fn)(argAs<P...>(a));
+        };
+        // An operation that is a timed sequence is started on its own component.
+        if constexpr (std::is_same_v<R, Routine>) startRoutineOn(c, invoke());
+        else invoke();
+    };
+    return m;
+}
+
+template <class C>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& t) : t_(t) {}
+    template <class T, class O>
+    TypeBuilder& field(std::string name, T O::*member) {
+        static_assert(std::is_base_of_v<O, C>);
+        FieldInfo f = makeField<O, T>(std::move(name), member);
+        adaptToBase<O>(f);
+        t_.fields.push_back(std::move(f));
+        return *this;
+    }
+    template <class R, class O, class... P>
+    TypeBuilder& method(std::string name, R (O::*fn)(P...)) {
+        t_.methods.push_back(makeMethod<O>(std::move(name), fn));
+        return *this;
+    }
+    template <class R>
+    TypeBuilder& instance(Ref<R>* staticField) {
+        t_.instance = [staticField]() -> Component* { return staticField->get(); };
+        return *this;
+    }
+    // Takes over the fields and operations a registered base class declared. Resolved when
+    // the registry is first read, so the base may register in any translation unit.
+    template <class B>
+    TypeBuilder& base() {
+        t_.pendingBases.push_back([](TypeInfo& self) {
+            const TypeInfo* b = Registry::find(typeid(B));
+            if (!b) throw std::logic_error(self.name + ": base type is not registered");
+            std::vector<FieldInfo> inherited;
+            for (FieldInfo f : b->fields) {
+                TypeBuilder<C>::template adaptToBase<B>(f);
+                inherited.push_back(std::move(f));
+            }
+            self.fields.insert(self.fields.begin(), inherited.begin(), inherited.end());
+            self.methods.insert(self.methods.begin(), b->methods.begin(), b->methods.end());
+        });
+        return *this;
+    }
+
+private:
+    // Field accessors get the owner as the class that declared the member.
+    template <class O>
+    static void adaptToBase(FieldInfo& f) {
+        if constexpr (!std::is_same_v<O, C>) {
+            auto up = [](void* p) -> void* { return static_cast<O*>(static_cast<C*>(p)); };
+            auto cup = [](const void* p) -> const void* {
+                return static_cast<const O*>(static_cast<const C*>(p));
+            };
+            f.read = [r = f.read, up](void* o, const json& j, LoadContext& ctx) { r(up(o), j, ctx); };
+            f.write = [w = f.write, cup](const void* o, SaveContext& ctx) { return w(cup(o), ctx); };
+            if (f.toText)
+                f.toText = [g = f.toText, cup](const void* o) { return g(cup(o)); };
+            if (f.fromText)
+                f.fromText = [s = f.fromText, up](void* o, std::string_view v) { return s(up(o), v); };
+            if (f.target) f.target = [g = f.target, cup](const void* o) { return g(cup(o)); };
+        }
+    }
+    TypeInfo& t_;
+};
+
+template <class C>
+TypeBuilder<C> registerType(std::string name) {
+    TypeInfo& t = Registry::add(std::move(name), typeid(C));
+    if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
+        t.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
+    t.cast = [](Component* c) -> void* { return dynamic_cast<C*>(c); };
+    return TypeBuilder<C>(t);
+}
+
+template <class R>
+class RecordBuilder {
+public:
+    explicit RecordBuilder(RecordInfo& r) : r_(r) {}
+    template <class T>
+    RecordBuilder& field(std::string name, T R::*member) {
+        r_.fields.push_back(makeField<R, T>(std::move(name), member));
+        return *this;
+    }
+
+private:
+    RecordInfo& r_;
+};
+
+template <class R>
+RecordBuilder<R> registerRecord(std::string name) {
+    return RecordBuilder<R>(Registry::addRecord(std::move(name), typeid(R)));
+}
+
+template <class E>
+bool registerEnum(std::vector<std::string> names) {
+    Registry::addEnum(typeid(E), std::move(names));
+    return true;
+}
+
+#define GL_CONCAT_(a, b) a##b
+#define GL_CONCAT(a, b) GL_CONCAT_(a, b)
+// One registration per class, in its own .cpp; the names are the game's, letter for letter.
+#define REGISTER(T) \
+    [[maybe_unused]] static auto GL_CONCAT(gl_type_, __LINE__) = ::eng::registerType<T>(#T)
+#define REGISTER_AS(T, NAME) \
+    [[maybe_unused]] static auto GL_CONCAT(gl_type_, __LINE__) = ::eng::registerType<T>(NAME)
+#define REGISTER_RECORD(T) \
+    [[maybe_unused]] static auto GL_CONCAT(gl_record_, __LINE__) = ::eng::registerRecord<T>(#T)
+#define REGISTER_ENUM(E, ...)                                               \
+    [[maybe_unused]] static bool GL_CONCAT(gl_enum_, __LINE__) = \
+        ::eng::registerEnum<E>({__VA_ARGS__})
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#pragma once
+// Scene and prefab files (JSON), read in two passes: every object and component is made,
+// then fields, references and events are set, then the objects wake. Bad data fails the
+// whole load with one message and leaves nothing behind.
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace eng {
+
+struct LoadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a file's "objects" into the scene (under parent when given) and returns the roots.
+std::vector<GameObject*> loadObjects(const nlohmann::json& doc, Scene& scene, const std::string& label,
+                                     Transform* parent = nullptr);
+nlohmann::json readJsonFile(const std::string& path);
+void loadSceneFile(const std::string& path, Scene& scene);
+// Registers a scene file under the name, build index and aliases its header gives.
+void registerSceneFile(const std::string& path);
+// Every *.scene.json in the folder.
+void registerSceneFolder(const std::string& dir);
+
+// Copies an object with its children and components; references inside the copy point
+// into the copy, references outside it stay as they were.
+GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
+GameObject* Instantiate(GameObject* original, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
+nlohmann::json serializeObject(GameObject* go);
+
+// Prefabs instantiated by name.
+class Resources {
+public:
+    static void registerPrefab(const std::string& name, const std::string& path);
+    // Every *.prefab.json in the folder, named by file name without the suffix.
+    static void registerFolder(const std::string& dir);
+    static bool has(const std::string& name);
+    static void clear();
+    // A copy of the named prefab in the active scene (or under parent); nullptr and a log
+    // error when the name is unknown or its file is bad.
+    static GameObject* Instantiate(const std::string& name, Transform* parent = nullptr);
+};
+
+}  // namespace eng

@@ -1,0 +1,56 @@
+#pragma once
+// Per-frame input state. Whatever feeds input (the console, tests, later the window) only
+// queues events; the frame loop's input phase turns them into this frame's state, so every
+// Update of one frame sees the same keys.
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/input/key_code.h"
+
+namespace eng {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;
+    Vector2 deltaPosition;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    // Game side. Read them on the main thread.
+    static bool GetKey(KeyCode key);
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+    // 0 left, 1 right, 2 middle; the same state as KeyCode::Mouse0..Mouse2.
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vector2 mousePosition();
+    static Vector2 mouseDelta();
+    static Vector2 mouseScrollDelta();
+    static int touchCount();
+    // Throws std::out_of_range for an index outside [0, touchCount()).
+    static Touch GetTouch(int index);
+    static const std::vector<Touch>& touches();
+
+    // Feed side: safe from any thread; takes effect at the next beginFrame().
+    static void pressKey(KeyCode key);
+    static void releaseKey(KeyCode key);
+    static void pressMouse(int button);
+    static void releaseMouse(int button);
+    static void moveMouse(Vector2 position);
+    static void scroll(Vector2 delta);
+    // A snapshot of the fingers on the screen. Without a new one, the next frame carries the
+    // fingers on as Stationary and drops those that had Ended or were Canceled.
+    static void setTouches(std::vector<Touch> touches);
+
+    // The frame loop's input phase, once per frame.
+    static void beginFrame();
+    // Everything released and forgotten, queues emptied.
+    static void reset();
+};
+
+}  // namespace eng

@@ -1,0 +1,51 @@
+#include "platform/runtime.h"
+
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_file.h"
+#include "platform/input/input.h"
+#include "platform/services/services.h"
+#include "platform/store/settings_store.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+void Runtime::installHooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Engine::addHook(Phase::Input, [] { Input::beginFrame(); });
+    // The frame's writes go to disk together, once the frame is over.
+    Engine::addHook(Phase::EndOfFrame, [] { Prefs().commit(); });
+}
+
+std::string Runtime::defaultContentDir() { return GEARLOFT_CONTENT_DIR; }
+
+void Runtime::start(const RuntimeOptions& o) {
+    std::string data = Application::resolveDataDir(o.dataDir);
+    Application::setPersistentDataPath(data);
+    Logger::openFile((fs::path(data) / "gearloft.log").string());
+    Prefs().open((fs::path(data) / "settings.db").string());
+    if (o.fresh) {
+        Prefs().DeleteAll();
+        Prefs().commit();
+    }
+    if (o.offline) Application::setReachabilityOverride(false);
+    if (!o.contentDir.empty()) {
+        fs::path scenes = fs::path(o.contentDir) / "scenes";
+        fs::path resources = fs::path(o.contentDir) / "resources";
+        if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());
+        if (fs::is_directory(resources)) Resources::registerFolder(resources.string());
+    }
+    installHooks();
+}
+
+void Runtime::shutdown() {
+    Prefs().close();
+    Logger::closeFile();
+}
+
+}  // namespace eng

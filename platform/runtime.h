@@ -1,0 +1,27 @@
+#pragma once
+// Brings the engine layer up for a run: data folder, log file, settings store, content,
+// and the per-frame work of the other layers hooked into the frame loop.
+#include <optional>
+#include <string>
+
+namespace eng {
+
+struct RuntimeOptions {
+    std::optional<std::string> dataDir;  // default: the user's data folder
+    std::string contentDir;              // scenes/ and resources/ under it; empty: none
+    bool fresh = false;                  // erase the settings store first
+    bool offline = false;                // report no internet whatever the machine has
+};
+
+class Runtime {
+public:
+    // Throws std::runtime_error when the data folder cannot be made.
+    static void start(const RuntimeOptions& options);
+    // Commits what is pending and closes the files.
+    static void shutdown();
+    // Input, saving and the other layers' frame work; idempotent.
+    static void installHooks();
+    static std::string defaultContentDir();
+};
+
+}  // namespace eng

@@ -1,0 +1,517 @@
+#include "platform/store/settings_store.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "platform/core/log.h"
+
+namespace eng {
+namespace {
+namespace fs = std::filesystem;
+
+// A second, independent look at the file, so tests see what really reached the disk.
+class RawDb {
+public:
+    explicit RawDb(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot open " << path << ": " << sqlite3_errmsg(db_);
+    }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    // First column of the first row as text, or nothing when there is no row.
+    std::optional<std::string> query(const std::string& sql) {
+        sqlite3_stmt* s = nullptr;
+        std::optional<std::string> out;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        if (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            out = t ? t : "NULL";
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+    void exec(const char* sql) {
+        ASSERT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql << ": " << sqlite3_errmsg(db_);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::size_t errorsLogged() {
+    std::size_t n = 0;
+    for (const auto& line : Logger::captured()) n += line.level == LogLevel::Error;
+    return n;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               fmt::format("gearloft-store-{}-{}-{}", ::getpid(), ++counter,
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Logger::clear();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string dbPath() const { return (dir_ / "settings.db").string(); }
+    // Files moved aside, sorted by name.
+    std::vector<fs::path> movedAside() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos)
+                out.push_back(e.path());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+TEST_F(SettingsStoreTest, AllTypesRoundTripAcrossReopen) {
+    const float quietNaN = std::bit_cast<float>(std::uint32_t{0x7fc01234});
+    const std::vector<std::pair<std::string, float>> floats = {
+        {"f.negzero", -0.0f},
+        {"f.tenth", 0.1f},
+        {"f.max", std::numeric_limits<float>::max()},
+        {"f.denorm", std::numeric_limits<float>::denorm_min()},
+        {"f.inf", -std::numeric_limits<float>::infinity()},
+        {"f.nan", quietNaN},
+    };
+    const std::vector<std::pair<std::string, std::string>> strings = {
+        {"s.empty", ""},
+        {"s.utf8", "Müller – 車"},
+        {"s.nul", std::string("a\0b", 3)},
+        {"s.sql", "x'); DROP TABLE settings; --"},
+        {"it's a \"key\"", "odd keys are bound too"},
+    };
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+        EXPECT_TRUE(store.isOpen());
+        EXPECT_EQ(store.path(), dbPath());
+        store.SetInt("i.min", INT_MIN);
+        store.SetInt("i.max", INT_MAX);
+        store.SetInt("TotalCoins", 1500);
+        for (const auto& [k, v] : floats) store.SetFloat(k, v);
+        for (const auto& [k, v] : strings) store.SetString(k, v);
+        store.SetInt("retyped", 5);
+        store.commit();
+        store.SetString("retyped", "now text");  // a write under a new type replaces the type
+        store.close();  // commits the last frame
+        EXPECT_FALSE(store.isOpen());
+    }
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    EXPECT_EQ(store.GetInt("i.min"), INT_MIN);
+    EXPECT_EQ(store.GetInt("i.max"), INT_MAX);
+    EXPECT_EQ(store.GetInt("TotalCoins"), 1500);
+    for (const auto& [k, v] : floats) EXPECT_EQ(bits(store.GetFloat(k)), bits(v)) << k;
+    for (const auto& [k, v] : strings) EXPECT_EQ(store.GetString(k), v) << k;
+    EXPECT_EQ(store.GetString("retyped"), "now text");
+    EXPECT_EQ(store.GetInt("retyped", -1), -1);
+
+    const auto all = store.entries();
+    ASSERT_EQ(all.size(), 3 + floats.size() + strings.size() + 1);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                               [](const auto& a, const auto& b) { return a.key < b.key; }));
+    auto entry = [&](const std::string& key) {
+        return *std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.key == key; });
+    };
+    EXPECT_EQ(entry("TotalCoins").type, SettingsStore::Type::Int);
+    EXPECT_EQ(entry("TotalCoins").i, 1500);
+    EXPECT_EQ(entry("f.tenth").type, SettingsStore::Type::Float);
+    EXPECT_EQ(entry("f.tenth").f, 0.1f);
+    EXPECT_EQ(entry("s.utf8").type, SettingsStore::Type::String);
+    EXPECT_EQ(entry("s.utf8").s, "Müller – 車");
+
+    // Values are stored typed, so the file stays readable with any SQLite tool.
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.query("SELECT typeof(value) FROM settings WHERE key = 'TotalCoins'"), "integer");
+    EXPECT_EQ(raw.query("SELECT typeof(value) FROM settings WHERE key = 'f.tenth'"), "real");
+    EXPECT_EQ(raw.query("SELECT typeof(value) FROM settings WHERE key = 's.empty'"), "text");
+    EXPECT_EQ(raw.query("SELECT count(*) FROM settings WHERE key LIKE 'x%'"), "0");
+}
+
+TEST_F(SettingsStoreTest, MissingKeysReadAsDefaults) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    store.SetInt("CurrentGun1", 1);
+
+    EXPECT_EQ(store.GetInt("TotalCoins"), 0);
+    EXPECT_EQ(store.GetInt("TotalCoins", 42), 42);
+    EXPECT_EQ(store.GetFloat("MusicVolume"), 0.0f);
+    EXPECT_EQ(store.GetFloat("MusicVolume", 1.0f), 1.0f);
+    EXPECT_EQ(store.GetString("PLayerName"), "");
+    EXPECT_EQ(store.GetString("PLayerName", "Driver"), "Driver");
+    EXPECT_FALSE(store.HasKey("TotalCoins"));
+    // Keys are exact: no case folding, no prefix matching.
+    EXPECT_EQ(store.GetInt("CurrentGun10", 7), 7);
+    EXPECT_EQ(store.GetInt("currentgun1", 7), 7);
+    EXPECT_TRUE(store.HasKey("CurrentGun1"));
+}
+
+TEST_F(SettingsStoreTest, ReadUnderAnotherTypeGivesTheDefault) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    store.SetInt("int", 1);
+    store.SetFloat("float", 2.5f);
+    store.SetString("string", "3");
+
+    struct Case {
+        const char* key;
+        int asInt;
+        float asFloat;
+        std::string asString;
+    };
+    const Case cases[] = {
+        {"int", 1, 0.0f, "x"},
+        {"float", 0, 2.5f, "x"},
+        {"string", 0, 0.0f, "3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(store.GetInt(c.key), c.asInt) << c.key;
+        EXPECT_EQ(store.GetFloat(c.key), c.asFloat) << c.key;
+        EXPECT_EQ(store.GetString(c.key, "x"), c.asString) << c.key;
+        EXPECT_TRUE(store.HasKey(c.key));
+    }
+    EXPECT_EQ(store.GetInt("float", -9), -9);
+    EXPECT_EQ(store.GetFloat("int", -9.0f), -9.0f);
+}
+
+TEST_F(SettingsStoreTest, DeletesArePersistedAndWritesAfterDeleteAllSurvive) {
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+        for (const char* k : {"a", "b", "c", "d"}) store.SetInt(k, 1);
+        store.commit();
+
+        store.DeleteKey("d");
+        store.commit();
+
+        // The erase cheat followed by the first-run set-up, all in one frame.
+        store.DeleteAll();
+        store.SetInt("b", 5);
+        store.SetString("e", "new");
+        store.SetInt("c", 1);
+        store.DeleteKey("c");
+        EXPECT_FALSE(store.HasKey("a"));
+        store.commit();
+    }
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+        const auto all = store.entries();
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[0].key, "b");
+        EXPECT_EQ(all[0].i, 5);
+        EXPECT_EQ(all[1].key, "e");
+        EXPECT_EQ(all[1].s, "new");
+
+        store.DeleteAll();
+    }  // the destructor saves the wipe
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_EQ(RawDb(dbPath()).query("SELECT count(*) FROM settings"), "0");
+}
+
+TEST_F(SettingsStoreTest, FrameWritesReachTheFileOnlyAtCommit) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    RawDb raw(dbPath());
+
+    store.SetInt("TotalCoins", 200);
+    store.SetInt("CurrentGun3", 1);
+    store.SetFloat("MusicVolume", 0.5f);
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(store.GetInt("TotalCoins"), 200);  // visible in memory at once
+    EXPECT_EQ(raw.query("SELECT count(*) FROM settings"), "0");
+
+    store.commit();
+    EXPECT_FALSE(store.hasPending());
+    EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "200");
+    EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'CurrentGun3'"), "1");
+    EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'MusicVolume'"), "0.5");
+
+    // Writing back what is already stored queues nothing.
+    store.SetInt("TotalCoins", 200);
+    EXPECT_FALSE(store.hasPending());
+}
+
+TEST_F(SettingsStoreTest, WritesBeforeOpenAreKeptOverTheFile) {
+    {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+        store.SetInt("TotalCoins", 10);
+        store.SetInt("levelselection", 3);
+        store.SetInt("RemoveAds", 1);
+    }
+    SettingsStore store;
+    store.SetInt("levelselection", 0);
+    store.DeleteKey("RemoveAds");
+    ASSERT_TRUE(store.open(dbPath()));
+    EXPECT_EQ(store.GetInt("TotalCoins"), 10);
+    EXPECT_EQ(store.GetInt("levelselection", -1), 0);
+    EXPECT_FALSE(store.HasKey("RemoveAds"));
+    store.close();
+
+    RawDb raw(dbPath());
+    EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'levelselection'"), "0");
+    EXPECT_EQ(raw.query("SELECT count(*) FROM settings WHERE key = 'RemoveAds'"), "0");
+}
+
+TEST_F(SettingsStoreTest, UnusableFileIsMovedAsideAndReplacedByAnEmptyStore) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        bool withWal = false;
+    };
+    const Case cases[] = {
+        {"not a database",
+         [](const std::string& path) {
+             std::ofstream(path) << "this is not a database, just some text\n";
+             std::ofstream(path + "-wal") << "stale journal";
+         },
+         true},
+        {"foreign database",
+         [](const std::string& path) {
+             RawDb(path).exec("CREATE TABLE scores (name TEXT, points INTEGER)");
+         }},
+        {"wrong settings table",
+         [](const std::string& path) {
+             RawDb(path).exec(
+                 "CREATE TABLE settings (key TEXT, type INTEGER, value);"
+                 "INSERT INTO settings VALUES ('TotalCoins', 0, 5)");
+         }},
+        {"damaged pages",
+         [](const std::string& path) {
+             {
+                 RawDb db(path);
+                 db.exec(
+                     "PRAGMA journal_mode = DELETE;"
+                     "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
+                     "NULL, value) WITHOUT ROWID;"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                     "2000) INSERT INTO settings SELECT 'key' || i, 2, printf('%.100c', 'x') "
+                     "FROM n");
+             }
+             // Scribble over the pages after the header page.
+             std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(4096);
+             const std::string junk(16 * 4096, '\x5a');
+             f.write(junk.data(), std::streamsize(junk.size()));
+         }},
+    };
+    const std::regex asideName(R"(settings\.db\.corrupt-\d{8}T\d{6}Z)");
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Logger::clear();
+        c.make(dbPath());
+        const std::string original = readFile(dbPath());
+
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+        EXPECT_TRUE(store.entries().empty());
+
+        const auto aside = movedAside();
+        ASSERT_FALSE(aside.empty());
+        EXPECT_TRUE(std::regex_match(aside[0].filename().string(), asideName))
+            << aside[0].filename();
+        EXPECT_EQ(readFile(aside[0]), original);  // moved, never rewritten
+        if (c.withWal) {
+            EXPECT_EQ(readFile(aside[0].string() + "-wal"), "stale journal");
+        }
+
+        EXPECT_EQ(errorsLogged(), 1u);
+        ASSERT_FALSE(Logger::captured().empty());
+        const std::string& line = Logger::captured().back().text;
+        EXPECT_NE(line.find(dbPath()), std::string::npos) << line;
+        EXPECT_NE(line.find(aside[0].string()), std::string::npos) << line;
+
+        // The fresh store at the old path works like any other.
+        store.SetInt("TotalCoins", 7);
+        store.close();
+        ASSERT_TRUE(store.open(dbPath()));
+        EXPECT_EQ(store.GetInt("TotalCoins"), 7);
+        EXPECT_EQ(errorsLogged(), 1u);
+    }
+}
+
+TEST_F(SettingsStoreTest, SecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
+    for (const char* text : {"first bad file", "second bad file"}) {
+        for (const char* side : {"", "-wal", "-shm"}) fs::remove(dbPath() + side);
+        std::ofstream(dbPath()) << text;
+        SettingsStore store;
+        ASSERT_TRUE(store.open(dbPath()));
+    }
+    const auto aside = movedAside();
+    ASSERT_EQ(aside.size(), 2u);
+    std::set<std::string> contents{readFile(aside[0]), readFile(aside[1])};
+    EXPECT_EQ(contents, (std::set<std::string>{"first bad file", "second bad file"}));
+}
+
+TEST_F(SettingsStoreTest, UnopenablePathWorksInMemoryOnly) {
+    SettingsStore store;
+    const std::string path = (dir_ / "missing-folder" / "settings.db").string();
+    EXPECT_FALSE(store.open(path));
+    EXPECT_FALSE(store.isOpen());
+    EXPECT_EQ(errorsLogged(), 1u);
+    EXPECT_TRUE(Logger::contains(path));
+
+    store.SetInt("TotalCoins", 3);
+    store.commit();
+    EXPECT_EQ(store.GetInt("TotalCoins"), 3);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(errorsLogged(), 1u);
+}
+
+TEST_F(SettingsStoreTest, FailingCommitKeepsValuesLogsOnceAndRetries) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    store.SetInt("TotalCoins", 1000);
+    store.commit();
+
+    RawDb other(dbPath());
+    other.exec("BEGIN IMMEDIATE");  // another writer holds the file
+
+    // A purchase: coins taken and car granted in one frame, then more frames go by.
+    store.SetInt("TotalCoins", 200);
+    store.SetInt("CurrentGun3", 1);
+    store.commit();
+    for (int frame = 0; frame < 5; ++frame) {
+        store.SetFloat("MusicVolume", 0.1f * float(frame));
+        store.commit();
+    }
+    EXPECT_EQ(errorsLogged(), 1u);
+    EXPECT_TRUE(Logger::contains(dbPath()));
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(store.GetInt("TotalCoins"), 200);
+    EXPECT_EQ(store.GetInt("CurrentGun3"), 1);
+    // Nothing of the purchase is on disk: not the payment without the car.
+    EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "1000");
+    EXPECT_EQ(other.query("SELECT count(*) FROM settings WHERE key = 'CurrentGun3'"), "0");
+
+    other.exec("ROLLBACK");
+    store.commit();
+    EXPECT_FALSE(store.hasPending());
+    EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "200");
+    EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'CurrentGun3'"), "1");
+    EXPECT_TRUE(Logger::contains("again"));
+
+    // A new failure after a success is reported again.
+    other.exec("BEGIN IMMEDIATE");
+    store.SetInt("TotalCoins", 150);
+    store.commit();
+    store.commit();
+    EXPECT_EQ(errorsLogged(), 2u);
+    other.exec("ROLLBACK");
+}
+
+TEST_F(SettingsStoreTest, RemovedFileIsWrittenAgainFromMemory) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    store.SetInt("TotalCoins", 500);
+    store.SetString("PLayerName", "Rin");
+    store.commit();
+
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(dbPath() + side);
+    store.SetInt("CurrentGun2", 1);
+    store.commit();
+    EXPECT_FALSE(store.hasPending());
+    EXPECT_TRUE(Logger::contains("was removed"));
+    store.close();
+
+    ASSERT_TRUE(store.open(dbPath()));
+    EXPECT_EQ(store.GetInt("TotalCoins"), 500);
+    EXPECT_EQ(store.GetString("PLayerName"), "Rin");
+    EXPECT_EQ(store.GetInt("CurrentGun2"), 1);
+    EXPECT_EQ(errorsLogged(), 0u);
+}
+
+#ifndef GEARLOFT_HELPER_DIR
+#error "GEARLOFT_HELPER_DIR must name the folder of the test helper programs"
+#endif
+
+TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
+    const std::string helper = GEARLOFT_HELPER_DIR "/store_writer";
+    ASSERT_TRUE(fs::exists(helper)) << helper;
+
+    for (int delayMs : {150, 300, 450}) {
+        SCOPED_TRACE(fmt::format("killed after {} ms", delayMs));
+        const std::string path = (dir_ / fmt::format("kill-{}.db", delayMs)).string();
+
+        const pid_t pid = ::fork();
+        ASSERT_NE(pid, -1);
+        if (pid == 0) {
+            ::execl(helper.c_str(), helper.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "writer ended early, status " << status;
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        Logger::clear();
+        SettingsStore store;
+        ASSERT_TRUE(store.open(path));
+        EXPECT_EQ(errorsLogged(), 0u);
+        EXPECT_TRUE(movedAside().empty());
+        const int frames = store.GetInt("frame");
+        ASSERT_GE(frames, 1);
+        for (int k = 1; k <= frames; ++k) {
+            ASSERT_EQ(store.GetInt(fmt::format("a{}", k), -1), k) << "frame " << k;
+            ASSERT_EQ(store.GetInt(fmt::format("b{}", k), -1), 2 * k) << "frame " << k;
+        }
+        // Nothing from the frame that was cut off.
+        EXPECT_EQ(store.entries().size(), std::size_t(2 * frames + 1));
+        EXPECT_FALSE(store.HasKey(fmt::format("a{}", frames + 1)));
+        EXPECT_FALSE(store.HasKey(fmt::format("b{}", frames + 1)));
+    }
+}
+
+}  // namespace
+}  // namespace eng
