@@ -1,6 +1,11 @@
 #pragma once
 // Timed sequences as C++20 coroutines. A Routine runs at once up to its first wait when
 // started, belongs to the behaviour that started it, and is resumed by the frame loop.
+//
+// g++ 12 destroys a temporary with a destructor inside a co_await expression twice (a
+// capturing lambda, a std::string argument, a returned shared_ptr): name such values in a
+// local first. The waits below take lambdas and operations only as named values, so the
+// mistake does not compile.
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -133,12 +138,18 @@ struct NextFixedStep : detail::WaitBase<NextFixedStep> {
 };
 // Checked once a frame, after the per-frame updates.
 struct WaitUntil : detail::WaitBase<WaitUntil> {
-    explicit WaitUntil(std::function<bool()> p) : pred(std::move(p)) {}
+    template <class F>
+    explicit WaitUntil(F& p) : pred(p) {}
+    template <class F>
+    WaitUntil(F&&) = delete;
     std::function<bool()> pred;
     Wait make() const { return {Wait::Kind::Until, 0, detail::frameCounter(), pred, {}}; }
 };
 struct WaitWhile : detail::WaitBase<WaitWhile> {
-    explicit WaitWhile(std::function<bool()> p) : pred(std::move(p)) {}
+    template <class F>
+    explicit WaitWhile(F& p) : pred(p) {}
+    template <class F>
+    WaitWhile(F&&) = delete;
     std::function<bool()> pred;
     Wait make() const {
         auto p = pred;
@@ -147,7 +158,8 @@ struct WaitWhile : detail::WaitBase<WaitWhile> {
 };
 // Until an asynchronous scene load is done.
 struct WaitAsync : detail::WaitBase<WaitAsync> {
-    explicit WaitAsync(std::shared_ptr<AsyncOperation> o) : op(std::move(o)) {}
+    explicit WaitAsync(std::shared_ptr<AsyncOperation>& o) : op(o) {}
+    WaitAsync(std::shared_ptr<AsyncOperation>&&) = delete;
     std::shared_ptr<AsyncOperation> op;
     Wait make() const { return {Wait::Kind::Async, 0, detail::frameCounter(), {}, op}; }
 };

@@ -50,8 +50,10 @@ bool unreadable(int rc) {
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_IOERR:
-        case SQLITE_FORMAT: return true;
-        default: return false;
+        case SQLITE_FORMAT:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -234,7 +236,8 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
                         if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max())
                             value.emplace(std::in_place_index<1>, float(d));
                     } else if (kind == SQLITE_BLOB) {
-                        const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(q.s, 2));
+                        const auto* b =
+                            static_cast<const unsigned char*>(sqlite3_column_blob(q.s, 2));
                         if (sqlite3_column_bytes(q.s, 2) == 4)
                             value.emplace(std::in_place_index<1>, floatFromBytes(b));
                     }
@@ -246,7 +249,8 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
                                       std::string(t, std::size_t(sqlite3_column_bytes(q.s, 2))));
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (value)
                 rows.insert_or_assign(std::move(key), std::move(*value));
@@ -309,8 +313,8 @@ bool SettingsStore::open(const std::string& path) {
         result = connect(path, why);
     }
     if (result != OpenResult::Ok) {
-        Debug::LogError(fmt::format("cannot open settings file {} ({}); settings stay in memory only",
-                                    path, why));
+        Debug::LogError(fmt::format(
+            "cannot open settings file {} ({}); settings stay in memory only", path, why));
         return false;
     }
     path_ = path;
@@ -433,8 +437,8 @@ bool SettingsStore::writePending(std::string& why) {
             const auto& text = std::get<std::string>(v);
             if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, kDiskString);
             if (rc == SQLITE_OK)
-                rc = sqlite3_bind_text64(s, 3, text.data(), text.size(), SQLITE_STATIC,
-                                         SQLITE_UTF8);
+                rc =
+                    sqlite3_bind_text64(s, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
         }
         // A failed bind would leave a NULL in place of the value; never write that.
         if (rc != SQLITE_OK || run(s) != SQLITE_DONE) return failed();

@@ -13,7 +13,7 @@ namespace eng {
 
 class SettingsStore {
 public:
-    SettingsStore();  // in memory only until open()
+    SettingsStore();   // in memory only until open()
     ~SettingsStore();  // commits what is pending, closes
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;

@@ -1,6 +1,7 @@
 // Child process for the store's kill test: saves a few keys every frame until it is killed.
+#include <fmt/format.h>
+
 #include <cstdio>
-#include <string>
 
 #include "platform/store/settings_store.h"
 
@@ -13,8 +14,8 @@ int main(int argc, char** argv) {
     if (!store.open(argv[1])) return 1;
     for (int frame = 1;; ++frame) {
         store.SetInt("frame", frame);
-        store.SetInt("a" + std::to_string(frame), frame);
-        store.SetInt("b" + std::to_string(frame), frame * 2);
+        store.SetInt(fmt::format("a{}", frame), frame);
+        store.SetInt(fmt::format("b{}", frame), frame * 2);
         store.commit();
     }
 }

@@ -135,7 +135,7 @@ TEST_F(SettingsStoreTest, AllTypesRoundTripAcrossReopen) {
         store.SetInt("retyped", 5);
         store.commit();
         store.SetString("retyped", "now text");  // a write under a new type replaces the type
-        store.close();  // commits the last frame
+        store.close();                           // commits the last frame
         EXPECT_FALSE(store.isOpen());
     }
 

@@ -1,0 +1,174 @@
+#include <string>
+#include <vector>
+
+#include "platform/core/reflection.h"
+#include "tests/core/world_fixture.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> journal;
+
+struct Recorder : Behaviour {
+    std::string label = "r";
+    void note(const char* what) { journal.push_back(label + "." + what); }
+    void Awake() override { note("Awake"); }
+    void OnEnable() override { note("OnEnable"); }
+    void Start() override { note("Start"); }
+    void FixedUpdate() override { note("FixedUpdate"); }
+    void Update() override { note("Update"); }
+    void LateUpdate() override { note("LateUpdate"); }
+    void OnDisable() override { note("OnDisable"); }
+    void OnDestroy() override { note("OnDestroy"); }
+};
+
+struct NewRecorder : Recorder {
+    NewRecorder() { label = "new"; }
+};
+
+// Spawns a recorder from its own Update, once.
+struct Spawner : Behaviour {
+    bool spawned = false;
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        Engine::createObject("child")->AddComponent<NewRecorder>();
+    }
+};
+
+class LifecycleTest : public eng::testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        journal.clear();
+    }
+};
+
+TEST_F(LifecycleTest, CallbacksRunInFrameOrder) {
+    auto* r = Engine::createObject("a")->AddComponent<Recorder>();
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    journal.clear();
+    frame();  // 1/60 s: no fixed step yet (0.02 s)
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.Start", "r.Update", "r.LateUpdate"}));
+    journal.clear();
+    frame();  // the accumulator passes 0.02 s: one fixed step before Update
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate"}));
+    journal.clear();
+    Destroy(r->gameObject());
+    EXPECT_TRUE(journal.empty()) << "destroy waits for the end of the frame";
+    frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate", "r.OnDisable",
+                                                 "r.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsNextFrame) {
+    Engine::createObject("spawner")->AddComponent<Spawner>();
+    frame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"new.Awake", "new.OnEnable"}));
+    journal.clear();
+    frame();
+    EXPECT_EQ(journal[0], "new.Start");
+    EXPECT_EQ(journal.back(), "new.LateUpdate");
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesOnFirstActivation) {
+    GameObject* parent = Engine::createObject("parent");
+    parent->SetActive(false);
+    GameObject* child = Engine::createObject("child");
+    child->transform()->SetParent(parent->transform());
+    child->AddComponent<Recorder>();
+    EXPECT_TRUE(journal.empty());
+    EXPECT_FALSE(child->activeInHierarchy());
+    parent->SetActive(true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    journal.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.OnDisable"}));
+    frame();
+    EXPECT_EQ(journal.size(), 1u) << "nothing runs on a hidden object";
+}
+
+TEST_F(LifecycleTest, TimeScaleZeroStopsFixedSteps) {
+    Engine::createObject("a")->AddComponent<Recorder>();
+    Time::setTimeScale(0);
+    journal.clear();
+    Engine::runFrames(30);
+    for (auto& e : journal) EXPECT_NE(e, "r.FixedUpdate");
+    EXPECT_FLOAT_EQ(Time::time(), 0.0f);
+    EXPECT_NEAR(Time::unscaledTime(), 0.5f, 1e-5);
+    Time::setTimeScale(1);
+    Engine::runFor(1.0);
+    EXPECT_NEAR(Time::time(), 1.0f, 1e-4);
+    EXPECT_EQ(Time::fixedStepCount(), 50u);
+}
+
+TEST_F(LifecycleTest, HandlesReadEmptyAfterDestroy) {
+    GameObject* go = Engine::createObject("a");
+    auto* r = go->AddComponent<Recorder>();
+    Ref<GameObject> goRef = go;
+    Ref<Recorder> rRef = r;
+    Ref<Behaviour> asBase = rRef;
+    Destroy(go);
+    EXPECT_TRUE(goRef) << "still there until the frame ends";
+    frame();
+    EXPECT_FALSE(goRef);
+    EXPECT_FALSE(rRef);
+    EXPECT_FALSE(asBase);
+    EXPECT_TRUE(rRef == nullptr);
+}
+
+TEST_F(LifecycleTest, DestroyTakesChildrenAndDestroyedComponentLeavesObject) {
+    GameObject* parent = Engine::createObject("p");
+    GameObject* child = Engine::createObject("c");
+    child->transform()->SetParent(parent->transform());
+    Ref<GameObject> childRef = child;
+    auto* r = parent->AddComponent<Recorder>();
+    Ref<Recorder> rRef = r;
+    Destroy(r);
+    frame();
+    EXPECT_FALSE(rRef);
+    EXPECT_EQ(parent->GetComponent<Recorder>(), nullptr);
+    Destroy(parent);
+    frame();
+    EXPECT_FALSE(childRef);
+}
+
+TEST_F(LifecycleTest, FindByPathTagAndComponentLookups) {
+    GameObject* root = Engine::createObject("Canvas");
+    GameObject* panel = Engine::createObject("Panel");
+    panel->transform()->SetParent(root->transform());
+    GameObject* button = Engine::createObject("Play");
+    button->transform()->SetParent(panel->transform());
+    button->tag = "Player";
+    auto* r = button->AddComponent<Recorder>();
+    EXPECT_EQ(GameObject::Find("Canvas/Panel/Play"), button);
+    EXPECT_EQ(GameObject::FindWithTag("Player"), button);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), r);
+    EXPECT_EQ(button->GetComponentInParent<Transform>(), button->transform());
+    panel->SetActive(false);
+    EXPECT_EQ(GameObject::Find("Canvas/Panel/Play"), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>(true), r);
+    EXPECT_EQ(root->GetComponentsInChildren<Recorder>(true).size(), 1u);
+}
+
+TEST_F(LifecycleTest, ReparentingKeepsOrResetsWorldPosition) {
+    GameObject* parent = Engine::createObject("p");
+    parent->transform()->localPosition = {10, 0, 0};
+    parent->transform()->localRotation = Quaternion::Euler(0, 90, 0);
+    GameObject* child = Engine::createObject("c");
+    child->transform()->localPosition = {0, 0, 5};
+    child->transform()->SetParent(parent->transform(), true);
+    Vector3 w = child->transform()->position();
+    EXPECT_NEAR(w.x, 0, 1e-4);
+    EXPECT_NEAR(w.z, 5, 1e-4);
+    GameObject* other = Engine::createObject("o");
+    other->transform()->localPosition = {0, 0, 5};
+    other->transform()->SetParent(parent->transform(), false);
+    Vector3 w2 = other->transform()->position();  // (0,0,5) turned 90° about y is (5,0,0)
+    EXPECT_NEAR(w2.x, 15, 1e-4);
+    EXPECT_NEAR(w2.z, 0, 1e-4);
+}
+
+}  // namespace
