@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/math.h"
+
+using namespace eng;
+
+namespace {
+
+void expectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(MathTest, EulerRotatesAboutZThenXThenY) {
+    // z 90 turns x to y; x 90 then turns y to z; y 90 then turns z to x.
+    expectNear(Quaternion::Euler(90, 90, 90) * Vector3{1, 0, 0}, {1, 0, 0});
+    expectNear(Quaternion::Euler(0, 90, 0) * Vector3::forward(), {1, 0, 0});
+    expectNear(Quaternion::Euler(90, 0, 0) * Vector3::forward(), {0, -1, 0});
+    expectNear(Quaternion::Euler(0, 0, 90) * Vector3::right(), {0, 1, 0});
+}
+
+TEST(MathTest, EulerAnglesRoundTrip) {
+    const Vector3 cases[] = {{10, 20, 30}, {0, 270, 0}, {350, 5, 180}, {45, 0, 0}, {90, 30, 0}};
+    for (Vector3 e : cases) {
+        Quaternion q = Quaternion::Euler(e);
+        EXPECT_NEAR(Quaternion::Angle(Quaternion::Euler(q.eulerAngles()), q), 0, 0.05f)
+            << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+TEST(MathTest, LerpsClampTAndSlerpStaysOnArc) {
+    EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, 1.5f), 10);
+    EXPECT_FLOAT_EQ(Mathf::Lerp(0, 10, -1), 0);
+    expectNear(Vector3::Lerp({0, 0, 0}, {2, 2, 2}, 0.5f), {1, 1, 1});
+    EXPECT_EQ(Color::Lerp(Color::black(), Color::white(), 2), Color::white());
+    Quaternion a = Quaternion::identity(), b = Quaternion::Euler(0, 90, 0);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(a, b, 0.5f), Quaternion::Euler(0, 45, 0)), 0, 1e-2);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Nlerp(a, b, 3), b), 0, 1e-2);
+}
+
+TEST(MathTest, LookRotationFacesTheDirection) {
+    const Vector3 dirs[] = {{1, 0, 0}, {0, 0, -1}, {1, 1, 0}, {0, 1, 0}, {0, -1, 0}};
+    for (Vector3 d : dirs) expectNear(Quaternion::LookRotation(d) * Vector3::forward(), d.normalized());
+    expectNear(Quaternion::LookRotation({1, 0, 0}) * Vector3::up(), {0, 1, 0});
+}
+
+}  // namespace
