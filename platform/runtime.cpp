@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_file.h"
@@ -35,6 +36,7 @@ void Runtime::start(const RuntimeOptions& o) {
     }
     if (o.offline) Application::setReachabilityOverride(false);
     if (!o.contentDir.empty()) {
+        Assets::setRoot(o.contentDir);
         fs::path scenes = fs::path(o.contentDir) / "scenes";
         fs::path resources = fs::path(o.contentDir) / "resources";
         if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());

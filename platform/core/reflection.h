@@ -394,6 +394,11 @@ struct Codec<Event<A...>> {
 // ---- registration ------------------------------------------------------------------------
 
 template <class T>
+struct IsAsset : std::false_type {};
+template <class T>
+struct IsAsset<std::shared_ptr<T>> : std::bool_constant<!std::is_base_of_v<Object, T>> {};
+
+template <class T>
 concept TextCodec = requires(const T& c, T& m, std::string_view s) {
     { Codec<T>::toText(c) } -> std::convertible_to<std::string>;
     { Codec<T>::fromText(s, m) } -> std::convertible_to<bool>;
@@ -418,12 +423,67 @@ FieldInfo makeField(std::string name, T Owner::*member) {
             return Codec<T>::fromText(s, static_cast<Owner*>(o)->*member);
         };
     }
-    if constexpr (requires(const T& r) { r.get(); }) {
+    if constexpr (requires(const T& r) {
+                      { r.get() } -> std::convertible_to<Object*>;
+                  }) {
         f.target = [member](const void* o) -> Object* {
             return (static_cast<const Owner*>(o)->*member).get();
         };
     }
+    if constexpr (IsAsset<T>::value) {
+        // Assets read and write as their names; an unknown name is refused.
+        f.toText = [member](const void* o) {
+            auto& a = static_cast<const Owner*>(o)->*member;
+            return a ? a->name : std::string();
+        };
+        f.fromText = [member](void* o, std::string_view s) {
+            T a;
+            if (!s.empty() && !(a = T::element_type::Load(std::string(s)))) return false;
+            static_cast<Owner*>(o)->*member = std::move(a);
+            return true;
+        };
+    }
     return f;
+}
+
+// A field that reads and writes through the class's own accessors, so a scene file, a
+// clone and the console's set get the same clamping as code. `load` is what files and
+// clones use (the quiet setter: nothing fires while a scene is built); `set` is what the
+// console uses, as a player's change would.
+template <class C, class T, class Get, class Set, class Load>
+FieldInfo propertyField(std::string name, Get get, Set set, Load load) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.kind = Codec<T>::describe();
+    f.read = [get, load](void* o, const json& j, LoadContext& ctx) {
+        C& self = *static_cast<C*>(o);
+        T v = std::invoke(get, std::as_const(self));
+        Codec<T>::read(j, v, ctx);
+        std::invoke(load, self, v);
+    };
+    f.write = [get](const void* o, SaveContext& ctx) {
+        T v = std::invoke(get, *static_cast<const C*>(o));
+        return Codec<T>::write(v, ctx);
+    };
+    if constexpr (TextCodec<T>) {
+        f.toText = [get](const void* o) {
+            T v = std::invoke(get, *static_cast<const C*>(o));
+            return Codec<T>::toText(v);
+        };
+        f.fromText = [get, set](void* o, std::string_view s) {
+            C& self = *static_cast<C*>(o);
+            T v = std::invoke(get, std::as_const(self));
+            if (!Codec<T>::fromText(s, v)) return false;
+            std::invoke(set, self, v);
+            return true;
+        };
+    }
+    return f;
+}
+
+template <class C, class T, class Get, class Set>
+FieldInfo propertyField(std::string name, Get get, Set set) {
+    return propertyField<C, T>(std::move(name), get, set, set);
 }
 
 template <class T>
@@ -493,6 +553,11 @@ public:
         static_assert(std::is_base_of_v<O, C>);
         FieldInfo f = makeField<O, T>(std::move(name), member);
         adaptToBase<O>(f);
+        t_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // A field built by hand, such as a propertyField.
+    TypeBuilder& field(FieldInfo f) {
         t_.fields.push_back(std::move(f));
         return *this;
     }

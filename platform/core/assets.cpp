@@ -1,0 +1,237 @@
+#include "platform/core/assets.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class T>
+struct Cache {
+    struct Entry {
+        std::shared_ptr<T> asset;
+        bool made = false;  // by code: survives a change of content folder
+    };
+    std::unordered_map<std::string, Entry> entries;
+
+    std::shared_ptr<T> find(const std::string& name) const {
+        auto it = entries.find(name);
+        return it == entries.end() ? nullptr : it->second.asset;
+    }
+    void dropFileAssets() {
+        std::erase_if(entries, [](auto& kv) { return !kv.second.made; });
+    }
+};
+
+Cache<Sprite>& sprites() {
+    static Cache<Sprite> c;
+    return c;
+}
+Cache<AudioClip>& clips() {
+    static Cache<AudioClip> c;
+    return c;
+}
+
+std::string& rootDir() {
+    static std::string r = GEARLOFT_CONTENT_DIR;
+    return r;
+}
+
+// Names come from scene files and the console: they may name a subfolder, never leave the
+// content folder.
+bool safeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view seg(name.data() + start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::uint32_t be32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[1] << 8 | p[0]); }
+
+// Width and height from the signature and IHDR chunk; the pixels wait for the renderer.
+bool readPngSize(const fs::path& path, int& w, int& h, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
+        why = "too short for a PNG";
+        return false;
+    }
+    static constexpr unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(std::begin(kSig), std::end(kSig), head.begin()) ||
+        std::string_view(reinterpret_cast<const char*>(&head[12]), 4) != "IHDR") {
+        why = "not a PNG";
+        return false;
+    }
+    std::uint32_t width = be32(&head[16]), height = be32(&head[20]);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+        why = fmt::format("bad image size {}x{}", width, height);
+        return false;
+    }
+    w = int(width);
+    h = int(height);
+    return true;
+}
+
+// Walks the RIFF chunks for the format and the size of the samples; the samples themselves
+// are skipped, so a long music file costs no more than a click.
+bool readWave(const fs::path& path, AudioClip& clip, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    auto fileSize = fs::file_size(path, ec);
+    if (!in || ec) {
+        why = "cannot be read";
+        return false;
+    }
+    unsigned char riff[12];
+    if (!in.read(reinterpret_cast<char*>(riff), 12) ||
+        std::string_view(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
+        std::string_view(reinterpret_cast<char*>(riff) + 8, 4) != "WAVE") {
+        why = "not a RIFF/WAVE file";
+        return false;
+    }
+    bool haveFmt = false, haveData = false;
+    std::uint16_t format = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    std::uint64_t dataBytes = 0;
+    std::uint64_t pos = 12;
+    while (pos + 8 <= fileSize && !(haveFmt && haveData)) {
+        unsigned char head[8];
+        in.seekg(std::streamoff(pos));
+        if (!in.read(reinterpret_cast<char*>(head), 8)) break;
+        std::string_view id(reinterpret_cast<char*>(head), 4);
+        std::uint64_t size = le32(head + 4);
+        std::uint64_t body = pos + 8;
+        if (id == "fmt ") {
+            unsigned char f[16];
+            if (size < 16 || !in.read(reinterpret_cast<char*>(f), 16)) {
+                why = "format chunk is cut short";
+                return false;
+            }
+            format = le16(f);
+            channels = le16(f + 2);
+            rate = le32(f + 4);
+            bits = le16(f + 14);
+            haveFmt = true;
+        } else if (id == "data") {
+            // Writers that stream often leave the size too large; count what is there.
+            dataBytes = std::min<std::uint64_t>(size, fileSize - body);
+            haveData = true;
+        }
+        pos = body + size + (size & 1);  // chunks are padded to even sizes
+    }
+    if (!haveFmt || !haveData) {
+        why = haveFmt ? "no data chunk" : "no format chunk";
+        return false;
+    }
+    // PCM, float and extensible keep one fixed-size frame per sample; compressed ones do not.
+    if (format != 1 && format != 3 && format != 0xFFFE) {
+        why = fmt::format("unsupported encoding {}", format);
+        return false;
+    }
+    if (channels == 0 || rate == 0 || bits == 0) {
+        why = "format chunk has no channels, rate or sample size";
+        return false;
+    }
+    std::uint64_t bytesPerSample = (bits + 7u) / 8u;
+    clip.frequency = int(rate);
+    clip.channels = channels;
+    clip.length = float(double(dataBytes) / (double(rate) * channels * double(bytesPerSample)));
+    return true;
+}
+
+template <class T, class Reader>
+std::shared_ptr<T> loadFromFile(Cache<T>& cache, const std::string& name, const char* folder,
+                                const char* ext, const char* what, Reader read) {
+    if (auto hit = cache.find(name)) return hit;
+    if (!safeName(name)) {
+        Debug::LogWarning(fmt::format("{} name \"{}\" is not a valid asset name", what, name));
+        return nullptr;
+    }
+    fs::path path = fs::path(rootDir()) / folder / (name + ext);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        Debug::LogWarning(fmt::format("{} \"{}\" not found ({})", what, name, path.string()));
+        return nullptr;
+    }
+    auto asset = std::make_shared<T>();
+    asset->name = name;
+    std::string why;
+    if (!read(path, *asset, why)) {
+        Debug::LogWarning(fmt::format("{} \"{}\" refused: {}: {}", what, name, path.string(), why));
+        return nullptr;
+    }
+    cache.entries[name] = {asset, false};
+    return asset;
+}
+
+}  // namespace
+
+void Assets::setRoot(const std::string& contentDir) {
+    rootDir() = contentDir;
+    sprites().dropFileAssets();
+    clips().dropFileAssets();
+}
+
+const std::string& Assets::root() { return rootDir(); }
+
+std::shared_ptr<Sprite> Sprite::Load(const std::string& name) {
+    return loadFromFile(sprites(), name, "sprites", ".png", "sprite",
+                        [](const fs::path& p, Sprite& s, std::string& why) {
+                            return readPngSize(p, s.width, s.height, why);
+                        });
+}
+
+std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {
+    if (name.empty()) throw std::invalid_argument("a sprite needs a name");
+    if (w < 0 || h < 0)
+        throw std::invalid_argument(fmt::format("sprite \"{}\": negative size {}x{}", name, w, h));
+    auto s = std::make_shared<Sprite>(Sprite{name, w, h});
+    sprites().entries[name] = {s, true};
+    return s;
+}
+
+std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
+    return loadFromFile(clips(), name, "audio", ".wav", "audio clip", readWave);
+}
+
+std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, float lengthSeconds) {
+    if (name.empty()) throw std::invalid_argument("a clip needs a name");
+    if (!(lengthSeconds >= 0) || !std::isfinite(lengthSeconds))
+        throw std::invalid_argument(
+            fmt::format("clip \"{}\": length must be a finite number of seconds >= 0", name));
+    auto c = std::make_shared<AudioClip>();
+    c->name = name;
+    c->length = lengthSeconds;
+    // A generated clip stands for mono at the usual rate until it carries real samples.
+    c->frequency = 44100;
+    c->channels = 1;
+    clips().entries[name] = {c, true};
+    return c;
+}
+
+}  // namespace eng
