@@ -138,8 +138,12 @@ Component* componentOn(GameObject* go, std::type_index t, std::string_view typeN
 std::string formatFloat(float v) { return fmt::format("{}", v); }
 
 bool Codec<float>::fromText(std::string_view s, float& v) {
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    // Parsed aside, so a half-read value never lands in the field.
+    float t = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), t);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    v = t;
+    return true;
 }
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx) {

@@ -138,8 +138,11 @@ struct Codec<int> {
     static json write(const int& v, SaveContext&) { return v; }
     static std::string toText(const int& v) { return std::to_string(v); }
     static bool fromText(std::string_view s, int& v) {
-        auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+        int t = 0;
+        auto r = std::from_chars(s.data(), s.data() + s.size(), t);
+        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+        v = t;
+        return true;
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "platform/core/reflection.h"
+
 namespace eng {
 
 const std::vector<std::string_view>& keyCodeNames() {
@@ -28,5 +30,11 @@ std::optional<KeyCode> keyCodeFromName(std::string_view name) {
     if (it == byName.end()) return std::nullopt;
     return it->second;
 }
+
+// Scene files name keys as text ("R", "Escape").
+[[maybe_unused]] static const bool keyNamesRegistered = [] {
+    const auto& names = keyCodeNames();
+    return registerEnum<KeyCode>(std::vector<std::string>(names.begin(), names.end()));
+}();
 
 }  // namespace eng

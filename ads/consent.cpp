@@ -1,0 +1,168 @@
+#include "ads/consent.h"
+
+#include <fmt/format.h>
+
+#include "ads/ad_sdk_wrapper.h"
+#include "ads/ad_service.h"
+#include "platform/core/log.h"
+#include "platform/core/reflection.h"
+#include "platform/sdk/consent.h"
+#include "platform/sdk/mobile_ads.h"
+
+namespace gearloft {
+using namespace eng;
+
+namespace {
+
+// Consent is the SDK's to know; the field is there for the console and dumps, and a scene
+// file's value for it is read and ignored (clones pass it back in).
+FieldInfo canRequestAdsField() {
+    FieldInfo f;
+    f.name = "CanRequestAds";
+    f.kind = "bool (read-only)";
+    f.read = [](void*, const json& j, LoadContext&) {
+        if (!j.is_boolean()) fieldMismatch("bool", j);
+    };
+    f.write = [](const void* o, SaveContext&) -> json {
+        return static_cast<const Velmora_Consent_Manager*>(o)->CanRequestAds();
+    };
+    f.toText = [](const void* o) -> std::string {
+        return static_cast<const Velmora_Consent_Manager*>(o)->CanRequestAds() ? "true" : "false";
+    };
+    return f;
+}
+
+// The one way out of the first scene; started on the ad service so it outlives this scene.
+void startSceneMove() {
+    if (auto ads = Velmora_AdManager::Instance) ads->StartCoroutine(ads->Load(0));
+}
+
+std::optional<std::string> messageOf(const std::optional<sdk::FormError>& e) {
+    if (!e) return std::nullopt;
+    return e->message;
+}
+
+}  // namespace
+
+REGISTER(Velmora_Consent_Manager)
+    .field(canRequestAdsField())
+    .method("InisilizeAdmob", &Velmora_Consent_Manager::InisilizeAdmob)
+    .method("InitializeGoogleMobileAdsConsent",
+            &Velmora_Consent_Manager::InitializeGoogleMobileAdsConsent)
+    .method("InitializeGoogleMobileAds", &Velmora_Consent_Manager::InitializeGoogleMobileAds)
+    .method("OpenAdInspector", &Velmora_Consent_Manager::OpenAdInspector)
+    .method("OpenPrivacyOptions", &Velmora_Consent_Manager::OpenPrivacyOptions)
+    .method("ResetConsentInformation", &Velmora_Consent_Manager::ResetConsentInformation);
+
+bool Velmora_Consent_Manager::CanRequestAds() const { return sdk::Consent().canRequestAds(); }
+
+void Velmora_Consent_Manager::InisilizeAdmob() {
+    sdk::MobileAds().setPauseOnBackground(true);
+    sdk::MobileAds().setRaiseAdEventsOnMainThread(true);
+    // A returning player's consent lets the ads start before the update comes back.
+    if (CanRequestAds()) InitializeGoogleMobileAds();
+    InitializeGoogleMobileAdsConsent();
+}
+
+void Velmora_Consent_Manager::InitializeGoogleMobileAdsConsent() {
+    Debug::Log("Google Mobile Ads gathering consent.");
+    Ref<Velmora_Consent_Manager> self(this);
+    GatherConsent([self](std::optional<std::string> error) {
+        if (!self) return;
+        if (error) {
+            Debug::LogError("Failed to gather consent with error: " + *error);
+            startSceneMove();
+        } else {
+            Debug::Log(std::string("Google Mobile Ads consent updated: ") +
+                       sdk::consentStatusName(sdk::Consent().consentStatus()));
+        }
+        if (self->CanRequestAds()) self->InitializeGoogleMobileAds();
+    });
+}
+
+void Velmora_Consent_Manager::GatherConsent(
+    std::function<void(std::optional<std::string>)> onComplete) {
+    Debug::Log("Gathering consent.");
+    sdk::RequestParameters params;
+    params.tagForUnderAgeOfConsent = false;
+    params.debugSettings.debugGeography = sdk::DebugGeography::Disabled;
+    params.debugSettings.testDeviceIds.clear();
+
+    Ref<Velmora_Consent_Manager> self(this);
+    sdk::Consent().requestConsentInfoUpdate(
+        params, [self, onComplete = std::move(onComplete)](std::optional<sdk::FormError> error) {
+            if (!self) return;
+            if (error) {
+                if (onComplete) onComplete(error->message);
+                return;
+            }
+            if (self->CanRequestAds()) {
+                startSceneMove();
+                if (onComplete) onComplete(std::nullopt);
+                return;
+            }
+            sdk::Consent().loadAndShowConsentFormIfRequired(
+                [self, onComplete](std::optional<sdk::FormError> formError) {
+                    if (!self) return;
+                    if (onComplete) onComplete(messageOf(formError));
+                    // After a form error the completion handler has started the move.
+                    if (!formError) startSceneMove();
+                });
+        });
+}
+
+void Velmora_Consent_Manager::InitializeGoogleMobileAds() {
+    if (_isInitialized.has_value()) return;
+    _isInitialized = false;
+    Debug::Log("Google Mobile Ads Initializing.");
+    // Only statics are touched on completion, so it is safe whatever became of this object.
+    sdk::MobileAds().initialize([](std::optional<sdk::InitializationStatus> status) {
+        if (!status) {
+            Debug::LogError("Google Mobile Ads initialization failed.");
+            _isInitialized.reset();
+            return;
+        }
+        for (const auto& [name, adapter] : status->adapterStatusMap)
+            Debug::Log(fmt::format("Adapter {} is {}", name,
+                                   sdk::adapterStateName(adapter.initializationState)));
+        if (auto ads = Velmora_AdManager::Instance; ads && ads->QuillonAdManager)
+            ads->QuillonAdManager->isInisilized[1] = true;
+        Debug::Log("Google Mobile Ads initialization complete.");
+        Debug::Log(std::string(108, '.'));
+        _isInitialized = true;
+    });
+}
+
+void Velmora_Consent_Manager::OpenAdInspector() {
+    Debug::Log("Opening ad Inspector.");
+    sdk::MobileAds().openAdInspector([](std::optional<sdk::AdInspectorError> error) {
+        if (error)
+            Debug::Log("Ad Inspector failed to open with error: " + error->message);
+        else
+            Debug::Log("Ad Inspector opened successfully.");
+    });
+}
+
+void Velmora_Consent_Manager::OpenPrivacyOptions() {
+    ShowPrivacyOptionsForm([](std::optional<std::string> error) {
+        if (error)
+            Debug::LogError("Failed to show consent privacy form with error: " + *error);
+        else
+            Debug::Log("Privacy form opened successfully.");
+    });
+}
+
+void Velmora_Consent_Manager::ShowPrivacyOptionsForm(
+    std::function<void(std::optional<std::string>)> onComplete) {
+    Debug::Log("Showing privacy options form.");
+    Ref<Velmora_Consent_Manager> self(this);
+    sdk::Consent().showPrivacyOptionsForm(
+        [self, onComplete = std::move(onComplete)](std::optional<sdk::FormError> error) {
+            if (!self) return;
+            if (onComplete) onComplete(messageOf(error));
+        });
+}
+
+void Velmora_Consent_Manager::ResetConsentInformation() { sdk::Consent().reset(); }
+
+}  // namespace gearloft

@@ -1,0 +1,142 @@
+#include "app/runner.h"
+
+#include <fmt/format.h>
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/console.h"
+#include "app/sdk_commands.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/runtime.h"
+#include "platform/services/services.h"
+
+namespace gearloft {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+struct Options {
+    bool headless = false;
+    std::optional<std::string> exec;
+    std::optional<std::string> dataDir;
+    bool fresh = false;
+    bool offline = false;
+    std::optional<double> seconds;
+};
+
+volatile std::sig_atomic_t gStopSignal = 0;
+extern "C" void onStopSignal(int) { gStopSignal = 1; }
+
+// Without a window there is nothing to wait on, so the loop sleeps to about 60 frames a
+// second; it catches up after a slow frame instead of drifting.
+void installPacing() {
+    auto next =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    eng::Engine::addHook(eng::Phase::EndOfFrame, [next] {
+        using namespace std::chrono;
+        auto step = duration_cast<steady_clock::duration>(duration<double>(kFrame));
+        *next += step;
+        auto now = steady_clock::now();
+        if (*next < now - step * 4) *next = now;  // a long stall is not made up for
+        std::this_thread::sleep_until(*next);
+    });
+}
+
+int runLoop(const Options& o, eng::Clock& clock) {
+    auto previousInt = std::signal(SIGINT, onStopSignal);
+    auto previousTerm = std::signal(SIGTERM, onStopSignal);
+    while (!eng::Application::quitRequested() && !gStopSignal) {
+        if (o.seconds && eng::Time::realClock() + 1e-6 >= *o.seconds) break;
+        eng::Engine::frame(clock.nextFrameDelta());
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    return 0;
+}
+
+}  // namespace
+
+int runMain(int argc, char** argv) {
+    Options o;
+    CLI::App app{"Gearloft: an open-world driving game", "gearloft"};
+    app.add_flag("--headless", o.headless, "no window; frames of 1/60 s as fast as the CPU allows");
+    auto* exec = app.add_option("--exec", o.exec, "run a console script, then exit with its result")
+                     ->type_name("FILE");
+    app.add_option("--data-dir", o.dataDir, "where saves and the log go")->type_name("DIR");
+    app.add_flag("--fresh", o.fresh, "erase the saved progress first");
+    app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
+    CLI::Validator seconds(
+        [](std::string& s) -> std::string {
+            double v = 0;
+            auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+            bool whole = r.ec == std::errc() && r.ptr == s.data() + s.size();
+            return whole && std::isfinite(v) && v >= 0 ? "" : "expected seconds >= 0, got " + s;
+        },
+        "SECONDS");
+    app.add_option("--seconds", o.seconds, "stop after this many seconds of run time")
+        ->check(seconds)
+        ->excludes(exec);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);  // prints help, or the error to stderr
+        return code == 0 ? 0 : 2;
+    }
+
+    // Read the script before anything touches the data folder, so a typo changes nothing.
+    std::ifstream script;
+    if (o.exec) {
+        script.open(*o.exec);
+        if (!script) {
+            std::cerr << fmt::format("gearloft: cannot read the script \"{}\"\n", *o.exec);
+            return 2;
+        }
+    }
+
+    try {
+        eng::Runtime::start({o.dataDir, eng::Runtime::defaultContentDir(), o.fresh, o.offline});
+    } catch (const std::exception& e) {
+        std::cerr << fmt::format("gearloft: {}\n", e.what());
+        eng::Runtime::shutdown();
+        return 2;
+    }
+
+    int status = 0;
+    try {
+        std::unique_ptr<eng::Clock> clock;
+        if (o.headless) {
+            clock = std::make_unique<eng::VirtualClock>(kFrame);
+        } else {
+            clock = std::make_unique<eng::WallClock>();
+            installPacing();
+        }
+        eng::SceneManager::LoadScene(0);
+        if (o.exec) {
+            // One frame first, so the script starts with the first scene loaded.
+            eng::Engine::frame(clock->nextFrameDelta());
+            Console console;
+            registerSdkCommands(console);
+            status = console.runScript(script, *o.exec);
+        } else {
+            status = runLoop(o, *clock);
+        }
+    } catch (const std::exception& e) {
+        eng::Debug::LogError(fmt::format("fatal: {}", e.what()));
+        status = 1;
+    }
+    eng::Runtime::shutdown();
+    return status;
+}
+
+}  // namespace gearloft

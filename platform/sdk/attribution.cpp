@@ -1,0 +1,127 @@
+#include "platform/sdk/attribution.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/sdk/dispatch.h"
+
+namespace eng::sdk {
+
+namespace {
+const char* mergeTypeName(MergeType m) {
+    switch (m) {
+        case MergeType::Default:
+            return "Default";
+        case MergeType::PreferRemote:
+            return "PreferRemote";
+        case MergeType::PreferLocal:
+            return "PreferLocal";
+    }
+    return "Default";
+}
+
+nlohmann::json optionalMap(const std::optional<PropertyMap>& m) {
+    return m ? nlohmann::json(*m) : nlohmann::json(nullptr);
+}
+}  // namespace
+
+StandInAttribution::StandInAttribution(std::string file) : file_(std::move(file)) {}
+
+std::string StandInAttribution::logPath() const { return detail::dataFile(file_); }
+
+void StandInAttribution::preInit(const std::string& appKey) {
+    preInitialized_ = true;
+    detail::appendJsonLine(
+        file_, {{"call", "preInit"}, {"appKeySet", !appKey.empty()}, {"t", Time::realClock()}});
+}
+
+void StandInAttribution::init(const std::string& appKey, const AttributionConfig& config) {
+    ++initCalls_;
+    const auto& rc = config.remoteConfig;
+    detail::appendJsonLine(file_,
+                           {{"call", "init"},
+                            {"appKeySet", !appKey.empty()},
+                            {"preInitialized", preInitialized_},
+                            {"debugMode", config.debugMode},
+                            {"logEnabled", config.logEnabled},
+                            {"gdprArea", config.gdprArea},
+                            {"adPersonalizationEnabled", config.adPersonalizationEnabled},
+                            {"adUserDataEnabled", config.adUserDataEnabled},
+                            {"disableRecordLog", config.disableRecordLog},
+                            {"reportingTo2G", config.reportingTo2G},
+                            {"attributionCallback", bool(config.attributionCallback)},
+                            {"remoteConfig",
+                             {{"enabled", rc.enabled},
+                              {"mergeType", mergeTypeName(rc.mergeType)},
+                              {"customIdProperties", optionalMap(rc.customIdProperties)},
+                              {"customIdEventProperties", optionalMap(rc.customIdEventProperties)},
+                              {"customIdUserProperties", optionalMap(rc.customIdUserProperties)}}},
+                            {"t", Time::realClock()}});
+    if (appKey.empty()) {
+        Debug::LogError("sdk: attribution init refused: no app key");
+        return;
+    }
+    initialized_ = true;
+    config_ = config;
+    if (config.attributionCallback) {
+        auto cb = config.attributionCallback;
+        dispatcher().afterFrames(kCallbackFrames, alive_, [cb] {
+            cb(0, PropertyMap{{"attribution", "organic"}});
+        });
+    }
+}
+
+void StandInAttribution::trackAdImpression(const ImpressionRecord& r) {
+    TrackedImpression t{r, initialized_, Time::realClock()};
+    detail::appendJsonLine(
+        file_, {{"call", "trackAdImpression"},
+                {"initialized", t.initialized},
+                {"adNetworkPlatform", r.adNetworkPlatform},
+                {"mediationPlatform", r.mediationPlatform},
+                {"adNetworkAppId",
+                 r.adNetworkAppId ? nlohmann::json(*r.adNetworkAppId) : nlohmann::json(nullptr)},
+                {"adNetworkAdId", r.adNetworkAdId},
+                {"adType", r.adType},
+                {"ecpm", r.ecpm},
+                {"currency", r.currency},
+                {"isRendered", r.isRendered},
+                {"customProperties", optionalMap(r.customProperties)},
+                {"t", t.t}});
+    impressions_.push_back(std::move(t));
+}
+
+std::size_t StandInAttribution::count(int adType) const {
+    std::size_t n = 0;
+    for (auto& i : impressions_)
+        if (i.record.adType == adType) ++n;
+    return n;
+}
+
+void StandInAttribution::resetDefaults() {
+    alive_ = std::make_shared<int>(0);
+    preInitialized_ = false;
+    initialized_ = false;
+    initCalls_ = 0;
+    config_.reset();
+    impressions_.clear();
+}
+
+namespace {
+AttributionSdk*& installedAttribution() {
+    static AttributionSdk* impl = nullptr;
+    return impl;
+}
+}  // namespace
+
+StandInAttribution& AttributionStandIn() {
+    static StandInAttribution s;
+    return s;
+}
+AttributionSdk& Attribution() {
+    AttributionSdk* impl = installedAttribution();
+    return impl ? *impl : AttributionStandIn();
+}
+void setAttribution(AttributionSdk* impl) { installedAttribution() = impl; }
+
+}  // namespace eng::sdk

@@ -1,0 +1,101 @@
+#pragma once
+// The attribution service: told of every paid ad impression. The stand-in keeps the records
+// in memory and appends them as JSON lines to attribution.jsonl in the data folder. The app
+// key is a credential: it is never logged or written out.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng::sdk {
+
+enum class MergeType { Default, PreferRemote, PreferLocal };
+
+using PropertyMap = std::map<std::string, std::string>;
+
+struct RemoteConfig {
+    bool enabled = false;
+    MergeType mergeType = MergeType::Default;
+    std::optional<PropertyMap> customIdProperties;
+    std::optional<PropertyMap> customIdEventProperties;
+    std::optional<PropertyMap> customIdUserProperties;
+};
+
+struct AttributionConfig {
+    bool debugMode = false;
+    bool logEnabled = false;
+    bool gdprArea = false;
+    bool adPersonalizationEnabled = false;
+    bool adUserDataEnabled = false;
+    bool disableRecordLog = false;
+    bool reportingTo2G = false;  // also report over slow mobile networks
+    // Called once the install's attribution is known: code 0 and its fields, or an error code.
+    std::function<void(int code, const PropertyMap& data)> attributionCallback;
+    RemoteConfig remoteConfig;
+};
+
+struct ImpressionRecord {
+    std::string adNetworkPlatform;
+    std::string mediationPlatform;
+    std::optional<std::string> adNetworkAppId;
+    std::string adNetworkAdId;
+    int adType = 0;
+    double ecpm = 0;
+    std::string currency;
+    bool isRendered = false;
+    std::optional<PropertyMap> customProperties;
+};
+
+class AttributionSdk {
+public:
+    virtual ~AttributionSdk() = default;
+    virtual void preInit(const std::string& appKey) = 0;
+    virtual void init(const std::string& appKey, const AttributionConfig& config) = 0;
+    virtual void trackAdImpression(const ImpressionRecord& record) = 0;
+};
+
+struct TrackedImpression {
+    ImpressionRecord record;
+    bool initialized = false;  // false: tracked before init, which the real service queues
+    double t = 0;
+};
+
+class StandInAttribution : public AttributionSdk {
+public:
+    explicit StandInAttribution(std::string file = "attribution.jsonl");
+
+    void preInit(const std::string& appKey) override;
+    // An empty key is refused (logged) and leaves the service uninitialised.
+    void init(const std::string& appKey, const AttributionConfig& config) override;
+    void trackAdImpression(const ImpressionRecord& record) override;
+
+    // ---- controls and queries ----
+    void resetDefaults();
+    bool preInitialized() const { return preInitialized_; }
+    bool initialized() const { return initialized_; }
+    int initCalls() const { return initCalls_; }
+    const std::optional<AttributionConfig>& config() const { return config_; }
+    const std::vector<TrackedImpression>& impressions() const { return impressions_; }
+    std::size_t count(int adType) const;
+    std::string logPath() const;  // empty without a data folder
+
+    static constexpr int kCallbackFrames = 3;
+
+private:
+    std::string file_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    bool preInitialized_ = false;
+    bool initialized_ = false;
+    int initCalls_ = 0;
+    std::optional<AttributionConfig> config_;
+    std::vector<TrackedImpression> impressions_;
+};
+
+AttributionSdk& Attribution();
+void setAttribution(AttributionSdk* impl);  // nullptr puts the stand-in back
+StandInAttribution& AttributionStandIn();
+
+}  // namespace eng::sdk

@@ -1,0 +1,116 @@
+#pragma once
+// The user-consent service: asks whether a consent form is needed, shows it, and remembers
+// the answer between runs so a returning player is not asked again.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng::sdk {
+
+enum class DebugGeography { Disabled, EEA, NotEEA };
+
+struct DebugSettings {
+    DebugGeography debugGeography = DebugGeography::Disabled;
+    std::vector<std::string> testDeviceIds;
+};
+
+struct RequestParameters {
+    bool tagForUnderAgeOfConsent = false;
+    DebugSettings debugSettings;
+};
+
+struct FormError {
+    int code = 0;
+    std::string message;
+};
+
+using ConsentCompletion = std::function<void(std::optional<FormError>)>;
+
+enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
+const char* consentStatusName(ConsentStatus s);
+
+class UserConsentSdk {
+public:
+    virtual ~UserConsentSdk() = default;
+    // Whether ads may be requested under the consent held now.
+    virtual bool canRequestAds() const = 0;
+    virtual ConsentStatus consentStatus() const = 0;
+    virtual void requestConsentInfoUpdate(const RequestParameters& params,
+                                          ConsentCompletion done) = 0;
+    // Completes at once (a few frames later) with no error when no form is needed.
+    virtual void loadAndShowConsentFormIfRequired(ConsentCompletion done) = 0;
+    virtual void showPrivacyOptionsForm(ConsentCompletion done) = 0;
+    // Forgets the stored answer.
+    virtual void reset() = 0;
+};
+
+class StandInConsent : public UserConsentSdk {
+public:
+    // What the update finds on a machine with nothing stored.
+    enum class Found { Required, NotRequired };
+    // What the player does with a form.
+    enum class FormAnswer { Accept, Refuse, Error };
+
+    // Reads <file> in the data folder when first used, and again whenever the data folder
+    // changes.
+    explicit StandInConsent(std::string file = "consent.json");
+
+    bool canRequestAds() const override;
+    ConsentStatus consentStatus() const override;
+    void requestConsentInfoUpdate(const RequestParameters& params, ConsentCompletion done) override;
+    void loadAndShowConsentFormIfRequired(ConsentCompletion done) override;
+    void showPrivacyOptionsForm(ConsentCompletion done) override;
+    void reset() override;
+
+    // ---- controls ----
+    // Settings back to defaults, queued answers dropped; the stored answer is read again.
+    void resetDefaults();
+    void setFound(Found f) { found_ = f; }
+    Found found() const { return found_; }
+    void setFormAnswer(FormAnswer a, std::string errorMessage = {});
+    FormAnswer formAnswer() const { return formAnswer_; }
+    // Set: the next updates complete with this error and change nothing. nullopt clears.
+    void setUpdateError(std::optional<std::string> message) { updateError_ = std::move(message); }
+    const std::optional<std::string>& updateError() const { return updateError_; }
+    // Reads the stored answer again, as a new launch would.
+    void reload();
+    // Empty without a data folder.
+    std::string storePath() const;
+    int formsShown() const { return formsShown_; }
+    const std::optional<RequestParameters>& lastParameters() const { return lastParams_; }
+
+    static constexpr int kUpdateFrames = 3;
+    static constexpr int kFormFrames = 4;
+    static constexpr int kUpdateErrorCode = 1;
+    static constexpr int kFormErrorCode = 2;
+    static constexpr int kNotUpdatedCode = 3;
+
+private:
+    struct Stored {
+        ConsentStatus status = ConsentStatus::Unknown;
+        bool canRequestAds = false;
+    };
+    void ensureLoaded() const;
+    void save();
+    void answerForm();
+    void after(int frames, std::function<void()> fn);
+
+    std::string file_;
+    mutable std::optional<std::string> loadedFrom_;  // data folder the state was read from
+    mutable Stored state_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Found found_ = Found::Required;
+    FormAnswer formAnswer_ = FormAnswer::Accept;
+    std::string formError_;
+    std::optional<std::string> updateError_;
+    std::optional<RequestParameters> lastParams_;
+    int formsShown_ = 0;
+};
+
+UserConsentSdk& Consent();
+void setConsent(UserConsentSdk* impl);  // nullptr puts the stand-in back
+StandInConsent& ConsentStandIn();
+
+}  // namespace eng::sdk

@@ -1,0 +1,130 @@
+#include "platform/sdk/dispatch.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/sdk/ad_mediation.h"
+#include "platform/sdk/analytics.h"
+#include "platform/sdk/attribution.h"
+#include "platform/sdk/consent.h"
+#include "platform/sdk/mobile_ads.h"
+#include "platform/services/services.h"
+
+namespace eng::sdk {
+
+namespace {
+// Float sums of frame deltas must not push a due time one frame late.
+constexpr double kTimeEpsilon = 1e-9;
+}  // namespace
+
+Dispatcher& dispatcher() {
+    static Dispatcher d;
+    return d;
+}
+
+void Dispatcher::push(std::uint64_t frames, double seconds, std::weak_ptr<const void> guard,
+                      bool guarded, std::function<void()> fn) {
+    if (!fn) return;
+    queue_.push_back({pumps_ + std::max<std::uint64_t>(frames, 1),
+                      elapsed_ + std::max(seconds, 0.0), seq_++, std::move(guard), guarded,
+                      std::move(fn)});
+}
+
+void Dispatcher::afterFrames(int frames, std::function<void()> fn) {
+    push(std::uint64_t(std::max(frames, 1)), 0, {}, false, std::move(fn));
+}
+void Dispatcher::afterSeconds(double seconds, std::function<void()> fn) {
+    push(1, seconds, {}, false, std::move(fn));
+}
+void Dispatcher::afterFrames(int frames, std::weak_ptr<const void> guard,
+                             std::function<void()> fn) {
+    push(std::uint64_t(std::max(frames, 1)), 0, std::move(guard), true, std::move(fn));
+}
+void Dispatcher::afterSeconds(double seconds, std::weak_ptr<const void> guard,
+                              std::function<void()> fn) {
+    push(1, seconds, std::move(guard), true, std::move(fn));
+}
+
+void Dispatcher::pump() {
+    ++pumps_;
+    elapsed_ += Time::unscaledDeltaTime();
+    auto notDue = [&](const Item& i) {
+        return i.dueFrame > pumps_ || i.dueTime > elapsed_ + kTimeEpsilon;
+    };
+    auto split = std::stable_partition(queue_.begin(), queue_.end(), notDue);
+    if (split == queue_.end()) return;
+    std::vector<Item> due(std::make_move_iterator(split), std::make_move_iterator(queue_.end()));
+    queue_.erase(split, queue_.end());
+    const std::uint64_t gen = generation_;
+    for (auto& i : due) {
+        if (generation_ != gen) return;  // cleared by one of the callbacks
+        if (i.guarded && i.guard.expired()) continue;
+        try {
+            i.fn();
+        } catch (const std::exception& e) {
+            Debug::LogError(fmt::format("sdk: callback failed: {}", e.what()));
+        } catch (...) {
+            Debug::LogError("sdk: callback failed");
+        }
+    }
+}
+
+void Dispatcher::clear() {
+    queue_.clear();
+    ++generation_;
+}
+
+void installHooks() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    Engine::addHook(Phase::Input, [] { dispatcher().pump(); });
+}
+
+void resetAll() {
+    dispatcher().clear();
+    setMediation(nullptr);
+    setConsent(nullptr);
+    setMobileAds(nullptr);
+    setAnalytics(nullptr);
+    setAttribution(nullptr);
+    MediationStandIn().resetDefaults();
+    ConsentStandIn().resetDefaults();
+    MobileAdsStandIn().resetDefaults();
+    AnalyticsStandIn().resetDefaults();
+    AttributionStandIn().resetDefaults();
+}
+
+namespace detail {
+
+std::string dataFile(std::string_view name) {
+    const std::string& dir = Application::persistentDataPath();
+    if (dir.empty()) return {};
+    return (std::filesystem::path(dir) / std::string(name)).string();
+}
+
+bool appendJsonLine(std::string_view name, const nlohmann::json& line) {
+    static std::set<std::string> failing;
+    std::string path = dataFile(name);
+    if (path.empty()) return false;
+    std::ofstream out(path, std::ios::app);
+    // invalid UTF-8 from a caller must not lose the whole line
+    if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out.flush();
+    if (out) {
+        failing.erase(path);
+        return true;
+    }
+    if (failing.insert(path).second)
+        Debug::LogError(fmt::format("sdk: cannot append to {}; keeping records in memory", path));
+    return false;
+}
+
+}  // namespace detail
+}  // namespace eng::sdk

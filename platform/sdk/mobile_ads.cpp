@@ -1,0 +1,68 @@
+#include "platform/sdk/mobile_ads.h"
+
+#include "platform/sdk/dispatch.h"
+
+namespace eng::sdk {
+
+const char* adapterStateName(AdapterState s) {
+    return s == AdapterState::Ready ? "Ready" : "NotReady";
+}
+
+InitializationStatus StandInMobileAds::standardStatus() {
+    InitializationStatus s;
+    s.adapterStatusMap["StandInAdapter"] = {AdapterState::Ready, "Stand-in network ready", 12};
+    s.adapterStatusMap["ExtraAdapter"] = {AdapterState::NotReady, "Timed out", 0};
+    return s;
+}
+
+void StandInMobileAds::initialize(std::function<void(std::optional<InitializationStatus>)> done) {
+    ++initializeCalls_;
+    dispatcher().afterFrames(kInitFrames, alive_, [this, done = std::move(done)] {
+        std::optional<InitializationStatus> status;
+        if (initSucceeds_) {
+            initialized_ = true;
+            status = standardStatus();
+        }
+        if (done) done(std::move(status));
+    });
+}
+
+void StandInMobileAds::openAdInspector(std::function<void(std::optional<AdInspectorError>)> done) {
+    dispatcher().afterFrames(2, alive_, [this, done = std::move(done)] {
+        std::optional<AdInspectorError> error;
+        if (inspectorError_)
+            error = AdInspectorError{*inspectorError_};
+        else if (!initialized_)
+            error = AdInspectorError{"Mobile ads are not initialized"};
+        if (done) done(std::move(error));
+    });
+}
+
+void StandInMobileAds::resetDefaults() {
+    alive_ = std::make_shared<int>(0);
+    pauseOnBackground_ = false;
+    eventsOnMain_ = false;
+    initSucceeds_ = true;
+    initialized_ = false;
+    initializeCalls_ = 0;
+    inspectorError_.reset();
+}
+
+namespace {
+MobileAdsSdk*& installedMobileAds() {
+    static MobileAdsSdk* impl = nullptr;
+    return impl;
+}
+}  // namespace
+
+StandInMobileAds& MobileAdsStandIn() {
+    static StandInMobileAds s;
+    return s;
+}
+MobileAdsSdk& MobileAds() {
+    MobileAdsSdk* impl = installedMobileAds();
+    return impl ? *impl : MobileAdsStandIn();
+}
+void setMobileAds(MobileAdsSdk* impl) { installedMobileAds() = impl; }
+
+}  // namespace eng::sdk

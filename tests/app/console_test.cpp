@@ -1,0 +1,584 @@
+#include "app/console.h"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/reflection.h"
+#include "platform/input/input.h"
+#include "platform/runtime.h"
+#include "platform/services/services.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/widgets.h"
+#include "tests/core/world_fixture.h"
+
+extern char** environ;
+
+namespace gearloft {
+namespace {
+
+using namespace eng;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+struct ConsoleProbe : Behaviour {
+    static inline Ref<ConsoleProbe> Instance;
+    int count = 0;
+    float speed = 0;
+    bool flag = false;
+    std::string label;
+    Ref<GameObject> panel;
+    Ref<Text> title;
+    Ref<Button> okButton;
+    std::vector<bool> returnHeld;  // Input::GetKey(Return), one entry per Update
+
+    void Add(int n) { count += n; }
+    void Scale(float f) { speed *= f; }
+    void Rename(std::string s) { label = std::move(s); }
+    void SetFlag(bool b) { flag = b; }
+    void Clear() { count = 0; }
+    void Update() override { returnHeld.push_back(Input::GetKey(KeyCode::Return)); }
+};
+REGISTER(ConsoleProbe)
+    .field("count", &ConsoleProbe::count)
+    .field("speed", &ConsoleProbe::speed)
+    .field("flag", &ConsoleProbe::flag)
+    .field("label", &ConsoleProbe::label)
+    .field("panel", &ConsoleProbe::panel)
+    .field("title", &ConsoleProbe::title)
+    .field("okButton", &ConsoleProbe::okButton)
+    .method("Add", &ConsoleProbe::Add)
+    .method("Scale", &ConsoleProbe::Scale)
+    .method("Rename", &ConsoleProbe::Rename)
+    .method("SetFlag", &ConsoleProbe::SetFlag)
+    .method("Clear", &ConsoleProbe::Clear)
+    .instance(&ConsoleProbe::Instance);
+
+// ---- tokenizer -------------------------------------------------------------------------------
+
+struct TokenCase {
+    const char* line;
+    std::vector<Token> words;
+};
+
+TEST(ConsoleTokenize, SplitsQuotesEscapesAndComments) {
+    const TokenCase cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"# only a comment", {}},
+        {"set A.b 5", {{"set"}, {"A.b"}, {"5"}}},
+        {"  frames\t3\r", {{"frames"}, {"3"}}},
+        {"frames 3# trailing", {{"frames"}, {"3"}}},
+        {R"(expect text A.b "Hello world")",
+         {{"expect"}, {"text"}, {"A.b"}, {"Hello world", true}}},
+        {R"(x "a \"q\" \\ b")", {{"x"}, {R"(a "q" \ b)", true}}},
+        {R"(x "# kept" # dropped)", {{"x"}, {"# kept", true}}},
+        {R"(x "")", {{"x"}, {"", true}}},
+        {R"(x "a"# c)", {{"x"}, {"a", true}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(tokenize(c.line), c.words) << c.line;
+}
+
+TEST(ConsoleTokenize, RejectsMalformedQuotes) {
+    for (const char* line :
+         {R"(x "open)", R"(x "bad \n escape")", R"(x ab"c")", R"(x "a"b)", R"(x "ends in \)"})
+        EXPECT_THROW(tokenize(line), ParseError) << line;
+}
+
+// ---- commands --------------------------------------------------------------------------------
+
+class ConsoleTest : public eng::testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        Prefs().DeleteAll();
+        Input::reset();
+        ConsoleProbe::Instance.reset();
+        Application::setReachabilityOverride(std::nullopt);
+
+        probe = Engine::createObject("Probe")->AddComponent<ConsoleProbe>();
+        GameObject* panel = Engine::createObject("Panel");
+        panelText = panel->AddComponent<Text>();
+        title = Engine::createObject("Title")->AddComponent<Text>();
+        button = Engine::createObject("Ok")->AddComponent<Button>();
+        button->onClick.AddListener([this] { ++clicks; });
+        probe->panel = panel;
+        probe->title = title;
+        probe->okButton = button;
+    }
+    void TearDown() override {
+        Prefs().DeleteAll();
+        Input::reset();
+        Application::setReachabilityOverride(std::nullopt);
+        ConsoleProbe::Instance.reset();
+        WorldTest::TearDown();
+    }
+
+    Console::Result run(std::string_view line) { return console.execute(line); }
+    void ok(std::string_view line) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.message;
+    }
+    // A script through the same path as --exec: status, and what it printed.
+    std::pair<int, std::string> script(const std::string& text) {
+        out.str("");
+        std::istringstream in(text);
+        int status = console.runScript(in, "t.gl");
+        return {status, out.str()};
+    }
+
+    std::ostringstream out;
+    Console console{out};
+    ConsoleProbe* probe = nullptr;
+    Text* panelText = nullptr;
+    Text* title = nullptr;
+    Button* button = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(ConsoleTest, SetAndExpectScalarFields) {
+    ok("set ConsoleProbe.count 42");
+    ok("set ConsoleProbe.speed 1.5");
+    ok("set ConsoleProbe.flag true");
+    ok(R"(set ConsoleProbe.label "two words")");
+    EXPECT_EQ(probe->count, 42);
+    EXPECT_FLOAT_EQ(probe->speed, 1.5f);
+    EXPECT_TRUE(probe->flag);
+    EXPECT_EQ(probe->label, "two words");
+
+    ok("expect field ConsoleProbe.count 42");
+    ok("expect field ConsoleProbe.speed 1.50005");  // within 1e-4
+    ok("expect field ConsoleProbe.flag true");
+    ok(R"(expect field ConsoleProbe.label "two words")");
+
+    struct Miss {
+        const char* line;
+        const char* message;
+    };
+    for (auto [line, message] :
+         {Miss{"expect field ConsoleProbe.count 41", "found 42"},
+          Miss{"expect field ConsoleProbe.speed 1.5002", "found 1.5"},
+          Miss{"expect field ConsoleProbe.flag false", "found true"},
+          Miss{"expect field ConsoleProbe.label two", R"(found "two words")"}}) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.message, message) << line;
+    }
+}
+
+TEST_F(ConsoleTest, BadValuesAndNonScalarFieldsAreErrors) {
+    for (const char* line :
+         {"set ConsoleProbe.count abc", "set ConsoleProbe.count 1.5", "set ConsoleProbe.flag yes",
+          "set ConsoleProbe.panel Panel", "expect field ConsoleProbe.count abc",
+          "expect field ConsoleProbe.speed nan", "expect field ConsoleProbe.flag 2",
+          "set ConsoleProbe.count", "expect field ConsoleProbe.title x"}) {
+        EXPECT_EQ(run(line).status, 2) << line;
+    }
+    EXPECT_EQ(probe->count, 0);
+    EXPECT_FALSE(probe->flag);
+}
+
+TEST_F(ConsoleTest, CallConvertsItsArgumentToWhatTheOperationTakes) {
+    probe->speed = 2;
+    ok("call ConsoleProbe.Add 3");
+    ok("call ConsoleProbe.Scale 2");  // an int literal for a float parameter
+    ok("call ConsoleProbe.Scale 0.25");
+    ok(R"(call ConsoleProbe.Rename "Big Bob")");
+    ok("call ConsoleProbe.Rename 7");  // a bare word for a text parameter
+    ok("call ConsoleProbe.SetFlag true");
+    EXPECT_EQ(probe->count, 3);
+    EXPECT_FLOAT_EQ(probe->speed, 1.0f);
+    EXPECT_EQ(probe->label, "7");
+    EXPECT_TRUE(probe->flag);
+    ok("call ConsoleProbe.Clear");
+    EXPECT_EQ(probe->count, 0);
+
+    for (const char* line :
+         {"call ConsoleProbe.Add", R"(call ConsoleProbe.Add "3")", "call ConsoleProbe.Add 1.5",
+          "call ConsoleProbe.Add 99999999999", "call ConsoleProbe.SetFlag 1",
+          "call ConsoleProbe.Clear 1", "call ConsoleProbe.Missing", "call ConsoleProbe.Add 1 2",
+          "call ConsoleProbe"}) {
+        EXPECT_EQ(run(line).status, 2) << line;
+    }
+    EXPECT_EQ(probe->count, 0);
+}
+
+TEST_F(ConsoleTest, ClickPressesOnlyALiveButton) {
+    ok("click ConsoleProbe.okButton");
+    EXPECT_EQ(clicks, 1);
+    button->interactable = false;
+    ok("click ConsoleProbe.okButton");
+    button->interactable = true;
+    button->gameObject()->SetActive(false);
+    ok("click ConsoleProbe.okButton");
+    EXPECT_EQ(clicks, 1);
+
+    EXPECT_EQ(run("click ConsoleProbe.title").status, 2);  // a Text, not a Button
+    EXPECT_EQ(run("click ConsoleProbe.count").status, 2);
+    probe->okButton.reset();
+    EXPECT_EQ(run("click ConsoleProbe.okButton").status, 2);
+}
+
+TEST_F(ConsoleTest, ExpectActiveAndText) {
+    ok("expect active ConsoleProbe.panel true");
+    ok("expect active ConsoleProbe.title true");  // a component: its object
+    probe->panel->SetActive(false);
+    ok("expect active ConsoleProbe.panel false");
+    auto r = run("expect active ConsoleProbe.panel true");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, "found false");
+
+    // Hidden by its parent counts as hidden.
+    probe->panel->SetActive(true);
+    title->transform()->SetParent(probe->panel->transform());
+    probe->panel->SetActive(false);
+    ok("expect active ConsoleProbe.title false");
+
+    title->text = "Coins: 10";
+    panelText->text = "Garage";
+    ok(R"(expect text ConsoleProbe.title "Coins: 10")");
+    ok(R"(expect text ConsoleProbe.panel "Garage")");  // an object carrying a Text
+    r = run(R"(expect text ConsoleProbe.title "Coins: 11")");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, R"(found "Coins: 10")");
+    r = run(R"(expect text ConsoleProbe.okButton "OK")");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_THAT(r.message, HasSubstr("no Text"));
+    probe->title.reset();
+    EXPECT_EQ(run(R"(expect text ConsoleProbe.title "x")").status, 1);
+    EXPECT_EQ(run("expect active ConsoleProbe.count true").status, 2);
+    EXPECT_EQ(run("expect active ConsoleProbe.panel maybe").status, 2);
+}
+
+TEST_F(ConsoleTest, KeysQueueAndTapLastsOneFrame) {
+    Runtime::installHooks();  // the frame loop's input phase, as the game has it
+    ok("key tap Return");
+    ok("frames 1");
+    EXPECT_EQ(probe->returnHeld, (std::vector<bool>{true, false}));
+
+    probe->returnHeld.clear();
+    ok("key down Return");
+    EXPECT_FALSE(Input::GetKey(KeyCode::Return));  // only queued
+    ok("frames 2");
+    ok("key up Return");
+    ok("frames 1");
+    EXPECT_EQ(probe->returnHeld, (std::vector<bool>{true, true, false}));
+
+    for (const char* line : {"key tap Enter", "key press Return", "key down", "key tap return"})
+        EXPECT_EQ(run(line).status, 2) << line;
+}
+
+TEST_F(ConsoleTest, WaitAndFramesStepTheClock) {
+    auto frames = Time::frameCount();
+    ok("frames 3");
+    EXPECT_EQ(Time::frameCount(), frames + 3);
+    double before = Time::realClock();
+    Time::setTimeScale(0);
+    ok("wait 0.5");  // real time: runs while the game is paused
+    EXPECT_NEAR(Time::realClock() - before, 0.5, 1e-6);
+    EXPECT_EQ(Time::frameCount(), frames + 33);
+    ok("expect timescale 0");
+    auto r = run("expect timescale 1");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, "found 0");
+
+    for (const char* line : {"wait", "wait -1", "wait inf", "wait soon", "frames -2", "frames 1.5"})
+        EXPECT_EQ(run(line).status, 2) << line;
+}
+
+TEST_F(ConsoleTest, NetworkOverride) {
+    ok("network off");
+    EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
+    ok("network on");
+    EXPECT_NE(Application::internetReachability(), NetworkReachability::NotReachable);
+    EXPECT_EQ(run("network maybe").status, 2);
+}
+
+TEST_F(ConsoleTest, PrefsSetExpectAndDeleteAll) {
+    ok("pref set int TotalCoins 500");
+    ok("pref set float Volume 0.75");
+    ok(R"(pref set string PlayerName "Big Bob")");
+    EXPECT_EQ(Prefs().GetInt("TotalCoins"), 500);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume"), 0.75f);
+    EXPECT_EQ(Prefs().GetString("PlayerName"), "Big Bob");
+    ok("expect pref int TotalCoins 500");
+    ok("expect pref float Volume 0.75");
+    ok(R"(expect pref string PlayerName "Big Bob")");
+    ok("expect pref int PlayerName 0");  // another type's key reads as the default
+    ok(R"(expect pref string Missing "")");
+
+    auto r = run("expect pref int TotalCoins 5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, "found 500");
+
+    auto listing = run("print prefs");
+    EXPECT_EQ(listing.status, 0);
+    EXPECT_THAT(listing.message, HasSubstr("TotalCoins int 500"));
+    EXPECT_THAT(listing.message, HasSubstr(R"(PlayerName string "Big Bob")"));
+
+    ok("pref deleteall");
+    EXPECT_FALSE(Prefs().HasKey("TotalCoins"));
+    ok("expect pref int TotalCoins 0");
+
+    for (const char* line : {"pref set int K abc", "pref set bool K true", "pref set int K",
+                             "pref delete K", "expect pref int K x", "expect pref double K 1"})
+        EXPECT_EQ(run(line).status, 2) << line;
+    EXPECT_FALSE(Prefs().HasKey("K"));
+}
+
+TEST_F(ConsoleTest, LogExpectsAndClear) {
+    Debug::Log("Garage opened");
+    Debug::LogWarning("Garage opened twice");
+    ok(R"(expect log "Garage opened")");
+    ok(R"(expect logcount "Garage opened" 2)");
+    ok(R"(expect nolog "crash")");
+    EXPECT_THAT(run("print log").message, HasSubstr("warning: Garage opened twice"));
+
+    auto r = run(R"(expect nolog "twice")");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, R"(found "Garage opened twice")");
+    r = run(R"(expect logcount "Garage" 1)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, "found 2");
+
+    ok("log clear");
+    ok(R"(expect logcount "Garage" 0)");
+    EXPECT_EQ(run(R"(expect log "Garage")").status, 1);
+    EXPECT_EQ(run(R"(expect logcount "Garage" many)").status, 2);
+}
+
+TEST_F(ConsoleTest, ExpectSceneAndPrintTree) {
+    SceneManager::registerScene({"ConsoleLevel", 917, {}, [](Scene& s) {
+                                     GameObject* root = Engine::createObject("Root", &s);
+                                     GameObject* child = Engine::createObject("Hidden", &s);
+                                     child->transform()->SetParent(root->transform());
+                                     child->AddComponent<Button>();
+                                     child->SetActive(false);
+                                 }});
+    SceneManager::LoadScene("ConsoleLevel");
+    ok("frames 1");
+    ok("expect scene ConsoleLevel");
+    auto r = run("expect scene Garage");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.message, R"(found "ConsoleLevel")");
+
+    auto tree = run("print tree").message;
+    EXPECT_THAT(tree, HasSubstr("scene ConsoleLevel (build index 917)\n  Root [active]\n"
+                                "    Hidden [inactive]: Button\n"));
+    EXPECT_THAT(tree, HasSubstr("scene DontDestroyOnLoad"));
+    EXPECT_EQ(run("print everything").status, 2);
+}
+
+// ---- target resolution -----------------------------------------------------------------------
+
+TEST_F(ConsoleTest, InstanceFieldFirstThenActiveSceneThenKeptObjects) {
+    GameObject* keptGo = Engine::createObject("Kept");
+    auto* kept = keptGo->AddComponent<ConsoleProbe>();
+    DontDestroyOnLoad(keptGo);
+    // The kept one was created last but sits in the persistent scene; the active scene wins.
+    ok("call ConsoleProbe.Add 1");
+    EXPECT_EQ(probe->count, 1);
+    EXPECT_EQ(kept->count, 0);
+
+    ConsoleProbe::Instance = kept;
+    ok("call ConsoleProbe.Add 10");
+    EXPECT_EQ(kept->count, 10);
+
+    // Without an instance, a hidden one gives way to a live one.
+    ConsoleProbe::Instance.reset();
+    probe->gameObject()->SetActive(false);
+    ok("call ConsoleProbe.Add 100");
+    EXPECT_EQ(kept->count, 110);
+
+    // With none live, operations refuse but fields still read and write the first one.
+    keptGo->SetActive(false);
+    EXPECT_EQ(run("call ConsoleProbe.Add 1").status, 2);
+    ok("set ConsoleProbe.count 7");
+    EXPECT_EQ(probe->count, 7);
+    ok("expect field ConsoleProbe.count 7");
+
+    // A destroyed instance reads as empty, so lookup falls back.
+    ConsoleProbe::Instance = kept;
+    Destroy(keptGo);
+    ok("frames 1");
+    ok("expect field ConsoleProbe.count 7");
+}
+
+TEST_F(ConsoleTest, MissingTargetsAndUnknownCommandsAreErrors) {
+    Engine::destroyImmediate(button->gameObject());
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    for (auto [line, why] :
+         {Case{"launch rocket", R"(unknown command "launch")"},
+          Case{"expect weather sunny", R"(unknown expect "weather")"},
+          Case{"set NoSuchType.count 1", R"(no component type "NoSuchType")"},
+          Case{"set ConsoleProbe.nope 1", R"(ConsoleProbe has no field "nope")"},
+          Case{"call ConsoleProbe.Nope", R"(ConsoleProbe has no operation "Nope")"},
+          Case{"set count 1", R"(expected TYPE.NAME, got "count")"},
+          Case{"set Button.interactable false", "no Button"}}) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_THAT(r.message, HasSubstr(why)) << line;
+    }
+}
+
+// ---- scripts ---------------------------------------------------------------------------------
+
+TEST_F(ConsoleTest, ScriptCountsExpectsAndPrints) {
+    auto [status, printed] = script(
+        "# a comment line\n"
+        "\n"
+        "pref set int Coins 5   # inline comment\n"
+        "frames 2\r\n"
+        "expect pref int Coins 5\n"
+        "call ConsoleProbe.Add 4\n"
+        "expect field ConsoleProbe.count 4\n"
+        "print prefs\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(printed, "Coins int 5\n2 passed, 0 failed\n");
+}
+
+TEST_F(ConsoleTest, FailedExpectStopsWithLineAndFinding) {
+    auto [status, printed] = script(
+        "call ConsoleProbe.Add 4\n"
+        "expect field ConsoleProbe.count 4\n"
+        "  expect field ConsoleProbe.count 5  \n"
+        "set ConsoleProbe.count 99\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "t.gl:3: expect field ConsoleProbe.count 5: found 4\n1 passed, 1 failed\n");
+    EXPECT_EQ(probe->count, 4);  // nothing after the failure ran
+}
+
+TEST_F(ConsoleTest, UnrunnableLineStopsWithStatusTwo) {
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    for (auto [line, why] :
+         {Case{"bogus 1", R"(unknown command "bogus")"},
+          Case{R"(expect text ConsoleProbe.title "open)", "unterminated quote"},
+          Case{"set Nope.count 1", R"(no component type "Nope")"},
+          Case{"expect field ConsoleProbe.nope 1", R"(ConsoleProbe has no field "nope")"}}) {
+        probe->count = 0;
+        auto [status, printed] =
+            script(fmt::format("frames 1\n{}\nset ConsoleProbe.count 9\n", line));
+        EXPECT_EQ(status, 2) << line;
+        EXPECT_THAT(printed, HasSubstr(fmt::format("t.gl:2: {}: {}", line, why)));
+        EXPECT_EQ(probe->count, 0) << line;
+    }
+    EXPECT_EQ(console.runScript("/nonexistent/dir/script.gl"), 2);
+}
+
+TEST_F(ConsoleTest, AddedCommandsAndExpectsJoinTheTable) {
+    std::vector<std::string> got;
+    console.addCommand(
+        "ads",
+        [&](const std::vector<std::string>& a) {
+            got = a;
+            return Console::ok();
+        },
+        "ad controls");
+    console.addExpect(
+        "ready",
+        [](const std::vector<std::string>& a) {
+            return a.size() == 1 && a[0] == "yes" ? Console::ok() : Console::failed("no");
+        },
+        "the ad is ready");
+    EXPECT_THROW(console.addCommand("ads", nullptr, ""), std::logic_error);
+    EXPECT_THROW(console.addCommand("frames", nullptr, ""), std::logic_error);
+    EXPECT_THROW(console.addCommand("expect", nullptr, ""), std::logic_error);
+
+    auto [status, printed] = script("ads fill \"two words\"\nexpect ready yes\nexpect ready no\n");
+    EXPECT_EQ(got, (std::vector<std::string>{"fill", "two words"}));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, "t.gl:3: expect ready no: found no\n1 passed, 1 failed\n");
+    EXPECT_THAT(console.help(), HasSubstr("ad controls"));
+}
+
+// ---- the executable --------------------------------------------------------------------------
+
+class GearloftBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* bin = std::getenv("GEARLOFT_BIN");
+        if (!bin || !*bin) GTEST_SKIP() << "GEARLOFT_BIN is not set";
+        bin_ = bin;
+        dir_ = fs::temp_directory_path() / fmt::format("gearloft-bin-{}-{}", getpid(), counter_++);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    // Exit status of the game with these arguments, its output discarded.
+    int launch(std::vector<std::string> args) {
+        args.insert(args.begin(), bin_);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        int rc = posix_spawn(&pid, bin_.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ADD_FAILURE() << "cannot start " << bin_;
+            return -1;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        auto p = dir_ / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+
+    std::string bin_;
+    fs::path dir_;
+    static inline int counter_ = 0;
+};
+
+TEST_F(GearloftBinary, BadCommandLinesExitTwo) {
+    std::string data = (dir_ / "data").string();
+    std::string blocker = write("not-a-folder", "x");
+    std::vector<std::vector<std::string>> cases = {
+        {"--bogus"},
+        {"--seconds", "abc"},
+        {"--seconds", "-1"},
+        {"--headless", "--exec"},
+        {"--headless", "--data-dir", data, "--exec", (dir_ / "missing.gl").string()},
+        {"--headless", "--seconds", "0.1", "--data-dir", blocker + "/sub"},
+    };
+    for (auto& args : cases) EXPECT_EQ(launch(args), 2) << fmt::format("{}", fmt::join(args, " "));
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db"));  // a rejected run touches nothing
+}
+
+TEST_F(GearloftBinary, RunsForSecondsAndKeepsScriptWritesAcrossRuns) {
+    std::string data = (dir_ / "data").string();
+    EXPECT_EQ(launch({"--headless", "--seconds", "1", "--data-dir", data}), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "settings.db"));
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "gearloft.log"));
+
+    // A script that fails still saves what it wrote before quitting.
+    std::string first = write("first.gl", "pref set int Coins 7\nexpect scene Nowhere\n");
+    std::string second = write("second.gl", "expect scene Splash\nexpect pref int Coins 7\n");
+    EXPECT_EQ(launch({"--headless", "--data-dir", data, "--exec", first}), 1);
+    EXPECT_EQ(launch({"--headless", "--data-dir", data, "--exec", second}), 0);
+    EXPECT_EQ(launch({"--headless", "--fresh", "--data-dir", data, "--exec", second}), 1);
+}
+
+}  // namespace
+}  // namespace gearloft
