@@ -25,6 +25,8 @@ REGISTER(Velmora_AdManager)
     .method("Applovin_Show_GamePlay_Banner_Ad", &Velmora_AdManager::Applovin_Show_GamePlay_Banner_Ad)
     .method("Applovin_Hide_GamePlay_Banner_Ad", &Velmora_AdManager::Applovin_Hide_GamePlay_Banner_Ad)
     .method("Applovin_Show_Intertial_Ad", &Velmora_AdManager::Applovin_Show_Intertial_Ad)
+    // From a control or the console the ad carries no reward of its own.
+    .action("Applovin_Show_Rewarded_Ad", [](Velmora_AdManager& a) { a.Applovin_Show_Rewarded_Ad(nullptr); })
     .method("Applovin_Show_MREC_Ad", &Velmora_AdManager::Applovin_Show_MREC_Ad)
     .method("Applovin_Hide_MREC_Ad", &Velmora_AdManager::Applovin_Hide_MREC_Ad)
     .method("Applovin_Show_AppOpen_Ad", &Velmora_AdManager::Applovin_Show_AppOpen_Ad)

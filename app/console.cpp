@@ -167,6 +167,24 @@ struct LocatedField {
 std::optional<LocatedField> locateField(const Token& word, std::string& why) {
     auto at = locate(word, true, why);
     if (!at) return std::nullopt;
+    // TYPE.REF.FIELD: a field of the component a reference field points at.
+    for (auto dot = at->member.find('.'); dot != std::string::npos; dot = at->member.find('.')) {
+        std::string refName = at->member.substr(0, dot);
+        const FieldInfo* ref = at->type->field(refName);
+        if (!ref || !ref->target) {
+            why = fmt::format("{} has no reference field \"{}\"", at->type->name, refName);
+            return std::nullopt;
+        }
+        auto* c = dynamic_cast<Component*>(ref->target(at->self));
+        if (!c || !c->type()) {
+            why = fmt::format("{}.{} does not point at a component", at->type->name, refName);
+            return std::nullopt;
+        }
+        at->component = c;
+        at->type = c->type();
+        at->self = at->type->cast(c);
+        at->member = at->member.substr(dot + 1);
+    }
     const FieldInfo* f = at->type->field(at->member);
     if (!f) {
         why = fmt::format("{} has no field \"{}\"", at->type->name, at->member);
@@ -444,7 +462,9 @@ int Console::runScript(std::istream& in, const std::string& label) {
         try {
             auto words = tokenize(line);
             if (words.empty()) continue;
-            isExpect = words[0].text == "expect" && !words[0].quoted;
+            // `expect ...`, and a subsystem's own `ads expect ...`, count as checks.
+            isExpect = (words[0].text == "expect" && !words[0].quoted) ||
+                       (words.size() > 1 && words[1].text == "expect" && !words[1].quoted);
             r = run(words);
         } catch (const ParseError& e) {
             r = error(e.what());
@@ -772,6 +792,20 @@ void Console::addBuiltinExpects() {
             return near(v, *w) ? ok() : failed(eng::formatFloat(v));
         },
         "VALUE: the time scale");
+
+    addBuiltin(
+        t, "objects",
+        [](const std::vector<Token>& a) {
+            if (a.size() != 2) return wrongArgs("expect objects \"NAME\" N");
+            auto n = parseInt(a[1].text);
+            if (!n || *n < 0) return error(fmt::format("bad count \"{}\"", a[1].text));
+            size_t found = 0;
+            for (eng::Scene* scene : eng::Engine::loadedScenes())
+                for (GameObject* go : objectsOf(scene))
+                    if (go->activeInHierarchy() && go->name == a[0].text) ++found;
+            return found == size_t(*n) ? ok() : failed(std::to_string(found));
+        },
+        "\"NAME\" N: exactly N active objects in the loaded scenes bear that name");
 }
 
 }  // namespace gearloft

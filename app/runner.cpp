@@ -121,10 +121,12 @@ int runMain(int argc, char** argv) {
             clock = std::make_unique<eng::WallClock>();
             installPacing();
         }
+        if (!eng::SceneManager::find(0)) throw std::runtime_error("no scene at build index 0");
         eng::SceneManager::LoadScene(0);
         if (o.exec) {
-            // One frame first, so the script starts with the first scene loaded.
-            eng::Engine::frame(clock->nextFrameDelta());
+            // The first scene is there before the script's first line, but nothing in it has
+            // run yet: the script can still set the network or the stand-ins first.
+            eng::Engine::loadPendingScene();
             Console console;
             registerSdkCommands(console);
             status = console.runScript(script, *o.exec);

@@ -131,6 +131,7 @@ const char* const kConsentHelp =
     "consent form accept|refuse|error \"MESSAGE\"\n"
     "consent updateerror \"MESSAGE\"|none\n"
     "consent reset\n"
+    "consent stored obtained|notrequired|required|none\n"
     "consent expect canrequest true|false";
 
 Result consentCommand(const Args& a) {
@@ -169,6 +170,18 @@ Result consentCommand(const Args& a) {
     if (verb == "reset" && a.size() == 1) {
         sdk::Consent().reset();
         return Console::ok();
+    }
+    // As if an earlier launch had left this answer behind.
+    if (verb == "stored" && a.size() == 2) {
+        using S = sdk::ConsentStatus;
+        static const std::pair<const char*, S> kinds[] = {
+            {"obtained", S::Obtained}, {"notrequired", S::NotRequired}, {"required", S::Required}, {"none", S::Unknown}};
+        for (auto& [name, status] : kinds)
+            if (a[1] == name) {
+                c.storeAnswer(status);
+                return Console::ok();
+            }
+        return usage(kConsentHelp);
     }
     if (verb == "expect" && a.size() == 3 && a[1] == "canrequest") {
         auto wanted = parseBool(a[2]);

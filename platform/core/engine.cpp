@@ -567,6 +567,7 @@ void Engine::applySceneLoad() {
     }
     chosen.op->progress = 1.0f;
     chosen.op->isDone = true;
+    Debug::Log(fmt::format("loaded scene \"{}\"", chosen.info->name));
 }
 
 // ---- the frame -------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
     // One frame of the loop, advancing real time by realDelta seconds.
     static void frame(double realDelta);
     static void runFrames(int n, double realDelta = 1.0 / 60.0);
+    // Switches to a requested scene now, as the next frame would first thing: its objects
+    // are created and awake, and nothing has started yet.
+    static void loadPendingScene() { applySceneLoad(); }
     // Runs frames until the real clock has advanced by seconds (within a microsecond).
     static void runFor(double seconds, double realDelta = 1.0 / 60.0);
 

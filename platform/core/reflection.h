@@ -559,6 +559,18 @@ public:
         t_.fields.push_back(std::move(f));
         return *this;
     }
+    // An operation without arguments that scene controls and the console can call, built on
+    // a member that takes what they cannot give.
+    template <class F>
+    TypeBuilder& action(std::string name, F fn) {
+        MethodInfo m;
+        m.name = std::move(name);
+        m.call = [fn](Component* c, const Arg&) {
+            if (C* self = dynamic_cast<C*>(c)) fn(*self);
+        };
+        t_.methods.push_back(std::move(m));
+        return *this;
+    }
     // A field built by hand, such as a propertyField.
     TypeBuilder& field(FieldInfo f) {
         t_.fields.push_back(std::move(f));

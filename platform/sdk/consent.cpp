@@ -182,6 +182,12 @@ void StandInConsent::setFormAnswer(FormAnswer a, std::string errorMessage) {
     formError_ = std::move(errorMessage);
 }
 
+void StandInConsent::storeAnswer(ConsentStatus status) {
+    ensureLoaded();
+    state_ = Stored{status, status == ConsentStatus::Obtained || status == ConsentStatus::NotRequired};
+    save();
+}
+
 void StandInConsent::reload() {
     loadedFrom_.reset();
     ensureLoaded();

@@ -76,6 +76,9 @@ public:
     const std::optional<std::string>& updateError() const { return updateError_; }
     // Reads the stored answer again, as a new launch would.
     void reload();
+    // Stores an answer as an earlier launch would have left it: Obtained and NotRequired
+    // allow ads, Required does not, Unknown forgets it.
+    void storeAnswer(ConsentStatus status);
     // Empty without a data folder.
     std::string storePath() const;
     int formsShown() const { return formsShown_; }
