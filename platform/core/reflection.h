@@ -521,7 +521,13 @@ T argAs(const Arg& a) {
     } else {
         static_assert(std::is_pointer_v<U>, "operation arguments: bool, int, float, string, object");
         auto* o = std::get_if<Object*>(&a);
-        return o ? dynamic_cast<U>(*o) : nullptr;
+        if (!o || !*o) return nullptr;
+        if (auto* direct = dynamic_cast<U>(*o)) return direct;
+        // A scene names objects; an operation that takes a component gets the object's one.
+        using Target = std::remove_pointer_t<U>;
+        if constexpr (std::is_base_of_v<Component, Target>)
+            if (auto* go = dynamic_cast<GameObject*>(*o)) return go->GetComponent<Target>();
+        return nullptr;
     }
 }
 

@@ -488,6 +488,14 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
             ::execl(helper.c_str(), helper.c_str(), path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        // A loaded machine may take a while to start the writer: count the delay from its
+        // first commit, seen as a write-ahead log with something in it.
+        const auto started = std::chrono::steady_clock::now();
+        std::error_code ec;
+        while (fs::file_size(path + "-wal", ec) == 0 || ec) {
+            ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "writer never wrote";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "writer ended early, status " << status;
