@@ -209,35 +209,22 @@ void Velmora_QuillonAdManager::ShowRewardedAd(std::function<void()> Action) {
 // ---- banners and MREC ----------------------------------------------------------------------
 
 void Velmora_QuillonAdManager::Initialize_MainMenu_BannerAds() {
-    const std::string unit = idsOf(Ids).Applovin_MainMenu_Banner_adUnitId;
+    initializeBanner(idsOf(Ids).Applovin_MainMenu_Banner_adUnitId, "I have a MainMenuBanner Ad");
+}
+
+void Velmora_QuillonAdManager::Initialize_GamePlay_BannerAds() {
+    initializeBanner(idsOf(Ids).Applovin_GamePlay_Banner_adUnitId, "I have a GameplayBanner Ad");
+}
+
+void Velmora_QuillonAdManager::initializeBanner(const std::string& unit, const char* loadedLine) {
     auto& m = sdk::Mediation();
     m.createBanner(unit, AdManager ? AdManager->ApplovinBannerPositions : sdk::BannerPosition::BottomCenter);
     m.setBannerBackgroundColor(unit, BannerColor);
     // Both banners share one set of notifications: each unit answers only for itself, so a
     // paid impression is reported once.
     auto& ev = m.bannerEvents;
-    listen(ev.loaded, [unit](const std::string& u, const sdk::AdInfo&) {
-        if (u == unit) Debug::Log("I have a MainMenuBanner Ad");
-    });
-    listen(ev.loadFailed, [](const std::string&, const sdk::ErrorInfo&) {});
-    listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.revenuePaid, [this, unit](const std::string& u, const sdk::AdInfo& info) {
-        if (u != unit) return;
-        OnAdRevenuePaidEvent(u, info);
-        Revenue_SolarEngine_Banner(info);
-    });
-    listen(ev.expanded, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.collapsed, [](const std::string&, const sdk::AdInfo&) {});
-}
-
-void Velmora_QuillonAdManager::Initialize_GamePlay_BannerAds() {
-    const std::string unit = idsOf(Ids).Applovin_GamePlay_Banner_adUnitId;
-    auto& m = sdk::Mediation();
-    m.createBanner(unit, AdManager ? AdManager->ApplovinBannerPositions : sdk::BannerPosition::BottomCenter);
-    m.setBannerBackgroundColor(unit, BannerColor);
-    auto& ev = m.bannerEvents;
-    listen(ev.loaded, [unit](const std::string& u, const sdk::AdInfo&) {
-        if (u == unit) Debug::Log("I have a GameplayBanner Ad");
+    listen(ev.loaded, [unit, loadedLine](const std::string& u, const sdk::AdInfo&) {
+        if (u == unit) Debug::Log(loadedLine);
     });
     listen(ev.loadFailed, [](const std::string&, const sdk::ErrorInfo&) {});
     listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});

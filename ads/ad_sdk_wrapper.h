@@ -69,6 +69,7 @@ public:
 private:
     void reportImpression(const eng::sdk::AdInfo& adInfo, int adType);
     void onMediationInitialized();
+    void initializeBanner(const std::string& unit, const char* loadedLine);
     // Handlers on the mediation service's notifications, taken off when this goes away.
     template <class Event, class Fn>
     void listen(Event& e, Fn fn);

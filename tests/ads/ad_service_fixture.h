@@ -18,22 +18,14 @@
 #include "platform/sdk/consent.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
+#include "tests/sdk/sdk_fixture.h"
 
 namespace gearloft::testing {
 
-class AdServiceTest : public ::testing::Test {
+class AdServiceTest : public eng::testing::SdkTest {
 protected:
     void SetUp() override {
-        eng::Engine::reset();
-        eng::sdk::installHooks();
-        eng::sdk::resetAll();
-        eng::Logger::clear();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("gl-ads-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dataDir_);
-        std::filesystem::create_directories(dataDir_);
-        eng::Application::setPersistentDataPath(dataDir_.string());
+        SdkTest::SetUp();
         eng::Application::setReachabilityOverride(true);
         Velmora_Consent_Manager::_isInitialized.reset();
         eng::Resources::clear();
@@ -43,12 +35,10 @@ protected:
         eng::sdk::ConsentStandIn().setFound(eng::sdk::StandInConsent::Found::NotRequired);
     }
     void TearDown() override {
-        eng::Engine::reset();
-        eng::sdk::resetAll();
         eng::Application::setReachabilityOverride(std::nullopt);
         eng::SceneManager::clearRegistry();
         eng::Resources::clear();
-        std::filesystem::remove_all(dataDir_);
+        SdkTest::TearDown();
     }
 
     // The ad service object as the first scene holds it.
@@ -68,7 +58,6 @@ protected:
     const Velmora_Ids& ids() { return *wrapper().Ids; }
     static eng::sdk::StandInMediation& mediation() { return eng::sdk::MediationStandIn(); }
 
-    std::filesystem::path dataDir_;
 };
 
 }  // namespace gearloft::testing

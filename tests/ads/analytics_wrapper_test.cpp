@@ -15,6 +15,7 @@
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
+#include "tests/sdk/sdk_fixture.h"
 
 using namespace eng;
 using gearloft::Velmora_AdManager;
@@ -22,20 +23,11 @@ using gearloft::Velmora_QuillonAnalytics;
 
 namespace {
 
-class AnalyticsWrapperTest : public ::testing::Test {
+class AnalyticsWrapperTest : public eng::testing::SdkTest {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gl-analytics-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        Application::setPersistentDataPath(dir_.string());
+        SdkTest::SetUp();
         SystemInfo::resetCacheForTests();
-        Engine::reset();
-        sdk::installHooks();
-        sdk::resetAll();
-        Logger::clear();
 
         // The ad service object, its own start-up held back so the tests call InIt.
         auto doc = nlohmann::json::parse(R"({"objects": [ {"name": "AdService", "components": [
@@ -48,10 +40,8 @@ protected:
         analytics_ = object_->GetComponent<Velmora_QuillonAnalytics>();
     }
     void TearDown() override {
-        Engine::reset();
-        sdk::resetAll();
         SystemInfo::resetCacheForTests();
-        std::filesystem::remove_all(dir_);
+        SdkTest::TearDown();
     }
 
     void startUp() {
@@ -68,7 +58,6 @@ protected:
         m->call(analytics_, arg);
     }
 
-    std::filesystem::path dir_;
     GameObject* object_ = nullptr;
     Velmora_QuillonAnalytics* analytics_ = nullptr;
 };

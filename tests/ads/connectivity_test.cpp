@@ -16,6 +16,7 @@
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
 #include "platform/ui/widgets.h"
+#include "tests/sdk/sdk_fixture.h"
 
 using namespace eng;
 using gearloft::InternetChecker_Kivex;
@@ -24,20 +25,11 @@ using gearloft::Velmora_AdManager;
 
 namespace {
 
-class ConnectivityTest : public ::testing::Test {
+class ConnectivityTest : public eng::testing::SdkTest {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gl-connectivity-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        Application::setPersistentDataPath(dir_.string());
+        SdkTest::SetUp();
         Application::setReachabilityOverride(true);
-        Engine::reset();
-        sdk::installHooks();
-        sdk::resetAll();
-        Logger::clear();
         std::ofstream(dir_ / "NoInternetPopup.prefab.json") << R"({"objects": [
             {"name": "NoInternetPopup", "components": [
                {"type": "NoInternetManager", "btn_retry": {"ref": "NoInternetPopup/Retry"}} ],
@@ -47,11 +39,9 @@ protected:
                                   (dir_ / "NoInternetPopup.prefab.json").string());
     }
     void TearDown() override {
-        Engine::reset();
-        sdk::resetAll();
         Resources::clear();
         Application::setReachabilityOverride(std::nullopt);
-        std::filesystem::remove_all(dir_);
+        SdkTest::TearDown();
     }
 
     static void setOnline(bool on) { Application::setReachabilityOverride(on); }
@@ -82,7 +72,6 @@ protected:
         return out;
     }
 
-    std::filesystem::path dir_;
 };
 
 TEST_F(ConnectivityTest, LostNetworkShowsOnePopupAndFreezesUntilItReturns) {

@@ -17,6 +17,7 @@
 #include "platform/sdk/dispatch.h"
 #include "platform/sdk/mobile_ads.h"
 #include "platform/services/services.h"
+#include "tests/sdk/sdk_fixture.h"
 
 using namespace eng;
 using gearloft::Velmora_AdManager;
@@ -27,31 +28,20 @@ using Answer = sdk::StandInConsent::FormAnswer;
 
 namespace {
 
-class ConsentFlowTest : public ::testing::Test {
+class ConsentFlowTest : public eng::testing::SdkTest {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("gl-consent-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        Application::setPersistentDataPath(dir_.string());
+        SdkTest::SetUp();
         Application::setReachabilityOverride(true);
-        Engine::reset();
-        sdk::installHooks();
-        sdk::resetAll();
-        Logger::clear();
         Velmora_Consent_Manager::_isInitialized.reset();
         SceneManager::clearRegistry();
         SceneManager::registerScene({"MainMenu", 1, {}, [this](Scene&) { ++menuLoads; }});
     }
     void TearDown() override {
-        Engine::reset();
-        sdk::resetAll();
         Velmora_Consent_Manager::_isInitialized.reset();
         SceneManager::clearRegistry();
         Application::setReachabilityOverride(std::nullopt);
-        std::filesystem::remove_all(dir_);
+        SdkTest::TearDown();
     }
 
     // The ad service object with its start-up held back (facade disabled), so each test
@@ -100,7 +90,6 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir_;
     int menuLoads = 0;
 };
 
