@@ -5,8 +5,9 @@
 
 namespace gearloft {
 
-REGISTER(PopupCloser).method("Close", &PopupCloser::Close);
+REGISTER(PopupCloser).method("Close", &PopupCloser::Close).method("Hide", &PopupCloser::Hide);
 
 void PopupCloser::Close() { eng::Destroy(gameObject()); }
+void PopupCloser::Hide() { gameObject()->SetActive(false); }
 
 }  // namespace gearloft

@@ -1,0 +1,107 @@
+#include "ads/rewarded_offers.h"
+
+#include <fmt/format.h>
+
+#include "ads/ad_service.h"
+#include "platform/core/reflection.h"
+#include "platform/store/settings_store.h"
+#include "shell/main_menu.h"
+#include "shell/progress_keys.h"
+#include "world/hud_link.h"
+
+namespace gearloft {
+
+REGISTER(RewardedAdConfig)
+    .field("ItemName", &RewardedAdConfig::ItemName)
+    .field("currentCount", &RewardedAdConfig::currentCount)
+    .field("TotalCount", &RewardedAdConfig::TotalCount)
+    .field("counter", &RewardedAdConfig::counter)
+    .method("RewardedCarRide", &RewardedAdConfig::RewardedCarRide)
+    .method("rewardedunlockBike", &RewardedAdConfig::rewardedunlockBike)
+    .method("rewardedunlockCar", &RewardedAdConfig::rewardedunlockCar);
+
+namespace {
+
+// The ad closes some frames after the tap: by then the offer or the menu may be gone.
+template <class Check>
+void ShowRewardedFor(RewardedAdConfig* offer, Check check) {
+    auto ads = Velmora_AdManager::Instance;
+    if (!ads) return;
+    ads->Applovin_Show_Rewarded_Ad([self = eng::Ref<RewardedAdConfig>(offer), check] {
+        if (self) check(*self);
+    });
+}
+
+void ShowRewardGranted() {
+    if (auto menu = VL_MainMenuManager::Instance)
+        if (menu->RewardHasBeenGranted) menu->RewardHasBeenGranted->SetActive(true);
+}
+
+}  // namespace
+
+void RewardedAdConfig::Start() {
+    ItemName = gameObject()->name;
+    currentCount = eng::Prefs().GetInt(Keys::offer(ItemName), 0);
+    RefreshLabel();
+}
+
+void RewardedAdConfig::RefreshLabel() {
+    if (counter) counter->text = fmt::format("{}/{}", currentCount, TotalCount);
+}
+
+void RewardedAdConfig::RewardedCarRide() {
+    ShowRewardedFor(this, [](RewardedAdConfig& o) {
+        o.RewardCheckunlockBike([] {
+            if (GameplayHudLink::OnDummyPanelRewarded2x) GameplayHudLink::OnDummyPanelRewarded2x();
+        });
+    });
+}
+
+void RewardedAdConfig::rewardedunlockBike() {
+    ShowRewardedFor(this, [](RewardedAdConfig& o) {
+        o.RewardCheckunlockBike([] {
+            if (auto menu = VL_MainMenuManager::Instance) menu->UnlockBike();
+        });
+    });
+}
+
+void RewardedAdConfig::rewardedunlockCar() {
+    ShowRewardedFor(this, [](RewardedAdConfig& o) {
+        o.RewardCheckunlockCar([] {
+            if (auto menu = VL_MainMenuManager::Instance) menu->Unlockcar();
+        });
+    });
+}
+
+void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
+    const std::string key = Keys::offer(ItemName);
+    eng::Prefs().SetInt(key, currentCount + 1);
+    currentCount = eng::Prefs().GetInt(key, 0);
+    RefreshLabel();
+    if (currentCount < TotalCount) return;
+
+    // A throwing reward leaves the count stored; the ad service's shield logs it.
+    if (reward) reward();
+    eng::Prefs().SetInt(key, 0);
+    currentCount = 0;
+    RefreshLabel();
+
+    if (GameplayHudLink::hideDummyCarPanel) GameplayHudLink::hideDummyCarPanel();
+    ShowRewardGranted();
+    if (ItemName == "2xAds") RefreshLabel();
+}
+
+void RewardedAdConfig::RewardCheckunlockCar(std::function<void()> reward) {
+    ++currentCount;
+    eng::Prefs().SetInt(Keys::offer(ItemName), currentCount);
+    RefreshLabel();
+    if (currentCount >= TotalCount) {
+        if (reward) reward();
+        RefreshLabel();
+        // Paid out for this visit; the kept count pays again at once on the next one.
+        if (auto* button = GetComponent<eng::Button>()) button->interactable = false;
+    }
+    ShowRewardGranted();
+}
+
+}  // namespace gearloft
