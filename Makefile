@@ -1,7 +1,8 @@
 # make run   : installs what is missing, builds, runs the game
 # make test  : installs what is missing, builds with sanitizers, runs every test
 JOBS ?= $(shell nproc)
-ARGS ?=
+# Until the window exists the game runs headless on the bundled content.
+ARGS ?= --headless --seconds 30
 
 .PHONY: run test bench setup clean
 
