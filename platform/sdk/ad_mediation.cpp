@@ -453,21 +453,9 @@ std::optional<Color> StandInMediation::backgroundColor(const std::string& id) co
 
 // ---- accessors ----
 
-namespace {
-AdMediationSdk*& installedMediation() {
-    static AdMediationSdk* impl = nullptr;
-    return impl;
-}
-}  // namespace
-
-StandInMediation& MediationStandIn() {
-    static StandInMediation s;
-    return s;
-}
-AdMediationSdk& Mediation() {
-    AdMediationSdk* impl = installedMediation();
-    return impl ? *impl : MediationStandIn();
-}
-void setMediation(AdMediationSdk* impl) { installedMediation() = impl; }
+using MediationSlot = ServiceSlot<AdMediationSdk, StandInMediation>;
+StandInMediation& MediationStandIn() { return MediationSlot::standIn(); }
+AdMediationSdk& Mediation() { return MediationSlot::get(); }
+void setMediation(AdMediationSdk* impl) { MediationSlot::install(impl); }
 
 }  // namespace eng::sdk

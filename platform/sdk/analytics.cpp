@@ -225,21 +225,9 @@ void StandInAnalytics::resetDefaults() {
     tokenHandlers_.clear();
 }
 
-namespace {
-AnalyticsSdk*& installedAnalytics() {
-    static AnalyticsSdk* impl = nullptr;
-    return impl;
-}
-}  // namespace
-
-StandInAnalytics& AnalyticsStandIn() {
-    static StandInAnalytics s;
-    return s;
-}
-AnalyticsSdk& Analytics() {
-    AnalyticsSdk* impl = installedAnalytics();
-    return impl ? *impl : AnalyticsStandIn();
-}
-void setAnalytics(AnalyticsSdk* impl) { installedAnalytics() = impl; }
+using AnalyticsSlot = ServiceSlot<AnalyticsSdk, StandInAnalytics>;
+StandInAnalytics& AnalyticsStandIn() { return AnalyticsSlot::standIn(); }
+AnalyticsSdk& Analytics() { return AnalyticsSlot::get(); }
+void setAnalytics(AnalyticsSdk* impl) { AnalyticsSlot::install(impl); }
 
 }  // namespace eng::sdk

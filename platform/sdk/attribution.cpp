@@ -107,21 +107,9 @@ void StandInAttribution::resetDefaults() {
     impressions_.clear();
 }
 
-namespace {
-AttributionSdk*& installedAttribution() {
-    static AttributionSdk* impl = nullptr;
-    return impl;
-}
-}  // namespace
-
-StandInAttribution& AttributionStandIn() {
-    static StandInAttribution s;
-    return s;
-}
-AttributionSdk& Attribution() {
-    AttributionSdk* impl = installedAttribution();
-    return impl ? *impl : AttributionStandIn();
-}
-void setAttribution(AttributionSdk* impl) { installedAttribution() = impl; }
+using AttributionSlot = ServiceSlot<AttributionSdk, StandInAttribution>;
+StandInAttribution& AttributionStandIn() { return AttributionSlot::standIn(); }
+AttributionSdk& Attribution() { return AttributionSlot::get(); }
+void setAttribution(AttributionSdk* impl) { AttributionSlot::install(impl); }
 
 }  // namespace eng::sdk

@@ -204,21 +204,9 @@ void StandInConsent::resetDefaults() {
     loadedFrom_.reset();
 }
 
-namespace {
-UserConsentSdk*& installedConsent() {
-    static UserConsentSdk* impl = nullptr;
-    return impl;
-}
-}  // namespace
-
-StandInConsent& ConsentStandIn() {
-    static StandInConsent s;
-    return s;
-}
-UserConsentSdk& Consent() {
-    UserConsentSdk* impl = installedConsent();
-    return impl ? *impl : ConsentStandIn();
-}
-void setConsent(UserConsentSdk* impl) { installedConsent() = impl; }
+using ConsentSlot = ServiceSlot<UserConsentSdk, StandInConsent>;
+StandInConsent& ConsentStandIn() { return ConsentSlot::standIn(); }
+UserConsentSdk& Consent() { return ConsentSlot::get(); }
+void setConsent(UserConsentSdk* impl) { ConsentSlot::install(impl); }
 
 }  // namespace eng::sdk

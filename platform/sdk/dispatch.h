@@ -66,6 +66,26 @@ void installHooks();
 // events dropped, notification handlers removed. For tests and the console.
 void resetAll();
 
+// One service's place: the stand-in unless another implementation was installed.
+template <class Interface, class StandIn>
+struct ServiceSlot {
+    static StandIn& standIn() {
+        static StandIn s;
+        return s;
+    }
+    static Interface& get() {
+        Interface* impl = installed();
+        return impl ? *impl : standIn();
+    }
+    static void install(Interface* impl) { installed() = impl; }
+
+private:
+    static Interface*& installed() {
+        static Interface* impl = nullptr;
+        return impl;
+    }
+};
+
 // A list of handlers for one notification. Each handler runs on its own: one that throws is
 // logged and the rest still hear the notification.
 template <class... A>

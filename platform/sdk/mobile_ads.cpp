@@ -48,21 +48,9 @@ void StandInMobileAds::resetDefaults() {
     inspectorError_.reset();
 }
 
-namespace {
-MobileAdsSdk*& installedMobileAds() {
-    static MobileAdsSdk* impl = nullptr;
-    return impl;
-}
-}  // namespace
-
-StandInMobileAds& MobileAdsStandIn() {
-    static StandInMobileAds s;
-    return s;
-}
-MobileAdsSdk& MobileAds() {
-    MobileAdsSdk* impl = installedMobileAds();
-    return impl ? *impl : MobileAdsStandIn();
-}
-void setMobileAds(MobileAdsSdk* impl) { installedMobileAds() = impl; }
+using MobileAdsSlot = ServiceSlot<MobileAdsSdk, StandInMobileAds>;
+StandInMobileAds& MobileAdsStandIn() { return MobileAdsSlot::standIn(); }
+MobileAdsSdk& MobileAds() { return MobileAdsSlot::get(); }
+void setMobileAds(MobileAdsSdk* impl) { MobileAdsSlot::install(impl); }
 
 }  // namespace eng::sdk
