@@ -138,15 +138,20 @@ void StandInConsent::loadAndShowConsentFormIfRequired(ConsentCompletion done) {
         if (state_.status == ConsentStatus::Unknown) {
             error = FormError{kNotUpdatedCode, "Consent information has not been updated"};
         } else if (state_.status == ConsentStatus::Required) {
-            if (formAnswer_ == FormAnswer::Error) {
-                ++formsShown_;
-                error = FormError{kFormErrorCode, formError_};
-            } else {
-                answerForm();
-            }
+            error = presentForm();
         }
         if (done) done(error);
     });
+}
+
+// The form as the player meets it: it fails to show, or they answer it.
+std::optional<FormError> StandInConsent::presentForm() {
+    if (formAnswer_ == FormAnswer::Error) {
+        ++formsShown_;
+        return FormError{kFormErrorCode, formError_};
+    }
+    answerForm();
+    return std::nullopt;
 }
 
 void StandInConsent::showPrivacyOptionsForm(ConsentCompletion done) {
@@ -157,12 +162,7 @@ void StandInConsent::showPrivacyOptionsForm(ConsentCompletion done) {
             error = FormError{kNotUpdatedCode, "Consent information has not been updated"};
         } else if (state_.status != ConsentStatus::NotRequired) {
             // outside consent regions there is nothing to change
-            if (formAnswer_ == FormAnswer::Error) {
-                ++formsShown_;
-                error = FormError{kFormErrorCode, formError_};
-            } else {
-                answerForm();
-            }
+            error = presentForm();
         }
         if (done) done(error);
     });

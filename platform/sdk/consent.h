@@ -98,6 +98,7 @@ private:
     void ensureLoaded() const;
     void save();
     void answerForm();
+    std::optional<FormError> presentForm();
     void after(int frames, std::function<void()> fn);
 
     std::string file_;
