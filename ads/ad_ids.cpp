@@ -1,7 +1,8 @@
 #include "ads/ad_ids.h"
 
-#include <filesystem>
 #include <fmt/format.h>
+
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 

@@ -32,8 +32,10 @@ REGISTER(Velmora_QuillonAdManager)
     .method("Initilize_Solar_SDK", &Velmora_QuillonAdManager::Initilize_Solar_SDK)
     .method("InitializeInterstitialAds", &Velmora_QuillonAdManager::InitializeInterstitialAds)
     .method("InitializeRewardedAds", &Velmora_QuillonAdManager::InitializeRewardedAds)
-    .method("Initialize_MainMenu_BannerAds", &Velmora_QuillonAdManager::Initialize_MainMenu_BannerAds)
-    .method("Initialize_GamePlay_BannerAds", &Velmora_QuillonAdManager::Initialize_GamePlay_BannerAds)
+    .method("Initialize_MainMenu_BannerAds",
+            &Velmora_QuillonAdManager::Initialize_MainMenu_BannerAds)
+    .method("Initialize_GamePlay_BannerAds",
+            &Velmora_QuillonAdManager::Initialize_GamePlay_BannerAds)
     .method("InitializeMRecAds", &Velmora_QuillonAdManager::InitializeMRecAds)
     .method("InitializeAppOpenAds", &Velmora_QuillonAdManager::InitializeAppOpenAds)
     .method("LoadInterstitial", &Velmora_QuillonAdManager::LoadInterstitial)
@@ -51,7 +53,8 @@ namespace {
 bool online() { return Application::internetReachability() != NetworkReachability::NotReachable; }
 
 // Attribution ad-type codes.
-constexpr int kTypeRewarded = 1, kTypeAppOpen = 2, kTypeInterstitial = 3, kTypeBanner = 5, kTypeMrec = 10;
+constexpr int kTypeRewarded = 1, kTypeAppOpen = 2, kTypeInterstitial = 3, kTypeBanner = 5,
+              kTypeMrec = 10;
 
 const Velmora_Ids& idsOf(const Ref<Velmora_Ids>& ids) {
     if (!ids) throw std::runtime_error("Object reference not set: Ids");
@@ -130,7 +133,8 @@ void Velmora_QuillonAdManager::onMediationInitialized() {
 
 void Velmora_QuillonAdManager::InitializeInterstitialAds() {
     auto& ev = sdk::Mediation().interstitialEvents;
-    listen(ev.loaded, [this](const std::string&, const sdk::AdInfo&) { Intertial_retryAttempt = 0; });
+    listen(ev.loaded,
+           [this](const std::string&, const sdk::AdInfo&) { Intertial_retryAttempt = 0; });
     listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
         ++Intertial_retryAttempt;
         Invoke("LoadInterstitial", retryDelay(Intertial_retryAttempt));
@@ -138,8 +142,9 @@ void Velmora_QuillonAdManager::InitializeInterstitialAds() {
     listen(ev.displayed, [](const std::string&, const sdk::AdInfo&) {});
     listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
     listen(ev.hidden, [this](const std::string&, const sdk::AdInfo&) { LoadInterstitial(); });
-    listen(ev.displayFailed,
-           [this](const std::string&, const sdk::ErrorInfo&, const sdk::AdInfo&) { LoadInterstitial(); });
+    listen(ev.displayFailed, [this](const std::string&, const sdk::ErrorInfo&, const sdk::AdInfo&) {
+        LoadInterstitial();
+    });
     listen(ev.revenuePaid, [this](const std::string& unit, const sdk::AdInfo& info) {
         OnAdRevenuePaidEvent(unit, info);
         Revenue_SolarEngine_Intertial(info);
@@ -160,7 +165,8 @@ void Velmora_QuillonAdManager::ShowIntertitialAd() {
 
 void Velmora_QuillonAdManager::InitializeRewardedAds() {
     auto& ev = sdk::Mediation().rewardedEvents;
-    listen(ev.loaded, [this](const std::string&, const sdk::AdInfo&) { Rewarded_retryAttempt = 0; });
+    listen(ev.loaded,
+           [this](const std::string&, const sdk::AdInfo&) { Rewarded_retryAttempt = 0; });
     listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
         ++Rewarded_retryAttempt;
         Invoke("LoadRewardedAd", retryDelay(Rewarded_retryAttempt));
@@ -218,7 +224,8 @@ void Velmora_QuillonAdManager::Initialize_GamePlay_BannerAds() {
 
 void Velmora_QuillonAdManager::initializeBanner(const std::string& unit, const char* loadedLine) {
     auto& m = sdk::Mediation();
-    m.createBanner(unit, AdManager ? AdManager->ApplovinBannerPositions : sdk::BannerPosition::BottomCenter);
+    m.createBanner(
+        unit, AdManager ? AdManager->ApplovinBannerPositions : sdk::BannerPosition::BottomCenter);
     m.setBannerBackgroundColor(unit, BannerColor);
     // Both banners share one set of notifications: each unit answers only for itself, so a
     // paid impression is reported once.
@@ -240,7 +247,8 @@ void Velmora_QuillonAdManager::initializeBanner(const std::string& unit, const c
 void Velmora_QuillonAdManager::InitializeMRecAds() {
     const std::string unit = idsOf(Ids).Applovin_Mrec_adUnitId;
     auto& m = sdk::Mediation();
-    m.createMRec(unit, AdManager ? AdManager->ApplovinMRECPositions : sdk::AdViewPosition::Centered);
+    m.createMRec(unit,
+                 AdManager ? AdManager->ApplovinMRECPositions : sdk::AdViewPosition::Centered);
     auto& ev = m.mrecEvents;
     listen(ev.loaded, [](const std::string&, const sdk::AdInfo&) {});
     listen(ev.loadFailed, [](const std::string&, const sdk::ErrorInfo&) {});
@@ -267,8 +275,12 @@ void Velmora_QuillonAdManager::Show_GamePlay_BannerAd() {
 void Velmora_QuillonAdManager::Hide_GamePlay_BannerAd() {
     sdk::Mediation().hideBanner(idsOf(Ids).Applovin_GamePlay_Banner_adUnitId);
 }
-void Velmora_QuillonAdManager::ShowMRECAd() { sdk::Mediation().showMRec(idsOf(Ids).Applovin_Mrec_adUnitId); }
-void Velmora_QuillonAdManager::HideMRECAd() { sdk::Mediation().hideMRec(idsOf(Ids).Applovin_Mrec_adUnitId); }
+void Velmora_QuillonAdManager::ShowMRECAd() {
+    sdk::Mediation().showMRec(idsOf(Ids).Applovin_Mrec_adUnitId);
+}
+void Velmora_QuillonAdManager::HideMRECAd() {
+    sdk::Mediation().hideMRec(idsOf(Ids).Applovin_Mrec_adUnitId);
+}
 
 // ---- app-open --------------------------------------------------------------------------------
 
@@ -326,10 +338,20 @@ void Velmora_QuillonAdManager::reportImpression(const sdk::AdInfo& adInfo, int a
     sdk::Attribution().trackAdImpression(r);
 }
 
-void Velmora_QuillonAdManager::Revenue_SolarEngine_Intertial(const sdk::AdInfo& i) { reportImpression(i, kTypeInterstitial); }
-void Velmora_QuillonAdManager::Revenue_SolarEngine_Banner(const sdk::AdInfo& i) { reportImpression(i, kTypeBanner); }
-void Velmora_QuillonAdManager::Revenue_SolarEngine_AppOpen(const sdk::AdInfo& i) { reportImpression(i, kTypeAppOpen); }
-void Velmora_QuillonAdManager::Revenue_SolarEngine_Rewarded(const sdk::AdInfo& i) { reportImpression(i, kTypeRewarded); }
-void Velmora_QuillonAdManager::Revenue_SolarEngine_MREC(const sdk::AdInfo& i) { reportImpression(i, kTypeMrec); }
+void Velmora_QuillonAdManager::Revenue_SolarEngine_Intertial(const sdk::AdInfo& i) {
+    reportImpression(i, kTypeInterstitial);
+}
+void Velmora_QuillonAdManager::Revenue_SolarEngine_Banner(const sdk::AdInfo& i) {
+    reportImpression(i, kTypeBanner);
+}
+void Velmora_QuillonAdManager::Revenue_SolarEngine_AppOpen(const sdk::AdInfo& i) {
+    reportImpression(i, kTypeAppOpen);
+}
+void Velmora_QuillonAdManager::Revenue_SolarEngine_Rewarded(const sdk::AdInfo& i) {
+    reportImpression(i, kTypeRewarded);
+}
+void Velmora_QuillonAdManager::Revenue_SolarEngine_MREC(const sdk::AdInfo& i) {
+    reportImpression(i, kTypeMrec);
+}
 
 }  // namespace gearloft

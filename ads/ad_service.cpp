@@ -20,22 +20,30 @@ REGISTER(Velmora_AdManager)
     .field("ApplovinMRECPositions", &Velmora_AdManager::ApplovinMRECPositions)
     .field("internetPopup", &Velmora_AdManager::internetPopup)
     .field("internetPopupFake", &Velmora_AdManager::internetPopupFake)
-    .method("Applovin_Show_MainMenu_Banner_Ad", &Velmora_AdManager::Applovin_Show_MainMenu_Banner_Ad)
-    .method("Applovin_Hide_MainMenu_Banner_Ad", &Velmora_AdManager::Applovin_Hide_MainMenu_Banner_Ad)
-    .method("Applovin_Show_GamePlay_Banner_Ad", &Velmora_AdManager::Applovin_Show_GamePlay_Banner_Ad)
-    .method("Applovin_Hide_GamePlay_Banner_Ad", &Velmora_AdManager::Applovin_Hide_GamePlay_Banner_Ad)
+    .method("Applovin_Show_MainMenu_Banner_Ad",
+            &Velmora_AdManager::Applovin_Show_MainMenu_Banner_Ad)
+    .method("Applovin_Hide_MainMenu_Banner_Ad",
+            &Velmora_AdManager::Applovin_Hide_MainMenu_Banner_Ad)
+    .method("Applovin_Show_GamePlay_Banner_Ad",
+            &Velmora_AdManager::Applovin_Show_GamePlay_Banner_Ad)
+    .method("Applovin_Hide_GamePlay_Banner_Ad",
+            &Velmora_AdManager::Applovin_Hide_GamePlay_Banner_Ad)
     .method("Applovin_Show_Intertial_Ad", &Velmora_AdManager::Applovin_Show_Intertial_Ad)
     // From a control or the console the ad carries no reward of its own.
-    .action("Applovin_Show_Rewarded_Ad", [](Velmora_AdManager& a) { a.Applovin_Show_Rewarded_Ad(nullptr); })
+    .action("Applovin_Show_Rewarded_Ad",
+            [](Velmora_AdManager& a) { a.Applovin_Show_Rewarded_Ad(nullptr); })
     .method("Applovin_Show_MREC_Ad", &Velmora_AdManager::Applovin_Show_MREC_Ad)
     .method("Applovin_Hide_MREC_Ad", &Velmora_AdManager::Applovin_Hide_MREC_Ad)
     .method("Applovin_Show_AppOpen_Ad", &Velmora_AdManager::Applovin_Show_AppOpen_Ad)
     .method("No_Internet_Avalible", &Velmora_AdManager::No_Internet_Avalible)
     .method("Retry", &Velmora_AdManager::Retry)
     .method("No_Video_Ad_Popup", &Velmora_AdManager::No_Video_Ad_Popup)
-    .method("Reward_For_Applovin_Rewarded_AD_Skipped", &Velmora_AdManager::Reward_For_Applovin_Rewarded_AD_Skipped)
-    .method("Reward_For_Applovin_Rewarded_AD_Failed", &Velmora_AdManager::Reward_For_Applovin_Rewarded_AD_Failed)
-    .method("Reward_For_Applovin_Rewarded_Intertial_AD", &Velmora_AdManager::Reward_For_Applovin_Rewarded_Intertial_AD)
+    .method("Reward_For_Applovin_Rewarded_AD_Skipped",
+            &Velmora_AdManager::Reward_For_Applovin_Rewarded_AD_Skipped)
+    .method("Reward_For_Applovin_Rewarded_AD_Failed",
+            &Velmora_AdManager::Reward_For_Applovin_Rewarded_AD_Failed)
+    .method("Reward_For_Applovin_Rewarded_Intertial_AD",
+            &Velmora_AdManager::Reward_For_Applovin_Rewarded_Intertial_AD)
     .method("Reward_For_Applovin_Rewarded_Intertial_AD_Skipped",
             &Velmora_AdManager::Reward_For_Applovin_Rewarded_Intertial_AD_Skipped)
     .method("Reward_For_Applovin_Rewarded_Intertial_AD_Failed",

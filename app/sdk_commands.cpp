@@ -174,8 +174,10 @@ Result consentCommand(const Args& a) {
     // As if an earlier launch had left this answer behind.
     if (verb == "stored" && a.size() == 2) {
         using S = sdk::ConsentStatus;
-        static const std::pair<const char*, S> kinds[] = {
-            {"obtained", S::Obtained}, {"notrequired", S::NotRequired}, {"required", S::Required}, {"none", S::Unknown}};
+        static const std::pair<const char*, S> kinds[] = {{"obtained", S::Obtained},
+                                                          {"notrequired", S::NotRequired},
+                                                          {"required", S::Required},
+                                                          {"none", S::Unknown}};
         for (auto& [name, status] : kinds)
             if (a[1] == name) {
                 c.storeAnswer(status);

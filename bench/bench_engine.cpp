@@ -34,7 +34,11 @@ struct Cargo : Behaviour {
     std::string c;
     Ref<GameObject> link;
 };
-REGISTER(Cargo).field("a", &Cargo::a).field("b", &Cargo::b).field("c", &Cargo::c).field("link", &Cargo::link);
+REGISTER(Cargo)
+    .field("a", &Cargo::a)
+    .field("b", &Cargo::b)
+    .field("c", &Cargo::c)
+    .field("link", &Cargo::link);
 
 void FrameOf1000IdleBehaviours(benchmark::State& state) {
     Engine::reset();
@@ -62,8 +66,13 @@ nlohmann::json sceneOf1000Objects() {
     for (int i = 0; i < 1000; ++i) {
         json comps = json::array();
         for (int k = 0; k < 3; ++k)
-            comps.push_back({{"type", "Cargo"}, {"a", i}, {"b", 0.5}, {"c", "text"}, {"link", {{"ref", "o0"}}}});
-        objects.push_back({{"name", "o" + std::to_string(i)}, {"position", {i, 0, 0}}, {"components", comps}});
+            comps.push_back({{"type", "Cargo"},
+                             {"a", i},
+                             {"b", 0.5},
+                             {"c", "text"},
+                             {"link", {{"ref", "o0"}}}});
+        objects.push_back(
+            {{"name", "o" + std::to_string(i)}, {"position", {i, 0, 0}}, {"components", comps}});
     }
     return {{"scene", "Bench"}, {"objects", objects}};
 }
@@ -73,7 +82,8 @@ void LoadScene1000ObjectsX3Components(benchmark::State& state) {
     std::string text = sceneOf1000Objects().dump();
     for (auto _ : state) {
         Engine::reset();
-        auto roots = loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Bench.scene.json");
+        auto roots =
+            loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Bench.scene.json");
         benchmark::DoNotOptimize(roots.data());
     }
     Engine::reset();

@@ -1,7 +1,8 @@
 #include "platform/runtime.h"
 
-#include <filesystem>
 #include <fmt/format.h>
+
+#include <filesystem>
 
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"

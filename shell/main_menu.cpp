@@ -142,7 +142,8 @@ void VL_MainMenuManager::Awake() {
 }
 
 void VL_MainMenuManager::Start() {
-    if (Application::internetReachability() == NetworkReachability::NotReachable && Velmora_AdManager::Instance)
+    if (Application::internetReachability() == NetworkReachability::NotReachable &&
+        Velmora_AdManager::Instance)
         Velmora_AdManager::Instance->No_Internet_Avalible();
     StartCoroutine(AppOpenWait());
     if (VL_SoundManager::instance) VL_SoundManager::instance->playMainMenuSound(1);
@@ -175,9 +176,12 @@ void VL_MainMenuManager::SelecteMode(int id) {
     show(mainMenuManager_GunSelectionPanel, true);
     show(mainMenuManager_3dGuns, true);
     RefreshBuyWidgets();
-    if (id == 0) car = true, bike = false, showRoom = false;
-    else if (id == 1) car = false, bike = true, showRoom = false;
-    else if (id == 2) car = false, bike = false, showRoom = true;
+    if (id == 0)
+        car = true, bike = false, showRoom = false;
+    else if (id == 1)
+        car = false, bike = true, showRoom = false;
+    else if (id == 2)
+        car = false, bike = false, showRoom = true;
     SetUpVehicleDisplay();
     RefreshBuyWidgets();
     StartCoroutine(Applovin_Show_Intertial_Wait());
@@ -223,8 +227,10 @@ void VL_MainMenuManager::ReturntoMenu() {
 
 void VL_MainMenuManager::ReturntoModeSelection() {
     show(mainMenuManager_GunSelectionPanel, false);
-    if (showRoom) show(mainMenuManager_MainMenuPanel, true);
-    else show(mainMenuManager_ModeSelectionPanel, true);
+    if (showRoom)
+        show(mainMenuManager_MainMenuPanel, true);
+    else
+        show(mainMenuManager_ModeSelectionPanel, true);
     show(mainMenuManager_3dGuns, false);
     mainMenuManager_SelectedCar = 0;
     Click();
@@ -278,9 +284,12 @@ void VL_MainMenuManager::UpdateArrows() {
     const int i = mainMenuManager_SelectedCar;
     const int last = int(mainMenuManager_Cars.size()) - 1;
     auto edges = [&](int first, int lastOfRange) {
-        if (i == first) show(mainMenuManager_LeftBtn, false);
-        else if (i >= lastOfRange) show(mainMenuManager_RightBtn, false);
-        else show(mainMenuManager_LeftBtn, true), show(mainMenuManager_RightBtn, true);
+        if (i == first)
+            show(mainMenuManager_LeftBtn, false);
+        else if (i >= lastOfRange)
+            show(mainMenuManager_RightBtn, false);
+        else
+            show(mainMenuManager_LeftBtn, true), show(mainMenuManager_RightBtn, true);
     };
     if (car) {
         edges(kCarFirst, kCarLast);
@@ -306,7 +315,8 @@ void VL_MainMenuManager::RefreshBuyWidgets() {
     show(mainMenuManager_BuyBtnWithCoins, !owned);
     show(mainMenuManager_GunPriceText, !owned);
     show(lockImg, !owned);
-    if (!owned && mainMenuManager_GunPriceText && i >= 0 && size_t(i) < mainMenuManager_CarsPrice.size())
+    if (!owned && mainMenuManager_GunPriceText && i >= 0 &&
+        size_t(i) < mainMenuManager_CarsPrice.size())
         mainMenuManager_GunPriceText->text = std::to_string(mainMenuManager_CarsPrice[size_t(i)]);
 }
 
@@ -326,11 +336,15 @@ void VL_MainMenuManager::SelectLevel(int lvlnum) {
     InitFakeLoading("Gameplay");
 }
 
-void VL_MainMenuManager::SelectGun() { Prefs().SetInt(Keys::SelectedGun, mainMenuManager_SelectedCar); }
+void VL_MainMenuManager::SelectGun() {
+    Prefs().SetInt(Keys::SelectedGun, mainMenuManager_SelectedCar);
+}
 
 void VL_MainMenuManager::BuyGunwithCoins() {
     const int i = mainMenuManager_SelectedCar;
-    const int price = i >= 0 && size_t(i) < mainMenuManager_CarsPrice.size() ? mainMenuManager_CarsPrice[size_t(i)] : 0;
+    const int price = i >= 0 && size_t(i) < mainMenuManager_CarsPrice.size()
+                          ? mainMenuManager_CarsPrice[size_t(i)]
+                          : 0;
     if (mainMenuManager_Coins < price) {
         show(mainMenuManager_InsufficentCoinsPopup, true);
     } else {
@@ -413,7 +427,8 @@ void VL_MainMenuManager::UnlockEveryThingss() {
 }
 
 void VL_MainMenuManager::UnlockAllGuns() {
-    for (size_t i = 0; i < mainMenuManager_Cars.size(); ++i) Prefs().SetInt(Keys::CurrentGun(int(i)), 1);
+    for (size_t i = 0; i < mainMenuManager_Cars.size(); ++i)
+        Prefs().SetInt(Keys::CurrentGun(int(i)), 1);
     Prefs().SetInt(Keys::totalCarsUnlocked, int(mainMenuManager_Cars.size()) - 1);
     RefreshBuyWidgets();
 }
@@ -454,7 +469,8 @@ void VL_MainMenuManager::InitFakeLoading(std::string sceneName) {
     if (cover) StartCoroutine(cover->LoadScene(std::move(sceneName)));
 }
 
-// ---- ads -----------------------------------------------------------------------------------------
+// ---- ads
+// -----------------------------------------------------------------------------------------
 
 void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(std::function<void()> action) {
     Shielded([&] { adService().Applovin_Show_Rewarded_Ad(std::move(action)); });

@@ -10,7 +10,9 @@ namespace gearloft::Keys {
 namespace detail {
 inline std::string join(std::string_view a, int n) { return std::string(a) + std::to_string(n); }
 inline std::string join(int n, std::string_view b) { return std::to_string(n) + std::string(b); }
-inline std::string join(std::string_view a, std::string_view b) { return std::string(a) + std::string(b); }
+inline std::string join(std::string_view a, std::string_view b) {
+    return std::string(a) + std::string(b);
+}
 inline std::string join(std::string_view a, std::string_view b, int n) {
     return std::string(a) + std::string(b) + std::to_string(n);
 }
@@ -68,7 +70,9 @@ inline std::string Brake(int k) { return detail::join("Brake", k); }
 inline std::string TopSpeed(int k) { return detail::join("TopSpeed", k); }
 inline std::string Wheel(int k) { return detail::join("Wheel", k); }
 inline std::string Sticker(int k) { return detail::join("Sticker", k); }
-inline std::string Wheels(std::string_view name, int k) { return detail::join(name, "_Wheels_", k); }
+inline std::string Wheels(std::string_view name, int k) {
+    return detail::join(name, "_Wheels_", k);
+}
 inline std::string WheelSelected(int n) { return detail::join(n, "WheelSelected"); }
 inline std::string FrontBumperSelected(int n) { return detail::join(n, "FrontBumperSelected"); }
 inline std::string RearBumperSelected(int n) { return detail::join(n, "RearBumperSelected"); }
@@ -87,12 +91,22 @@ inline std::string FrontCamber(std::string_view name) { return detail::join(name
 inline std::string BackCamber(std::string_view name) { return detail::join(name, "_BackCamber"); }
 inline std::string FrontOffset(std::string_view name) { return detail::join(name, "_FrontOffset"); }
 inline std::string BackOffset(std::string_view name) { return detail::join(name, "_BackOffset"); }
-inline std::string EngineUnlocked(std::string_view name, int s) { return detail::join(name, "_EngineUnlocked_", s); }
-inline std::string TurboUnlocked(std::string_view name, int s) { return detail::join(name, "_TurboUnlocked_", s); }
-inline std::string BrakeUnlocked(std::string_view name, int s) { return detail::join(name, "_BrakeUnlocked_", s); }
+inline std::string EngineUnlocked(std::string_view name, int s) {
+    return detail::join(name, "_EngineUnlocked_", s);
+}
+inline std::string TurboUnlocked(std::string_view name, int s) {
+    return detail::join(name, "_TurboUnlocked_", s);
+}
+inline std::string BrakeUnlocked(std::string_view name, int s) {
+    return detail::join(name, "_BrakeUnlocked_", s);
+}
 // Spelled so in the save data.
-inline std::string ClutchUnloked(std::string_view name, int s) { return detail::join(name, "_ClutchUnloked_", s); }
-inline std::string N2OUnlocked(std::string_view name, int s) { return detail::join(name, "_N2OUnlocked_", s); }
+inline std::string ClutchUnloked(std::string_view name, int s) {
+    return detail::join(name, "_ClutchUnloked_", s);
+}
+inline std::string N2OUnlocked(std::string_view name, int s) {
+    return detail::join(name, "_N2OUnlocked_", s);
+}
 inline std::string EngineStats(std::string_view name) { return detail::join(name, "_EngineStats"); }
 inline std::string TurboStats(std::string_view name) { return detail::join(name, "_TurboStats"); }
 inline std::string BrakeStats(std::string_view name) { return detail::join(name, "_BrakeStats"); }

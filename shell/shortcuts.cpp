@@ -8,7 +8,6 @@
 namespace gearloft {
 using namespace eng;
 
-
 REGISTER(ChangeSceneWithReturn).field("scene", &ChangeSceneWithReturn::scene);
 REGISTER(RestartScene)
     .field("RestartKey", &RestartScene::RestartKey)

@@ -115,7 +115,8 @@ REGISTER(AudioSource)
     .field("playOnAwake", &AudioSource::playOnAwake)
     .field("mute", &AudioSource::mute)
     .field("clip", &AudioSource::clip)
-    .field(propertyField<AudioSource, float>("volume", &AudioSource::volume, &AudioSource::setVolume))
+    .field(propertyField<AudioSource, float>("volume", &AudioSource::volume,
+                                             &AudioSource::setVolume))
     .method("Play", &AudioSource::Play)
     .method("Stop", &AudioSource::Stop);
 

@@ -1,7 +1,8 @@
 #include "platform/core/engine.h"
 
-#include <algorithm>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <map>
 
 #include "platform/core/log.h"
@@ -74,7 +75,8 @@ void runHooks(Phase p) {
 }
 
 void logCallbackError(const char* what, Component* c, const std::exception& e) {
-    Debug::LogError(fmt::format("{} of {} on \"{}\": {}", what, c->type() ? c->type()->name : "component",
+    Debug::LogError(fmt::format("{} of {} on \"{}\": {}", what,
+                                c->type() ? c->type()->name : "component",
                                 c->gameObject() ? c->gameObject()->name : "", e.what()));
 }
 
@@ -134,8 +136,9 @@ Coroutine Engine::startRoutine(Behaviour* owner, Routine r) {
     auto h = r.release();
     if (!h) return {};
     if (!owner || !owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
-        Debug::LogWarning(fmt::format("a timed sequence cannot start on inactive \"{}\"",
-                                      owner && owner->gameObject() ? owner->gameObject()->name : ""));
+        Debug::LogWarning(
+            fmt::format("a timed sequence cannot start on inactive \"{}\"",
+                        owner && owner->gameObject() ? owner->gameObject()->name : ""));
         h.destroy();
         return {};
     }
@@ -174,18 +177,27 @@ static bool ready(const RoutineState* s, int pass) {
     const Wait& w = s->wait;
     const std::uint64_t frame = Time::frameCount();
     switch (pass) {
-        case kFixedPass: return w.kind == Wait::Kind::FixedStep && Time::fixedStepCount() > w.frame;
-        case kEndOfFramePass: return w.kind == Wait::Kind::EndOfFrame;
-        default: break;
+        case kFixedPass:
+            return w.kind == Wait::Kind::FixedStep && Time::fixedStepCount() > w.frame;
+        case kEndOfFramePass:
+            return w.kind == Wait::Kind::EndOfFrame;
+        default:
+            break;
     }
     if (frame <= w.frame) return false;
     switch (w.kind) {
-        case Wait::Kind::GameTime: return Time::gameClock() + kClockEpsilon >= w.until;
-        case Wait::Kind::RealTime: return Time::realClock() + kClockEpsilon >= w.until;
-        case Wait::Kind::NextFrame: return true;
-        case Wait::Kind::Until: return !w.predicate || w.predicate();
-        case Wait::Kind::Async: return !w.op || w.op->isDone;
-        default: return false;
+        case Wait::Kind::GameTime:
+            return Time::gameClock() + kClockEpsilon >= w.until;
+        case Wait::Kind::RealTime:
+            return Time::realClock() + kClockEpsilon >= w.until;
+        case Wait::Kind::NextFrame:
+            return true;
+        case Wait::Kind::Until:
+            return !w.predicate || w.predicate();
+        case Wait::Kind::Async:
+            return !w.op || w.op->isDone;
+        default:
+            return false;
     }
 }
 
@@ -243,17 +255,21 @@ void Engine::runInvokes() {
             list[k].dead = true;
             continue;
         }
-        if (list[k].frame >= Time::frame_ || Time::gameClock() + kClockEpsilon < list[k].due) continue;
+        if (list[k].frame >= Time::frame_ || Time::gameClock() + kClockEpsilon < list[k].due)
+            continue;
         auto fn = list[k].fn;  // the call may add invokes and move the list
-        if (list[k].repeat > 0) list[k].due += list[k].repeat;
-        else list[k].dead = true;
+        if (list[k].repeat > 0)
+            list[k].due += list[k].repeat;
+        else
+            list[k].dead = true;
         try {
             fn();
         } catch (const std::exception& e) {
             Debug::LogError(fmt::format("delayed call failed: {}", e.what()));
         }
     }
-    list.erase(std::remove_if(list.begin(), list.end(), [](auto& i) { return i.dead; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [](auto& i) { return i.dead; }),
+               list.end());
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------
@@ -348,8 +364,9 @@ void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
         }
         for (GameObject* g : all) {
             auto& objs = g->scene_->objects_;
-            objs.erase(std::remove_if(objs.begin(), objs.end(), [g](auto& o) { return o.get() == g; }),
-                       objs.end());
+            objs.erase(
+                std::remove_if(objs.begin(), objs.end(), [g](auto& o) { return o.get() == g; }),
+                objs.end());
         }
     }
 }
@@ -462,9 +479,13 @@ void Engine::dontDestroyOnLoad(GameObject* go) {
 
 Scene* Engine::activeScene() { return world().active.get(); }
 Scene* Engine::persistentScene() { return world().persistent.get(); }
-std::vector<Scene*> Engine::loadedScenes() { return {world().active.get(), world().persistent.get()}; }
+std::vector<Scene*> Engine::loadedScenes() {
+    return {world().active.get(), world().persistent.get()};
+}
 
-void Engine::addHook(Phase phase, std::function<void()> fn) { world().hooks[phase].push_back(std::move(fn)); }
+void Engine::addHook(Phase phase, std::function<void()> fn) {
+    world().hooks[phase].push_back(std::move(fn));
+}
 void Engine::clearHooks() { world().hooks.clear(); }
 
 // ---- scenes ----------------------------------------------------------------------------------
@@ -503,7 +524,8 @@ const SceneInfo* SceneManager::find(int index) {
     return nullptr;
 }
 
-static std::shared_ptr<AsyncOperation> requestLoad(const SceneInfo* info, std::string_view what, int frames) {
+static std::shared_ptr<AsyncOperation> requestLoad(const SceneInfo* info, std::string_view what,
+                                                   int frames) {
     auto op = std::make_shared<AsyncOperation>();
     if (!info) {
         Debug::LogError(fmt::format("scene {} is not registered", what));
@@ -512,13 +534,16 @@ static std::shared_ptr<AsyncOperation> requestLoad(const SceneInfo* info, std::s
     auto& loads = world().loads;
     // A later immediate request replaces earlier ones, as the last load wins.
     if (frames == 0)
-        loads.erase(std::remove_if(loads.begin(), loads.end(), [](auto& l) { return l.framesLeft == 0; }),
-                    loads.end());
+        loads.erase(
+            std::remove_if(loads.begin(), loads.end(), [](auto& l) { return l.framesLeft == 0; }),
+            loads.end());
     loads.push_back({info, op, frames});
     return op;
 }
 
-void SceneManager::LoadScene(std::string_view name) { requestLoad(find(name), fmt::format("\"{}\"", name), 0); }
+void SceneManager::LoadScene(std::string_view name) {
+    requestLoad(find(name), fmt::format("\"{}\"", name), 0);
+}
 void SceneManager::LoadScene(int index) { requestLoad(find(index), fmt::format("#{}", index), 0); }
 
 // An asynchronous load reports progress over a few frames, then switches like LoadScene.
@@ -541,12 +566,15 @@ void Engine::applySceneLoad() {
             l.op->progress = std::min(0.9f, l.op->progress + 0.9f / float(kAsyncLoadFrames));
             continue;
         }
-        if (!chosen.info) chosen = l;
-        else chosen.op->isDone = true, chosen = l;  // superseded in the same frame
+        if (!chosen.info)
+            chosen = l;
+        else
+            chosen.op->isDone = true, chosen = l;  // superseded in the same frame
     }
     if (!chosen.info) return;
-    w.loads.erase(std::remove_if(w.loads.begin(), w.loads.end(), [&](auto& l) { return l.framesLeft == 0; }),
-                  w.loads.end());
+    w.loads.erase(
+        std::remove_if(w.loads.begin(), w.loads.end(), [&](auto& l) { return l.framesLeft == 0; }),
+        w.loads.end());
     // Unload the old scene with its callbacks, then build the new one.
     auto old = std::move(w.active);
     w.active = std::make_unique<Scene>(chosen.info->name, chosen.info->buildIndex);
@@ -562,7 +590,8 @@ void Engine::applySceneLoad() {
         try {
             chosen.info->build(*w.active);
         } catch (const std::exception& e) {
-            Debug::LogError(fmt::format("scene \"{}\" failed to load: {}", chosen.info->name, e.what()));
+            Debug::LogError(
+                fmt::format("scene \"{}\" failed to load: {}", chosen.info->name, e.what()));
         }
     }
     chosen.op->progress = 1.0f;
@@ -589,9 +618,10 @@ void Engine::frame(double realDelta) {
         b->started_ = true;
         guarded("Start", b, [&] { b->Start(); });
     }
-    w.startQueue.erase(std::remove_if(w.startQueue.begin(), w.startQueue.end(),
-                                      [](auto& r) { return !r || r->started_ || !r->enabledCalled_; }),
-                       w.startQueue.end());
+    w.startQueue.erase(
+        std::remove_if(w.startQueue.begin(), w.startQueue.end(),
+                       [](auto& r) { return !r || r->started_ || !r->enabledCalled_; }),
+        w.startQueue.end());
 
     // Fixed steps from scaled time: none while paused.
     w.fixedAccumulator += Time::delta_;
@@ -605,7 +635,8 @@ void Engine::frame(double realDelta) {
         Time::inFixed_ = true;
         const size_t n = w.live.size();
         for (size_t i = 0; i < n; ++i)
-            if (Behaviour* b = w.live[i]; b && b->started_) guarded("FixedUpdate", b, [&] { b->FixedUpdate(); });
+            if (Behaviour* b = w.live[i]; b && b->started_)
+                guarded("FixedUpdate", b, [&] { b->FixedUpdate(); });
         runHooks(Phase::Physics);
         resumePass(kFixedPass);
         Time::inFixed_ = false;
@@ -623,7 +654,8 @@ void Engine::frame(double realDelta) {
 
     const size_t m = w.live.size();
     for (size_t i = 0; i < m; ++i)
-        if (Behaviour* b = w.live[i]; b && b->started_) guarded("LateUpdate", b, [&] { b->LateUpdate(); });
+        if (Behaviour* b = w.live[i]; b && b->started_)
+            guarded("LateUpdate", b, [&] { b->LateUpdate(); });
 
     runHooks(Phase::Render);
     resumePass(kEndOfFramePass);

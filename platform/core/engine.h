@@ -70,7 +70,8 @@ public:
 
     // A new object in the active scene (or the given one), active and awake at once unless
     // building: then its callbacks wait for finishBuilding.
-    static GameObject* createObject(std::string name, Scene* scene = nullptr, bool building = false);
+    static GameObject* createObject(std::string name, Scene* scene = nullptr,
+                                    bool building = false);
     static void finishBuilding(const std::vector<GameObject*>& roots);
     // Removes objects that never woke (a failed load): no callbacks run.
     static void discardBuilding(const std::vector<GameObject*>& roots);

@@ -72,11 +72,16 @@ public:
 private:
     template <class T>
     static constexpr ArgKind kindOf() {
-        if constexpr (std::is_same_v<T, bool>) return ArgKind::Bool;
-        else if constexpr (std::is_same_v<T, int>) return ArgKind::Int;
-        else if constexpr (std::is_same_v<T, float>) return ArgKind::Float;
-        else if constexpr (std::is_same_v<T, std::string>) return ArgKind::String;
-        else return ArgKind::Object;
+        if constexpr (std::is_same_v<T, bool>)
+            return ArgKind::Bool;
+        else if constexpr (std::is_same_v<T, int>)
+            return ArgKind::Int;
+        else if constexpr (std::is_same_v<T, float>)
+            return ArgKind::Float;
+        else if constexpr (std::is_same_v<T, std::string>)
+            return ArgKind::String;
+        else
+            return ArgKind::Object;
     }
     std::vector<Listener> listeners_;
 };

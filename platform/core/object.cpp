@@ -24,8 +24,10 @@ bool Coroutine::running() const {
 Behaviour::~Behaviour() {
     // A running sequence cannot be torn down under itself; it ends at its next wait.
     for (auto& r : routines_) {
-        if (r->running) r->stopped = true;
-        else r->destroyFrame();
+        if (r->running)
+            r->stopped = true;
+        else
+            r->destroyFrame();
     }
 }
 
@@ -46,7 +48,9 @@ void Behaviour::setEnabled(bool e) {
     }
 }
 
-Coroutine Behaviour::StartCoroutine(Routine routine) { return Engine::startRoutine(this, std::move(routine)); }
+Coroutine Behaviour::StartCoroutine(Routine routine) {
+    return Engine::startRoutine(this, std::move(routine));
+}
 
 void Behaviour::StopCoroutine(const Coroutine& c) {
     if (auto s = c.state_.lock(); s && s->owner == this) Engine::stopRoutine(s.get());
@@ -57,7 +61,9 @@ void Behaviour::StopAllCoroutines() {
     for (auto& r : copy) Engine::stopRoutine(r.get());
 }
 
-void Behaviour::Invoke(const std::string& method, float delay) { InvokeRepeating(method, delay, 0); }
+void Behaviour::Invoke(const std::string& method, float delay) {
+    InvokeRepeating(method, delay, 0);
+}
 
 void Behaviour::InvokeRepeating(const std::string& method, float delay, float rate) {
     const MethodInfo* m = type() ? type()->method(method) : nullptr;
@@ -66,12 +72,15 @@ void Behaviour::InvokeRepeating(const std::string& method, float delay, float ra
                                       type() ? type()->name : std::string("this object")));
         return;
     }
-    Engine::addInvoke(this, method, [this, m] { m->call(this, Arg{}); }, delay, rate);
+    Engine::addInvoke(
+        this, method, [this, m] { m->call(this, Arg{}); }, delay, rate);
 }
 
 void Behaviour::CancelInvoke() { Engine::cancelInvokes(this, nullptr); }
 void Behaviour::CancelInvoke(const std::string& method) { Engine::cancelInvokes(this, &method); }
-bool Behaviour::IsInvoking(const std::string& method) const { return Engine::isInvoking(this, method); }
+bool Behaviour::IsInvoking(const std::string& method) const {
+    return Engine::isInvoking(this, method);
+}
 
 // ---- Transform ---------------------------------------------------------------------------
 
@@ -95,8 +104,10 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
         localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
     GameObject* go = gameObject();
-    if (p && p->gameObject()->scene() != go->scene()) Engine::moveToScene(go, p->gameObject()->scene());
-    if (!go->building_) Engine::propagateActive(go, p ? p->gameObject()->activeInHierarchy() : true);
+    if (p && p->gameObject()->scene() != go->scene())
+        Engine::moveToScene(go, p->gameObject()->scene());
+    if (!go->building_)
+        Engine::propagateActive(go, p ? p->gameObject()->activeInHierarchy() : true);
 }
 
 int Transform::GetSiblingIndex() const {
@@ -184,11 +195,15 @@ void Transform::Translate(Vector3 d, bool worldSpace) {
 
 void Transform::Rotate(Vector3 e, bool worldSpace) {
     Quaternion q = Quaternion::Euler(e);
-    if (worldSpace) setRotation(q * rotation());
-    else localRotation = localRotation * q;
+    if (worldSpace)
+        setRotation(q * rotation());
+    else
+        localRotation = localRotation * q;
 }
 
-void Transform::LookAt(Vector3 p, Vector3 up) { setRotation(Quaternion::LookRotation(p - position(), up)); }
+void Transform::LookAt(Vector3 p, Vector3 up) {
+    setRotation(Quaternion::LookRotation(p - position(), up));
+}
 
 // ---- GameObject --------------------------------------------------------------------------
 
@@ -204,7 +219,9 @@ GameObject::GameObject(std::string objectName) {
 
 GameObject::~GameObject() = default;
 
-const TypeInfo* GameObject::typeFor(const std::type_info& t) { return Registry::find(std::type_index(t)); }
+const TypeInfo* GameObject::typeFor(const std::type_info& t) {
+    return Registry::find(std::type_index(t));
+}
 
 void GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     Component* raw = c.get();
@@ -242,7 +259,8 @@ void GameObject::SetActive(bool active) {
 
 std::string GameObject::path() const {
     std::string out = name;
-    for (Transform* t = transform_->parent(); t; t = t->parent()) out = t->gameObject()->name + "/" + out;
+    for (Transform* t = transform_->parent(); t; t = t->parent())
+        out = t->gameObject()->name + "/" + out;
     return out;
 }
 
@@ -250,7 +268,8 @@ GameObject* GameObject::Find(std::string_view path) {
     if (!path.empty() && path[0] == '/') path.remove_prefix(1);
     size_t slash = path.find('/');
     std::string_view first = path.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     for (Scene* s : Engine::loadedScenes())
         for (GameObject* root : s->GetRootGameObjects()) {
             if (root->name != first) continue;

@@ -111,9 +111,12 @@ const std::vector<std::string>* Registry::enumNames(std::type_index cpp) {
 std::string jsonKind(const json& j) {
     switch (j.type()) {
         case json::value_t::number_integer:
-        case json::value_t::number_unsigned: return "int";
-        case json::value_t::number_float: return "float";
-        default: return j.type_name();
+        case json::value_t::number_unsigned:
+            return "int";
+        case json::value_t::number_float:
+            return "float";
+        default:
+            return j.type_name();
     }
 }
 
@@ -181,7 +184,8 @@ static Arg argFromJson(const json& j, ArgKind kind, LoadContext& ctx) {
         case ArgKind::Object:
             if (j.is_null()) return static_cast<Object*>(nullptr);
             return static_cast<Object*>(objectFromRef(j, ctx));
-        default: throw FieldError("this operation takes no argument");
+        default:
+            throw FieldError("this operation takes no argument");
     }
 }
 
@@ -199,10 +203,12 @@ void readEvent(EventBase& e, const json& j, LoadContext& ctx) {
             const TypeInfo* type = Registry::find(typeName);
             if (!type) throw FieldError(fmt::format("unknown component type \"{}\"", typeName));
             Component* comp = go->GetComponent(*type);
-            if (!comp) throw FieldError(fmt::format("object \"{}\" has no {}", go->path(), typeName));
+            if (!comp)
+                throw FieldError(fmt::format("object \"{}\" has no {}", go->path(), typeName));
             std::string methodName = c["method"].get<std::string>();
             const MethodInfo* m = type->method(methodName);
-            if (!m) throw FieldError(fmt::format("{} has no operation \"{}\"", typeName, methodName));
+            if (!m)
+                throw FieldError(fmt::format("{} has no operation \"{}\"", typeName, methodName));
             PersistentCall pc;
             pc.target = comp;
             pc.method = m;

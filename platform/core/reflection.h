@@ -1,9 +1,10 @@
 #pragma once
 // Each component type registers its name, fields and callable operations once, beside its
 // definition. Scene files, cloning and the console all go through this table.
+#include <fmt/format.h>
+
 #include <array>
 #include <charconv>
-#include <fmt/format.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -353,10 +354,13 @@ struct Codec<std::vector<T>> {
 // Fixed arrays: a shorter list fills the front and leaves the rest as it was.
 template <class T, size_t N>
 struct Codec<std::array<T, N>> {
-    static std::string describe() { return fmt::format("array of up to {} {}", N, Codec<T>::describe()); }
+    static std::string describe() {
+        return fmt::format("array of up to {} {}", N, Codec<T>::describe());
+    }
     static void read(const json& j, std::array<T, N>& v, LoadContext& ctx) {
         if (!j.is_array() || j.size() > N) fieldMismatch(describe(), j);
-        for (size_t i = 0; i < j.size(); ++i) Codec<std::vector<T>>::readElement(j[i], v[i], i, ctx);
+        for (size_t i = 0; i < j.size(); ++i)
+            Codec<std::vector<T>>::readElement(j[i], v[i], i, ctx);
     }
     static json write(const std::array<T, N>& v, SaveContext& ctx) {
         json a = json::array();
@@ -492,11 +496,16 @@ FieldInfo propertyField(std::string name, Get get, Set set) {
 template <class T>
 ArgKind argKindOf() {
     using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<U, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<U, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<U, std::string>) return ArgKind::String;
-    else return ArgKind::Object;
+    if constexpr (std::is_same_v<U, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<U, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<U, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<U, std::string>)
+        return ArgKind::String;
+    else
+        return ArgKind::Object;
 }
 
 template <class T>
@@ -519,7 +528,8 @@ T argAs(const Arg& a) {
         if (auto* s = std::get_if<std::string>(&a)) return *s;
         return {};
     } else {
-        static_assert(std::is_pointer_v<U>, "operation arguments: bool, int, float, string, object");
+        static_assert(std::is_pointer_v<U>,
+                      "operation arguments: bool, int, float, string, object");
         auto* o = std::get_if<Object*>(&a);
         if (!o || !*o) return nullptr;
         if (auto* direct = dynamic_cast<U>(*o)) return direct;
@@ -543,12 +553,16 @@ MethodInfo makeMethod(std::string name, R (C::*fn)(P...)) {
         C* self = dynamic_cast<C*>(c);
         if (!self) return;
         auto invoke = [&]() -> R {
-            if constexpr (sizeof...(P) == 0) return (self->*fn)();
-            else return (self->*fn)(argAs<P...>(a));
+            if constexpr (sizeof...(P) == 0)
+                return (self->*fn)();
+            else
+                return (self->*fn)(argAs<P...>(a));
         };
         // An operation that is a timed sequence is started on its own component.
-        if constexpr (std::is_same_v<R, Routine>) startRoutineOn(c, invoke());
-        else invoke();
+        if constexpr (std::is_same_v<R, Routine>)
+            startRoutineOn(c, invoke());
+        else
+            invoke();
     };
     return m;
 }
@@ -619,12 +633,17 @@ private:
             auto cup = [](const void* p) -> const void* {
                 return static_cast<const O*>(static_cast<const C*>(p));
             };
-            f.read = [r = f.read, up](void* o, const json& j, LoadContext& ctx) { r(up(o), j, ctx); };
-            f.write = [w = f.write, cup](const void* o, SaveContext& ctx) { return w(cup(o), ctx); };
-            if (f.toText)
-                f.toText = [g = f.toText, cup](const void* o) { return g(cup(o)); };
+            f.read = [r = f.read, up](void* o, const json& j, LoadContext& ctx) {
+                r(up(o), j, ctx);
+            };
+            f.write = [w = f.write, cup](const void* o, SaveContext& ctx) {
+                return w(cup(o), ctx);
+            };
+            if (f.toText) f.toText = [g = f.toText, cup](const void* o) { return g(cup(o)); };
             if (f.fromText)
-                f.fromText = [s = f.fromText, up](void* o, std::string_view v) { return s(up(o), v); };
+                f.fromText = [s = f.fromText, up](void* o, std::string_view v) {
+                    return s(up(o), v);
+                };
             if (f.target) f.target = [g = f.target, cup](const void* o) { return g(cup(o)); };
         }
     }
@@ -674,7 +693,7 @@ bool registerEnum(std::vector<std::string> names) {
     [[maybe_unused]] static auto GL_CONCAT(gl_type_, __LINE__) = ::eng::registerType<T>(NAME)
 #define REGISTER_RECORD(T) \
     [[maybe_unused]] static auto GL_CONCAT(gl_record_, __LINE__) = ::eng::registerRecord<T>(#T)
-#define REGISTER_ENUM(E, ...)                                               \
+#define REGISTER_ENUM(E, ...)                                    \
     [[maybe_unused]] static bool GL_CONCAT(gl_enum_, __LINE__) = \
         ::eng::registerEnum<E>({__VA_ARGS__})
 

@@ -20,8 +20,8 @@ struct AsyncOperation;
 struct Wait {
     enum class Kind { None, GameTime, RealTime, NextFrame, EndOfFrame, FixedStep, Until, Async };
     Kind kind = Kind::None;
-    double until = 0;            // GameTime / RealTime: clock value to reach
-    std::uint64_t frame = 0;     // frame (or fixed step) in which the wait began
+    double until = 0;         // GameTime / RealTime: clock value to reach
+    std::uint64_t frame = 0;  // frame (or fixed step) in which the wait began
     std::function<bool()> predicate;
     std::shared_ptr<AsyncOperation> op;
 };
@@ -34,7 +34,7 @@ struct RoutineState {
     bool running = false;
     bool stopped = false;  // stop requested while running: destroyed at its next wait
     bool done = false;
-    bool dead = false;     // frame destroyed; the scheduler drops the entry
+    bool dead = false;  // frame destroyed; the scheduler drops the entry
     void destroyFrame();
 };
 
@@ -116,7 +116,8 @@ struct WaitSeconds : detail::WaitBase<WaitSeconds> {
     explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
     Wait make() const {
-        return {Wait::Kind::GameTime, detail::gameClock() + seconds, detail::frameCounter(), {}, {}};
+        return {
+            Wait::Kind::GameTime, detail::gameClock() + seconds, detail::frameCounter(), {}, {}};
     }
 };
 // Seconds of real time: runs on while the game is paused.
@@ -124,7 +125,8 @@ struct WaitRealtime : detail::WaitBase<WaitRealtime> {
     explicit WaitRealtime(float s) : seconds(s) {}
     float seconds;
     Wait make() const {
-        return {Wait::Kind::RealTime, detail::realClock() + seconds, detail::frameCounter(), {}, {}};
+        return {
+            Wait::Kind::RealTime, detail::realClock() + seconds, detail::frameCounter(), {}, {}};
     }
 };
 struct NextFrame : detail::WaitBase<NextFrame> {

@@ -1,7 +1,8 @@
 #include "platform/core/scene_file.h"
 
-#include <filesystem>
 #include <fmt/format.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -30,7 +31,8 @@ public:
 
     std::vector<GameObject*> load(const json& doc, Transform* parent) {
         if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-            throw LoadError(fmt::format("{}: expected an object with an \"objects\" array", label_));
+            throw LoadError(
+                fmt::format("{}: expected an object with an \"objects\" array", label_));
         try {
             for (const json& o : doc["objects"]) build(o, parent, "");
             for (auto& p : pending_) setFields(p);
@@ -52,7 +54,9 @@ public:
         if (spec.contains("id")) {
             if (!spec["id"].is_string()) fieldMismatch("id string", spec["id"]);
             auto it = ids_.find(spec["id"].get<std::string>());
-            if (it == ids_.end()) throw FieldError(fmt::format("no object with id \"{}\"", spec["id"].get<std::string>()));
+            if (it == ids_.end())
+                throw FieldError(
+                    fmt::format("no object with id \"{}\"", spec["id"].get<std::string>()));
             return it->second;
         }
         if (!spec["ref"].is_string()) fieldMismatch("path string", spec["ref"]);
@@ -74,7 +78,9 @@ private:
     }
 
     GameObject* build(const json& o, Transform* parent, const std::string& parentPath) {
-        if (!o.is_object()) fail(parentPath.empty() ? "objects" : parentPath, "expected an object, got " + jsonKind(o));
+        if (!o.is_object())
+            fail(parentPath.empty() ? "objects" : parentPath,
+                 "expected an object, got " + jsonKind(o));
         std::string name = o.value("name", "GameObject");
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         GameObject* go = Engine::createObject(name, &scene_, true);
@@ -85,16 +91,20 @@ private:
             for (auto& [key, value] : o.items()) {
                 if (key == "name" || key == "children" || key == "components") continue;
                 if (key == "id") {
-                    if (!value.is_string()) throw FieldError("expected string, got " + jsonKind(value));
+                    if (!value.is_string())
+                        throw FieldError("expected string, got " + jsonKind(value));
                     ids_[value.get<std::string>()] = go;
                 } else if (key == "tag") {
-                    if (!value.is_string()) throw FieldError("expected string, got " + jsonKind(value));
+                    if (!value.is_string())
+                        throw FieldError("expected string, got " + jsonKind(value));
                     go->tag = value.get<std::string>();
                 } else if (key == "layer") {
-                    if (!value.is_number_integer()) throw FieldError("expected int, got " + jsonKind(value));
+                    if (!value.is_number_integer())
+                        throw FieldError("expected int, got " + jsonKind(value));
                     go->layer = value.get<int>();
                 } else if (key == "active") {
-                    if (!value.is_boolean()) throw FieldError("expected bool, got " + jsonKind(value));
+                    if (!value.is_boolean())
+                        throw FieldError("expected bool, got " + jsonKind(value));
                     go->SetActive(value.get<bool>());
                 } else if (key == "position") {
                     Codec<Vector3>::read(value, go->transform()->localPosition, *this);
@@ -110,20 +120,23 @@ private:
             fail(path, e.what());
         }
         if (o.contains("components")) {
-            if (!o["components"].is_array()) fail(path, "components: expected array, got " + jsonKind(o["components"]));
+            if (!o["components"].is_array())
+                fail(path, "components: expected array, got " + jsonKind(o["components"]));
             for (const json& c : o["components"]) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     fail(path, "a component needs a \"type\"");
                 std::string typeName = c["type"].get<std::string>();
                 const TypeInfo* type = Registry::find(typeName);
                 if (!type) fail(path, fmt::format("unknown component type \"{}\"", typeName));
-                Component* comp = typeName == "Transform" ? go->transform() : go->AddComponent(*type);
+                Component* comp =
+                    typeName == "Transform" ? go->transform() : go->AddComponent(*type);
                 if (!comp) fail(path, fmt::format("{} cannot be added from a file", typeName));
                 pending_.push_back({go, comp, type, &c});
             }
         }
         if (o.contains("children")) {
-            if (!o["children"].is_array()) fail(path, "children: expected array, got " + jsonKind(o["children"]));
+            if (!o["children"].is_array())
+                fail(path, "children: expected array, got " + jsonKind(o["children"]));
             for (const json& ch : o["children"]) build(ch, go->transform(), path);
         }
         return go;
@@ -142,7 +155,9 @@ private:
                 continue;
             }
             const FieldInfo* f = p.type->field(key);
-            if (!f) fail(fmt::format("{} > {}", p.go->path(), p.type->name), fmt::format("unknown field \"{}\"", key));
+            if (!f)
+                fail(fmt::format("{} > {}", p.go->path(), p.type->name),
+                     fmt::format("unknown field \"{}\"", key));
             try {
                 f->read(self, value, *this);
             } catch (const FieldError& e) {
@@ -181,7 +196,9 @@ json readJsonFile(const std::string& path) {
     }
 }
 
-void loadSceneFile(const std::string& path, Scene& scene) { loadObjects(readJsonFile(path), scene, baseName(path)); }
+void loadSceneFile(const std::string& path, Scene& scene) {
+    loadObjects(readJsonFile(path), scene, baseName(path));
+}
 
 void registerSceneFile(const std::string& path) {
     json doc = readJsonFile(path);
@@ -202,7 +219,8 @@ static std::vector<std::string> filesWithSuffix(const std::string& dir, const st
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec)) {
         std::string p = e.path().string();
-        if (e.is_regular_file() && p.size() > suffix.size() && p.ends_with(suffix)) out.push_back(p);
+        if (e.is_regular_file() && p.size() > suffix.size() && p.ends_with(suffix))
+            out.push_back(p);
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -240,7 +258,8 @@ private:
 };
 
 json writeObject(GameObject* go, CloneWriter& ctx) {
-    json o = {{"name", go->name}, {"tag", go->tag}, {"layer", go->layer}, {"active", go->activeSelf()}};
+    json o = {
+        {"name", go->name}, {"tag", go->tag}, {"layer", go->layer}, {"active", go->activeSelf()}};
     Transform* t = go->transform();
     o["position"] = Codec<Vector3>::write(t->localPosition, ctx);
     o["rotation"] = Codec<Quaternion>::write(t->localRotation, ctx);
@@ -250,7 +269,8 @@ json writeObject(GameObject* go, CloneWriter& ctx) {
         if (c.get() == t || !c->alive()) continue;
         const TypeInfo* type = c->type();
         if (!type || !type->create) {
-            Debug::LogWarning(fmt::format("\"{}\": a component that is not registered is not copied", go->name));
+            Debug::LogWarning(
+                fmt::format("\"{}\": a component that is not registered is not copied", go->name));
             continue;
         }
         json cj = {{"type", type->name}};
@@ -283,7 +303,8 @@ GameObject* Instantiate(GameObject* original, Transform* parent) {
     return copy;
 }
 
-GameObject* Instantiate(GameObject* original, Vector3 position, Quaternion rotation, Transform* parent) {
+GameObject* Instantiate(GameObject* original, Vector3 position, Quaternion rotation,
+                        Transform* parent) {
     GameObject* copy = Instantiate(original, parent);
     if (copy) copy->transform()->SetPositionAndRotation(position, rotation);
     return copy;
@@ -302,7 +323,9 @@ std::map<std::string, PrefabEntry>& prefabs() {
 }
 }  // namespace
 
-void Resources::registerPrefab(const std::string& name, const std::string& path) { prefabs()[name] = {path, nullptr}; }
+void Resources::registerPrefab(const std::string& name, const std::string& path) {
+    prefabs()[name] = {path, nullptr};
+}
 
 void Resources::registerFolder(const std::string& dir) {
     const std::string suffix = ".prefab.json";

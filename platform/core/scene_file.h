@@ -17,8 +17,8 @@ struct LoadError : std::runtime_error {
 };
 
 // Reads a file's "objects" into the scene (under parent when given) and returns the roots.
-std::vector<GameObject*> loadObjects(const nlohmann::json& doc, Scene& scene, const std::string& label,
-                                     Transform* parent = nullptr);
+std::vector<GameObject*> loadObjects(const nlohmann::json& doc, Scene& scene,
+                                     const std::string& label, Transform* parent = nullptr);
 nlohmann::json readJsonFile(const std::string& path);
 void loadSceneFile(const std::string& path, Scene& scene);
 // Registers a scene file under the name, build index and aliases its header gives.

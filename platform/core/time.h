@@ -34,7 +34,8 @@ private:
         fixedStep_ = 0;
         inFixed_ = false;
     }
-    static inline double delta_ = 0, unscaledDelta_ = 0, time_ = 0, unscaledTime_ = 0, fixedTime_ = 0;
+    static inline double delta_ = 0, unscaledDelta_ = 0, time_ = 0, unscaledTime_ = 0,
+                         fixedTime_ = 0;
     static inline float timeScale_ = 1.0f;
     static inline float fixedDelta_ = 0.02f;
     static inline std::uint64_t frame_ = 0, fixedStep_ = 0;

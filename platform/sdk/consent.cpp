@@ -184,7 +184,8 @@ void StandInConsent::setFormAnswer(FormAnswer a, std::string errorMessage) {
 
 void StandInConsent::storeAnswer(ConsentStatus status) {
     ensureLoaded();
-    state_ = Stored{status, status == ConsentStatus::Obtained || status == ConsentStatus::NotRequired};
+    state_ =
+        Stored{status, status == ConsentStatus::Obtained || status == ConsentStatus::NotRequired};
     save();
 }
 

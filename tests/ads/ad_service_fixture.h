@@ -1,10 +1,10 @@
 #pragma once
 // The ad service object of the first scene, with its stand-in services, for ad tests.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "ads/ad_ids.h"
 #include "ads/ad_sdk_wrapper.h"
@@ -31,7 +31,8 @@ protected:
         eng::Resources::clear();
         eng::Resources::registerFolder(eng::Runtime::defaultContentDir() + "/resources");
         eng::SceneManager::clearRegistry();
-        eng::SceneManager::registerScene({"MainMenu", 1, {}, [](eng::Scene&) { eng::Engine::createObject("Menu"); }});
+        eng::SceneManager::registerScene(
+            {"MainMenu", 1, {}, [](eng::Scene&) { eng::Engine::createObject("Menu"); }});
         eng::sdk::ConsentStandIn().setFound(eng::sdk::StandInConsent::Found::NotRequired);
     }
     void TearDown() override {
@@ -57,7 +58,6 @@ protected:
     Velmora_QuillonAdManager& wrapper() { return *Velmora_AdManager::Instance->QuillonAdManager; }
     const Velmora_Ids& ids() { return *wrapper().Ids; }
     static eng::sdk::StandInMediation& mediation() { return eng::sdk::MediationStandIn(); }
-
 };
 
 }  // namespace gearloft::testing

@@ -5,9 +5,9 @@
 #include "tests/ads/ad_service_fixture.h"
 
 using namespace eng;
+using gearloft::Velmora_AdManager;
 using gearloft::testing::AdServiceTest;
 using sdk::AdFormat;
-using gearloft::Velmora_AdManager;
 
 namespace {
 
@@ -123,8 +123,8 @@ TEST_F(AdServiceTest, EachPaidImpressionIsReportedOnce) {
     const auto* e = events.event("ad_impression", 0);
     std::vector<std::string> names;
     for (auto& p : e->params) names.push_back(p.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name", "ad_format",
-                                               "value", "currency"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ad_platform", "ad_source", "ad_unit_name",
+                                               "ad_format", "value", "currency"}));
     EXPECT_EQ(std::get<std::string>(e->params[0].value), "AppLovin");
     EXPECT_EQ(std::get<std::string>(e->params[2].value), "placeholder-interstitial");
     EXPECT_DOUBLE_EQ(std::get<double>(e->params[4].value), mediation().revenue());

@@ -71,7 +71,6 @@ protected:
                 if (auto* m = go->GetComponent<NoInternetManager>()) out.push_back(m);
         return out;
     }
-
 };
 
 TEST_F(ConnectivityTest, LostNetworkShowsOnePopupAndFreezesUntilItReturns) {

@@ -105,7 +105,8 @@ struct PathCase {
 };
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
-class ConsentManagerPathTest : public ConsentFlowTest, public ::testing::WithParamInterface<PathCase> {};
+class ConsentManagerPathTest : public ConsentFlowTest,
+                               public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(ConsentManagerPathTest, SceneMoveStartsExactlyOnceOnEveryPath) {
     const PathCase& c = GetParam();

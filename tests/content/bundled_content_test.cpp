@@ -41,7 +41,9 @@ TEST_F(BundledContentTest, EverySceneAndPrefabLoads) {
         ++files;
         Engine::reset();
         sdk::resetAll();
-        EXPECT_NO_THROW(loadObjects(readJsonFile(p), *Engine::activeScene(), e.path().filename().string())) << p;
+        EXPECT_NO_THROW(
+            loadObjects(readJsonFile(p), *Engine::activeScene(), e.path().filename().string()))
+            << p;
     }
     EXPECT_GE(files, 5);
 }
@@ -79,7 +81,8 @@ TEST_F(BundledContentTest, MenuButtonsAreWired) {
     click("Canvas/ModeSelectionPanel/ShowroomMode");
     EXPECT_TRUE(m->showRoom);
     click("Canvas/VehicleSelectionPanel/Back");
-    EXPECT_TRUE(m->mainMenuManager_MainMenuPanel->activeSelf()) << "the showroom goes back to the main menu";
+    EXPECT_TRUE(m->mainMenuManager_MainMenuPanel->activeSelf())
+        << "the showroom goes back to the main menu";
 
     // A scene pop-up closes by hiding, so the controller can show it again.
     m->Unlockcar();

@@ -58,8 +58,8 @@ TEST_F(LifecycleTest, CallbacksRunInFrameOrder) {
     Destroy(r->gameObject());
     EXPECT_TRUE(journal.empty()) << "destroy waits for the end of the frame";
     frame();
-    EXPECT_EQ(journal, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate", "r.OnDisable",
-                                                 "r.OnDestroy"}));
+    EXPECT_EQ(journal, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate",
+                                                 "r.OnDisable", "r.OnDestroy"}));
 }
 
 TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsNextFrame) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/core/math.h"
+
+#include <gtest/gtest.h>
 
 using namespace eng;
 
@@ -35,13 +35,15 @@ TEST(MathTest, LerpsClampTAndSlerpStaysOnArc) {
     expectNear(Vector3::Lerp({0, 0, 0}, {2, 2, 2}, 0.5f), {1, 1, 1});
     EXPECT_EQ(Color::Lerp(Color::black(), Color::white(), 2), Color::white());
     Quaternion a = Quaternion::identity(), b = Quaternion::Euler(0, 90, 0);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(a, b, 0.5f), Quaternion::Euler(0, 45, 0)), 0, 1e-2);
+    EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(a, b, 0.5f), Quaternion::Euler(0, 45, 0)), 0,
+                1e-2);
     EXPECT_NEAR(Quaternion::Angle(Quaternion::Nlerp(a, b, 3), b), 0, 1e-2);
 }
 
 TEST(MathTest, LookRotationFacesTheDirection) {
     const Vector3 dirs[] = {{1, 0, 0}, {0, 0, -1}, {1, 1, 0}, {0, 1, 0}, {0, -1, 0}};
-    for (Vector3 d : dirs) expectNear(Quaternion::LookRotation(d) * Vector3::forward(), d.normalized());
+    for (Vector3 d : dirs)
+        expectNear(Quaternion::LookRotation(d) * Vector3::forward(), d.normalized());
     expectNear(Quaternion::LookRotation({1, 0, 0}) * Vector3::up(), {0, 1, 0});
 }
 

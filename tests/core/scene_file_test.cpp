@@ -29,7 +29,10 @@ struct Panel : Behaviour {
     void Say(std::string s) { lastText = std::move(s); }
     void Awake() override { woke = true; }
 };
-REGISTER(Panel).method("Press", &Panel::Press).method("Pick", &Panel::Pick).method("Say", &Panel::Say);
+REGISTER(Panel)
+    .method("Press", &Panel::Press)
+    .method("Pick", &Panel::Pick)
+    .method("Say", &Panel::Say);
 
 struct Menu : Behaviour {
     std::vector<int> prices;
@@ -45,7 +48,9 @@ struct Menu : Behaviour {
     Event<> onPlay;
     Event<int> onPick;
     bool panelWasSetAtAwake = false;
-    void Awake() override { panelWasSetAtAwake = bool(panelComponent) && panelComponent->woke == false; }
+    void Awake() override {
+        panelWasSetAtAwake = bool(panelComponent) && panelComponent->woke == false;
+    }
 };
 REGISTER(Menu)
     .field("prices", &Menu::prices)
@@ -163,7 +168,8 @@ TEST_F(SceneFileTest, MalformedFileNamesTheFile) {
         loadSceneFile(path, *Engine::activeScene());
         ADD_FAILURE() << "loaded";
     } catch (const LoadError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Broken.scene.json: malformed JSON", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("Broken.scene.json: malformed JSON", 0), 0u)
+            << e.what();
     }
     std::filesystem::remove_all(dir);
 }

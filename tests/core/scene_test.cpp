@@ -32,8 +32,10 @@ protected:
     void SetUp() override {
         WorldTest::SetUp();
         SceneManager::clearRegistry();
-        SceneManager::registerScene({"Gameplay", 2, {"GamePlay"}, [](Scene&) { Engine::createObject("World"); }});
-        SceneManager::registerScene({"MainMenu", 1, {}, [](Scene&) { Engine::createObject("Menu"); }});
+        SceneManager::registerScene(
+            {"Gameplay", 2, {"GamePlay"}, [](Scene&) { Engine::createObject("World"); }});
+        SceneManager::registerScene(
+            {"MainMenu", 1, {}, [](Scene&) { Engine::createObject("Menu"); }});
     }
     void TearDown() override {
         WorldTest::TearDown();

@@ -52,7 +52,8 @@ struct ConsentCase {
     int forms;
 };
 
-class StandInConsentPathTest : public ConsentTest, public ::testing::WithParamInterface<ConsentCase> {};
+class StandInConsentPathTest : public ConsentTest,
+                               public ::testing::WithParamInterface<ConsentCase> {};
 
 TEST_P(StandInConsentPathTest, EachControlPathEndsAsAPlayerWouldSeeIt) {
     const ConsentCase& c = GetParam();

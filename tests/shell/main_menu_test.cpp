@@ -1,3 +1,5 @@
+#include "shell/main_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -6,7 +8,6 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/store/settings_store.h"
-#include "shell/main_menu.h"
 #include "shell/progress_keys.h"
 
 using namespace eng;
@@ -54,7 +55,8 @@ protected:
                      {"UnlockAlBikes", {{"ref", "UI/AllBikes"}}},
                      {"RewardHasBeenGranted", {{"ref", "UI/Granted"}}}};
         json ui = json::array();
-        for (const char* n : {"Left", "Right", "Select", "BuyAd", "BuyCoins", "Lock", "AllCars", "AllBikes"})
+        for (const char* n :
+             {"Left", "Right", "Select", "BuyAd", "BuyCoins", "Lock", "AllCars", "AllBikes"})
             ui.push_back({{"name", n}});
         ui.push_back({{"name", "Price"}, {"components", json::array({{{"type", "Text"}}})}});
         ui.push_back({{"name", "Coins"}, {"components", json::array({{{"type", "Text"}}})}});
@@ -101,10 +103,28 @@ TEST_F(MainMenuTest, ArrowsFollowTheModeRanges) {
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0, false, true, {{true, 1, true, true}, {true, 2, true, true}, {true, 3, true, false},
-                                {false, 2, true, true}, {false, 1, true, true}, {false, 0, false, true}}},
-        {1, 0, 4, false, true, {{true, 5, true, true}, {true, 6, true, true}, {true, 7, true, false},
-                                {false, 6, true, true}, {false, 5, true, true}, {false, 4, false, true}}},
+        {0,
+         0,
+         0,
+         false,
+         true,
+         {{true, 1, true, true},
+          {true, 2, true, true},
+          {true, 3, true, false},
+          {false, 2, true, true},
+          {false, 1, true, true},
+          {false, 0, false, true}}},
+        {1,
+         0,
+         4,
+         false,
+         true,
+         {{true, 5, true, true},
+          {true, 6, true, true},
+          {true, 7, true, false},
+          {false, 6, true, true},
+          {false, 5, true, true},
+          {false, 4, false, true}}},
         {2, 15, 15, true, false, {{false, 14, true, true}, {true, 15, true, false}}},
         {2, 1, 1, true, true, {{false, 0, false, true}}},
     };
@@ -157,13 +177,15 @@ TEST_F(MainMenuTest, BuyingWithCoinsTakesExactlyThePriceOrShowsThePopup) {
 TEST_F(MainMenuTest, UnlockAllRangesAndDeveloperFlags) {
     auto* menu = makeMenu();
     menu->Unlockcar();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(i)), i <= 9 ? 1 : 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(i)), i <= 9 ? 1 : 0) << i;
     EXPECT_EQ(Prefs().GetInt(Keys::totalCarsUnlocked), 15);
     EXPECT_FALSE(shown("UI/AllCars"));
     EXPECT_TRUE(shown("UI/Granted"));
     Prefs().DeleteAll();
     menu->UnlockBike();
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(i)), i >= 8 ? 1 : 0) << i;
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(i)), i >= 8 ? 1 : 0) << i;
     EXPECT_EQ(Prefs().GetInt(Keys::UnlockAllBikes), 1);
 
     // A later visit hides the offers already taken; aMZ hides both and owns everything.

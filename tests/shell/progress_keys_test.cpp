@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/progress_keys.h"
+
+#include <gtest/gtest.h>
 
 using namespace gearloft;
 

@@ -493,7 +493,8 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
         const auto started = std::chrono::steady_clock::now();
         std::error_code ec;
         while (fs::file_size(path + "-wal", ec) == 0 || ec) {
-            ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "writer never wrote";
+            ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
+                << "writer never wrote";
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
