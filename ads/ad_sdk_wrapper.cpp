@@ -50,16 +50,11 @@ REGISTER(Velmora_QuillonAdManager)
     .method("ShowAppOpenAd", &Velmora_QuillonAdManager::ShowAppOpenAd);
 
 namespace {
-bool online() { return Application::internetReachability() != NetworkReachability::NotReachable; }
-
 // Attribution ad-type codes.
 constexpr int kTypeRewarded = 1, kTypeAppOpen = 2, kTypeInterstitial = 3, kTypeBanner = 5,
               kTypeMrec = 10;
 
-const Velmora_Ids& idsOf(const Ref<Velmora_Ids>& ids) {
-    if (!ids) throw std::runtime_error("Object reference not set: Ids");
-    return *ids;
-}
+const Velmora_Ids& idsOf(const Ref<Velmora_Ids>& ids) { return Required(ids, "Ids"); }
 }  // namespace
 
 template <class Event, class Fn>
@@ -84,7 +79,7 @@ void Velmora_QuillonAdManager::OnDestroy() {
 }
 
 void Velmora_QuillonAdManager::wait() {
-    if (!online()) return;
+    if (!Application::internetReachable()) return;
     if (!isInisilized[0]) isInisilized[0] = true;
     if (!isInisilized[1] && Consent) Consent->InisilizeAdmob();
     if (!isInisilized[2]) {

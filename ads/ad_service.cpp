@@ -52,12 +52,8 @@ REGISTER(Velmora_AdManager)
     .method("LoadNextScene", &Velmora_AdManager::LoadNextScene);
 
 namespace {
-bool online() { return Application::internetReachability() != NetworkReachability::NotReachable; }
-
-// Inside a shield a missing wrapper is an error to log, as a null reference would be.
 Velmora_QuillonAdManager& wrapperOf(const Ref<Velmora_QuillonAdManager>& w) {
-    if (!w) throw std::runtime_error("Object reference not set: QuillonAdManager");
-    return *w;
+    return Required(w, "QuillonAdManager");
 }
 }  // namespace
 
@@ -67,7 +63,7 @@ void Velmora_AdManager::Awake() {
 }
 
 void Velmora_AdManager::Start() {
-    if (!online()) {
+    if (!Application::internetReachable()) {
         No_Internet_Avalible();
         return;
     }
@@ -114,7 +110,7 @@ void Velmora_AdManager::No_Internet_Avalible() {
 }
 
 void Velmora_AdManager::Retry() {
-    if (!online()) return;
+    if (!Application::internetReachable()) return;
     Time::setTimeScale(1);
     if (QuillonAdManager) {
         QuillonAdManager->isInisilized[0] = true;

@@ -24,7 +24,7 @@ void InternetChecker_Kivex::Start() { StartCoroutine(Check()); }
 
 // Real time, so the check keeps running while its own pop-up has the game frozen.
 Routine InternetChecker_Kivex::Check() {
-    const bool online = Application::internetReachability() != NetworkReachability::NotReachable;
+    const bool online = Application::internetReachable();
     if (online && popup) {
         Debug::Log("ALL SET...");
         Time::setTimeScale(1);

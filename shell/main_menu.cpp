@@ -108,11 +108,8 @@ void show(const Ref<C>& c, bool visible) {
     if (c) c->gameObject()->SetActive(visible);
 }
 
-// Inside a shield a missing ad service is an error to log, as a null reference would be.
 Velmora_AdManager& adService() {
-    if (!Velmora_AdManager::Instance)
-        throw std::runtime_error("Object reference not set: Velmora_AdManager.Instance");
-    return *Velmora_AdManager::Instance;
+    return Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance");
 }
 
 int coins() { return Prefs().GetInt(Keys::TotalCoins); }
@@ -142,8 +139,7 @@ void VL_MainMenuManager::Awake() {
 }
 
 void VL_MainMenuManager::Start() {
-    if (Application::internetReachability() == NetworkReachability::NotReachable &&
-        Velmora_AdManager::Instance)
+    if (!Application::internetReachable() && Velmora_AdManager::Instance)
         Velmora_AdManager::Instance->No_Internet_Avalible();
     StartCoroutine(AppOpenWait());
     if (VL_SoundManager::instance) VL_SoundManager::instance->playMainMenuSound(1);

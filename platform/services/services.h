@@ -37,6 +37,9 @@ public:
 
     // Read from the machine's interfaces; nothing is sent. Cheap enough to poll.
     static NetworkReachability internetReachability();
+    static bool internetReachable() {
+        return internetReachability() != NetworkReachability::NotReachable;
+    }
     // true/false forces the answer (console "network on|off", --offline); nullopt clears it.
     static void setReachabilityOverride(std::optional<bool> reachable);
 };
