@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only when some are missing.
+# Installs the Debian packages the build needs, only when some are missing; extra package
+# names on the command line are installed too (tools/fuzz.sh adds clang).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
