@@ -3,6 +3,7 @@
 // a broken promise, and the sanitizers of this build catch the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,10 +45,10 @@ TEST(FuzzRegression, EverySavedInputRunsCleanThroughItsTarget) {
 TEST(FuzzRegression, EveryRegressionFolderNamesATarget) {
     const fs::path dir = fs::path(GEARLOFT_FUZZ_DIR) / "regressions";
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_directory())
-            EXPECT_TRUE(gearloft::fuzz::targets().contains(e.path().filename().string()))
-                << e.path();
+    for (auto& e : fs::directory_iterator(dir, ec)) {
+        if (!e.is_directory()) continue;
+        EXPECT_TRUE(gearloft::fuzz::targets().contains(e.path().filename().string())) << e.path();
+    }
 }
 
 }  // namespace
