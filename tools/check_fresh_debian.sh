@@ -6,7 +6,7 @@
 #   tools/check_fresh_debian.sh [-m MIRROR]      as root
 # MIRROR defaults to the bookworm mirror this machine's apt uses. JOBS=N is passed on to
 # the build. Needs root for debootstrap, chroot and mount; uncommitted changes are not
-# part of the check. Takes a few minutes and about 3 GB under $TMPDIR (default /tmp).
+# part of the check. Takes a few minutes and a few GB under $TMPDIR (default /tmp).
 set -euo pipefail
 suite=bookworm
 mirror=""
@@ -157,5 +157,6 @@ for c in "${commands[@]}"; do
   if [ -n "$setup" ]; then timings+=("$(printf '%-34s %5d s' "  of which set-up" "$setup")"); fi
 done
 
+used=$(du -sh --one-file-system "$target" | cut -f1)
 echo "== passed: the README's commands on a fresh Debian 12 ($suite, $mirror, HEAD $head)"
-printf '%s\n' "${timings[@]}"
+printf '%s\n' "${timings[@]}" "space used: $used"
