@@ -155,16 +155,16 @@ TEST_F(LifecycleTest, FindByPathTagAndComponentLookups) {
 
 TEST_F(LifecycleTest, ReparentingKeepsOrResetsWorldPosition) {
     GameObject* parent = Engine::createObject("p");
-    parent->transform()->localPosition = {10, 0, 0};
-    parent->transform()->localRotation = Quaternion::Euler(0, 90, 0);
+    parent->transform()->setLocalPosition({10, 0, 0});
+    parent->transform()->setLocalRotation(Quaternion::Euler(0, 90, 0));
     GameObject* child = Engine::createObject("c");
-    child->transform()->localPosition = {0, 0, 5};
+    child->transform()->setLocalPosition({0, 0, 5});
     child->transform()->SetParent(parent->transform(), true);
     Vector3 w = child->transform()->position();
     EXPECT_NEAR(w.x, 0, 1e-4);
     EXPECT_NEAR(w.z, 5, 1e-4);
     GameObject* other = Engine::createObject("o");
-    other->transform()->localPosition = {0, 0, 5};
+    other->transform()->setLocalPosition({0, 0, 5});
     other->transform()->SetParent(parent->transform(), false);
     Vector3 w2 = other->transform()->position();  // (0,0,5) turned 90° about y is (5,0,0)
     EXPECT_NEAR(w2.x, 15, 1e-4);
