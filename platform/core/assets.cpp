@@ -9,7 +9,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <unordered_map>
+#include <vector>
 
+#include "platform/core/asset_cache.h"
 #include "platform/core/log.h"
 
 namespace eng {
@@ -17,52 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-struct Cache {
-    struct Entry {
-        std::shared_ptr<T> asset;
-        bool made = false;  // by code: survives a change of content folder
-    };
-    std::unordered_map<std::string, Entry> entries;
-
-    std::shared_ptr<T> find(const std::string& name) const {
-        auto it = entries.find(name);
-        return it == entries.end() ? nullptr : it->second.asset;
-    }
-    void dropFileAssets() {
-        std::erase_if(entries, [](auto& kv) { return !kv.second.made; });
-    }
-};
-
-Cache<Sprite>& sprites() {
-    static Cache<Sprite> c;
-    return c;
-}
-Cache<AudioClip>& clips() {
-    static Cache<AudioClip> c;
-    return c;
-}
-
 std::string& rootDir() {
     static std::string r = GEARLOFT_CONTENT_DIR;
     return r;
-}
-
-// Names come from scene files and the console: they may name a subfolder, never leave the
-// content folder.
-bool safeName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string_view seg(name.data() + start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 std::uint32_t be32(const unsigned char* p) {
@@ -164,43 +123,42 @@ bool readWave(const fs::path& path, AudioClip& clip, std::string& why) {
     return true;
 }
 
-template <class T, class Reader>
-std::shared_ptr<T> loadFromFile(Cache<T>& cache, const std::string& name, const char* folder,
-                                const char* ext, const char* what, Reader read) {
-    if (auto hit = cache.find(name)) return hit;
-    if (!safeName(name)) {
-        Debug::LogWarning(fmt::format("{} name \"{}\" is not a valid asset name", what, name));
-        return nullptr;
-    }
-    fs::path path = fs::path(rootDir()) / folder / (name + ext);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        Debug::LogWarning(fmt::format("{} \"{}\" not found ({})", what, name, path.string()));
-        return nullptr;
-    }
-    auto asset = std::make_shared<T>();
-    asset->name = name;
-    std::string why;
-    if (!read(path, *asset, why)) {
-        Debug::LogWarning(fmt::format("{} \"{}\" refused: {}: {}", what, name, path.string(), why));
-        return nullptr;
-    }
-    cache.entries[name] = {asset, false};
-    return asset;
+std::vector<void (*)()>& rootChangeListeners() {
+    static std::vector<void (*)()> all;
+    return all;
 }
 
 }  // namespace
 
+namespace assets {
+bool safeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view seg(name.data() + start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+
+void onRootChange(void (*drop)()) { rootChangeListeners().push_back(drop); }
+}  // namespace assets
+
 void Assets::setRoot(const std::string& contentDir) {
     rootDir() = contentDir;
-    sprites().dropFileAssets();
-    clips().dropFileAssets();
+    for (auto drop : rootChangeListeners()) drop();
 }
 
 const std::string& Assets::root() { return rootDir(); }
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& name) {
-    return loadFromFile(sprites(), name, "sprites", ".png", "sprite",
+    return assets::loadFromFile<Sprite>(name, "sprites", ".png", "sprite",
                         [](const fs::path& p, Sprite& s, std::string& why) {
                             return readPngSize(p, s.width, s.height, why);
                         });
@@ -211,12 +169,12 @@ std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {
     if (w < 0 || h < 0)
         throw std::invalid_argument(fmt::format("sprite \"{}\": negative size {}x{}", name, w, h));
     auto s = std::make_shared<Sprite>(Sprite{name, w, h});
-    sprites().entries[name] = {s, true};
+    assets::Cache<Sprite>::get().entries[name] = {s, true};
     return s;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
-    return loadFromFile(clips(), name, "audio", ".wav", "audio clip", readWave);
+    return assets::loadFromFile<AudioClip>(name, "audio", ".wav", "audio clip", readWave);
 }
 
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, float lengthSeconds) {
@@ -230,7 +188,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, float leng
     // A generated clip stands for mono at the usual rate until it carries real samples.
     c->frequency = 44100;
     c->channels = 1;
-    clips().entries[name] = {c, true};
+    assets::Cache<AudioClip>::get().entries[name] = {c, true};
     return c;
 }
 

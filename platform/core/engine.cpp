@@ -704,4 +704,18 @@ void Engine::reset() {
     Time::reset();
 }
 
+void Engine::forEachBehaviour(GameObject* go, const char* what,
+                              const std::function<void(Behaviour&)>& fn) {
+    if (!go || !go->alive()) return;
+    // A call may destroy the object outright; the handle says so without touching it.
+    const Ref<GameObject> self(go);
+    auto& comps = go->components_;
+    // By index, and re-read each time: a call may add components and move the list.
+    const size_t n = comps.size();
+    for (size_t i = 0; i < n && self && i < comps.size(); ++i) {
+        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
+        if (b && b->alive() && b->isActiveAndEnabled()) guarded(what, b, [&] { fn(*b); });
+    }
+}
+
 }  // namespace eng
