@@ -313,7 +313,10 @@ bool System::buildShape(ColliderRec& r) {
                                        : std::max(s.x, s.y);
             float rad = std::max(kMinExtent, std::abs(Access::capsuleRadius(c)) * across);
             float cyl = std::max(0.0f, std::abs(Access::capsuleHeight(c)) * along - 2 * rad);
-            if (axis == 0)
+            // Bullet's character controller stands a capsule up from its z axis.
+            if (Access::shape(c) == Collider::Shape::Character)
+                r.shape = std::make_unique<btCapsuleShapeZ>(rad, cyl);
+            else if (axis == 0)
                 r.shape = std::make_unique<btCapsuleShapeX>(rad, cyl);
             else if (axis == 2)
                 r.shape = std::make_unique<btCapsuleShapeZ>(rad, cyl);
@@ -391,7 +394,7 @@ void System::attach(ColliderRec& r) {
     if (character) {
         auto ghost = std::make_unique<btPairCachingGhostObject>();
         ghost->setCollisionShape(r.shape.get());
-        pose.setRotation(btQuaternion::getIdentity());  // it stays upright however it faces
+        pose.setRotation(btQuaternion::getIdentity());  // upright however the object faces
         ghost->setWorldTransform(pose);
         ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT |
                                  (r.c->isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
@@ -519,10 +522,7 @@ void System::applyBodyProps(BodyRec& b) {
 
 void System::rebuildVehicle(BodyRec& b) {
     b.wheelsDirty = false;
-    if (b.vehicle) {
-        world_->removeAction(b.vehicle.get());
-        b.vehicle.reset();
-    }
+    b.vehicle.reset();
     if (b.wheels.empty()) return;
     std::sort(b.wheels.begin(), b.wheels.end(),
               [](auto* x, auto* y) { return x->serial < y->serial; });
@@ -540,7 +540,6 @@ void System::rebuildVehicle(BodyRec& b) {
                             at.z() > 0);
     }
     b.body->setActivationState(DISABLE_DEACTIVATION);
-    world_->addAction(b.vehicle.get());
 }
 
 void System::placeBody(BodyRec& b, bool teleport) {
@@ -570,7 +569,10 @@ void System::placeCollider(ColliderRec& r) {
     } else if (r.character) {
         Vector3 p = r.c->transform()->position();
         if ((p - r.lastPosition).magnitude() > kSamePose) {
-            r.character->warp(pose.getOrigin());
+            // Not the controller's warp: that also resets the turn that stands its capsule up.
+            btTransform at = r.object->getWorldTransform();
+            at.setOrigin(pose.getOrigin());
+            r.object->setWorldTransform(at);
             world_->updateSingleAabb(r.object.get());
             r.lastPosition = p;
         }
@@ -763,7 +765,6 @@ void System::removeBody(RigidBody& rb) {
         r->rebuild = true;
     }
     structureDirty_ = true;
-    if (b->vehicle) world_->removeAction(b->vehicle.get());
     b->vehicle.reset();
     removeObject(b->body.get());
     Access::rec(rb) = nullptr;
@@ -859,6 +860,16 @@ void System::simulate(float dt) {
                     info.m_engineForce = wc.brakeTorque > 0 ? 0 : wc.motorTorque / radius;
                     info.m_steering = wc.steerAngle * SIMD_RADS_PER_DEG;
                 }
+            if (b->vehicle) {
+                // Before the step rather than as Bullet's action after it, so the velocity
+                // read after the step already carries the suspension's push.
+                b->vehicle->updateVehicle(dt);
+                for (WheelRec* w : b->wheels) {
+                    const btWheelInfo& info = b->vehicle->getWheelInfo(w->index);
+                    w->grounded = info.m_raycastInfo.m_isInContact;
+                    w->rpm = info.m_deltaRotation / dt * 60 / SIMD_2_PI;
+                }
+            }
         }
         for (auto& r : colliders_) {
             if (r->shadow.kind == Kind::Follower) {
@@ -887,10 +898,8 @@ void System::simulate(float dt) {
                 for (WheelRec* w : b->wheels) {
                     b->vehicle->updateWheelTransform(w->index, false);
                     const btWheelInfo& info = b->vehicle->getWheelInfo(w->index);
-                    w->grounded = info.m_raycastInfo.m_isInContact;
                     w->position = vec(info.m_worldTransform.getOrigin());
                     w->rotation = quat(info.m_worldTransform.getRotation());
-                    w->rpm = info.m_deltaRotation / dt * 60 / SIMD_2_PI;
                 }
         }
         for (auto& r : colliders_)
