@@ -18,7 +18,7 @@ struct ConstraintName {
     const char* name;
     unsigned bits;
 };
-// Single axes first, so a set is written with the fewest names that make it up.
+// Groups first, so a set is written with the fewest names that make it up.
 constexpr ConstraintName kConstraintNames[] = {
     {"FreezeAll", RigidBodyConstraints::FreezeAll},
     {"FreezePosition", RigidBodyConstraints::FreezePosition},

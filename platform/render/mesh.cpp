@@ -33,9 +33,12 @@ void makeNormals(Mesh& m) {
     for (auto& n : m.normals) n = n.magnitude() > 0 ? n.normalized() : Vector3::up();
 }
 
-// The primitives other than the plane are convex: a face that looks at the middle is turned.
+// The primitives other than the plane are convex, so the mean of their vertices is inside: a
+// face that looks at it is turned.
 void orientOutward(Mesh& m) {
-    Vector3 mid = (m.boundsMin() + m.boundsMax()) * 0.5f;
+    Vector3 mid;
+    for (auto& v : m.vertices) mid += v;
+    mid = mid / float(m.vertices.size());
     for (int t = 0; t < m.triangleCount(); ++t) {
         Vector3 a = m.vertices[size_t(m.triangles[size_t(t) * 3])];
         if (Vector3::Dot(faceNormal(m, t), a - mid) < 0)
