@@ -710,11 +710,14 @@ void Engine::forEachBehaviour(GameObject* go, const char* what,
     // A call may destroy the object outright; the handle says so without touching it.
     const Ref<GameObject> self(go);
     auto& comps = go->components_;
-    // By index, and re-read each time: a call may add components and move the list.
+    // By index, and re-read each time: a call may add components and move the list. The
+    // first is the transform, never a behaviour.
     const size_t n = comps.size();
-    for (size_t i = 0; i < n && self && i < comps.size(); ++i) {
-        auto* b = dynamic_cast<Behaviour*>(comps[i].get());
-        if (b && b->alive() && b->isActiveAndEnabled()) guarded(what, b, [&] { fn(*b); });
+    for (size_t i = 1; i < n && self && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c->isBehaviour()) continue;
+        auto* b = static_cast<Behaviour*>(c);
+        if (b->alive() && b->isActiveAndEnabled()) guarded(what, b, [&] { fn(*b); });
     }
 }
 

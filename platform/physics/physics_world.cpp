@@ -937,18 +937,25 @@ void System::collectPairs(std::vector<Pair>& out) {
         const Shadow* s0 = shadowOf(m->getBody0());
         const Shadow* s1 = shadowOf(m->getBody1());
         if (!s0 || !s1 || (!s0->trigger && !s1->trigger)) continue;
+        // Only a compound body's points can name different parts.
+        const bool onePair = s0->kind != Kind::Body && s1->kind != Kind::Body;
+        Collider* lastA = nullptr;
+        Collider* lastB = nullptr;
         for (int k = 0; k < points; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > kTouching) continue;
             Collider* a = colliderFor(*s0, p.m_index0);
             Collider* b = colliderFor(*s1, p.m_index1);
-            if (!a || !b || a == b) continue;
+            if (!a || !b || a == b || (a == lastA && b == lastB)) continue;
+            lastA = a;
+            lastB = b;
             std::uint64_t sa = Access::serial(*a), sb = Access::serial(*b);
             if (sa > sb) std::swap(a, b), std::swap(sa, sb);
             out.push_back({sa, sb, a, b});
+            if (onePair) break;
         }
     }
-    std::sort(out.begin(), out.end());
+    if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
@@ -961,20 +968,22 @@ static RigidBody* bodyOf(Collider* c) {
 // To the collider's object, then to its body's when that is another object.
 void System::deliver(int kind, Collider* self, Collider* other) {
     static const char* const names[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
-    auto call = [&](Behaviour& b) {
-        if (kind == 0)
-            b.OnTriggerEnter(other);
-        else if (kind == 1)
-            b.OnTriggerStay(other);
-        else
-            b.OnTriggerExit(other);
+    // Made once: the calls read the other side from here, put back after a nested delivery.
+    static const std::function<void(Behaviour&)> calls[] = {
+        [](Behaviour& b) { b.OnTriggerEnter(System::get().other_); },
+        [](Behaviour& b) { b.OnTriggerStay(System::get().other_); },
+        [](Behaviour& b) { b.OnTriggerExit(System::get().other_); },
     };
+    Collider* outer = other_;
+    other_ = other;
     GameObject* go = self->gameObject();
     RigidBody* rb = bodyOf(self);
     GameObject* bodyGo = rb && rb->gameObject() != go ? rb->gameObject() : nullptr;
     Ref<GameObject> keep(bodyGo);
-    Engine::forEachBehaviour(go, names[kind], call);
-    if (keep) Engine::forEachBehaviour(keep.get(), names[kind], call);
+    Engine::forEachBehaviour(go, names[kind], calls[kind]);
+    other_ = other;
+    if (keep) Engine::forEachBehaviour(keep.get(), names[kind], calls[kind]);
+    other_ = outer;
 }
 
 void System::dispatchTriggers() {

@@ -197,6 +197,7 @@ private:
     };
     std::vector<Event> events_;
     bool dispatching_ = false;
+    Collider* other_ = nullptr;  // the other side of the delivery under way
     bool simulating_ = false;
     std::uint64_t serial_ = 0;
 
