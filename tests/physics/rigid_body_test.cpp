@@ -222,3 +222,34 @@ TEST_F(RigidBodyTest, ChildCollidersMoveWithTheirBody) {
 
 }  // namespace
 }  // namespace eng::testing
+
+namespace eng::testing {
+namespace {
+
+// Objects carried across a load share the world of whatever scene is loaded.
+TEST_F(RigidBodyTest, CarriedOverBodiesLandInTheNextSceneAndLeaveTheOldOnesTriggers) {
+    std::vector<std::string> log;
+    SceneManager::registerScene({"Next", 7, {}, [](Scene&) {
+                                     box("NextGround", {0, -0.5f, 0}, {50, 1, 50});
+                                 }});
+    auto* zone = box("OldZone", {0, 3, 0}, {4, 4, 4}, true);
+    zone->gameObject()->AddComponent<TriggerLog>()->log = &log;
+    auto* crate = box("Crate", {0, 3, 0}, Vector3::one());
+    auto* rb = body(crate);
+    rb->setUseGravity(false);
+    crate->gameObject()->AddComponent<TriggerLog>()->log = &log;
+    DontDestroyOnLoad(crate->gameObject());
+    steps(2);
+    ASSERT_FALSE(log.empty());
+    log.clear();
+    SceneManager::LoadScene("Next");
+    steps(1);
+    EXPECT_EQ(log, (std::vector<std::string>{"Crate:Exit:OldZone"}));
+    rb->setUseGravity(true);
+    seconds(2);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.02f);
+    SceneManager::clearRegistry();
+}
+
+}  // namespace
+}  // namespace eng::testing
