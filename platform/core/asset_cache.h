@@ -28,9 +28,8 @@ struct Cache {
 
     static Cache& get() {
         static Cache c = [] {
-            onRootChange([] {
-                std::erase_if(get().entries, [](auto& kv) { return !kv.second.made; });
-            });
+            onRootChange(
+                [] { std::erase_if(get().entries, [](auto& kv) { return !kv.second.made; }); });
             return Cache{};
         }();
         return c;

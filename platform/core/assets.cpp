@@ -146,7 +146,6 @@ bool safeName(const std::string& name) {
     return true;
 }
 
-
 void onRootChange(void (*drop)()) { rootChangeListeners().push_back(drop); }
 }  // namespace assets
 
@@ -159,9 +158,9 @@ const std::string& Assets::root() { return rootDir(); }
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& name) {
     return assets::loadFromFile<Sprite>(name, "sprites", ".png", "sprite",
-                        [](const fs::path& p, Sprite& s, std::string& why) {
-                            return readPngSize(p, s.width, s.height, why);
-                        });
+                                        [](const fs::path& p, Sprite& s, std::string& why) {
+                                            return readPngSize(p, s.width, s.height, why);
+                                        });
 }
 
 std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 #include "platform/core/log.h"
 

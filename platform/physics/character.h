@@ -34,9 +34,9 @@ private:
 // Vertical walks forward and back, Horizontal turns, Jump jumps.
 class CharacterInput : public Behaviour {
 public:
-    float walkSpeed = 4;   // units per second at full input
-    float turnSpeed = 120; // degrees per second at full input
-    float jumpSpeed = 5;   // units per second upwards
+    float walkSpeed = 4;    // units per second at full input
+    float turnSpeed = 120;  // degrees per second at full input
+    float jumpSpeed = 5;    // units per second upwards
 
     void Update() override;
 };

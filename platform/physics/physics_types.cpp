@@ -1,9 +1,9 @@
 // The physics components as scene files and the console name them.
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "platform/core/reflection.h"
 #include "platform/physics/character.h"
@@ -59,43 +59,43 @@ template <>
 struct Codec<RigidBodyConstraints> {
     static std::string describe() { return "list of constraint names"; }
     static void read(const json& j, RigidBodyConstraints& v, LoadContext&) {
-    if (!j.is_array()) fieldMismatch(describe(), j);
-    unsigned bits = 0;
-    for (auto& e : j) {
-        if (!e.is_string()) fieldMismatch(describe(), j);
-        auto b = constraintBits(e.get<std::string>());
-        if (!b) throw FieldError(fmt::format("unknown constraint \"{}\"", e.get<std::string>()));
-        bits |= *b;
+        if (!j.is_array()) fieldMismatch(describe(), j);
+        unsigned bits = 0;
+        for (auto& e : j) {
+            if (!e.is_string()) fieldMismatch(describe(), j);
+            auto b = constraintBits(e.get<std::string>());
+            if (!b)
+                throw FieldError(fmt::format("unknown constraint \"{}\"", e.get<std::string>()));
+            bits |= *b;
+        }
+        v = bits;
     }
-    v = bits;
-}
 
-    static json write(const RigidBodyConstraints& v, SaveContext&) {
-    return constraintNames(v);
-}
+    static json write(const RigidBodyConstraints& v, SaveContext&) { return constraintNames(v); }
 
     static std::string toText(const RigidBodyConstraints& v) {
-    auto names = constraintNames(v);
-    return names.empty() ? "None" : fmt::format("{}", fmt::join(names, "|"));
-}
+        auto names = constraintNames(v);
+        return names.empty() ? "None" : fmt::format("{}", fmt::join(names, "|"));
+    }
 
     static bool fromText(std::string_view s, RigidBodyConstraints& v) {
-    unsigned bits = 0;
-    while (true) {
-        size_t bar = s.find('|');
-        auto b = constraintBits(s.substr(0, bar));
-        if (!b) return false;
-        bits |= *b;
-        if (bar == std::string_view::npos) break;
-        s.remove_prefix(bar + 1);
+        unsigned bits = 0;
+        while (true) {
+            size_t bar = s.find('|');
+            auto b = constraintBits(s.substr(0, bar));
+            if (!b) return false;
+            bits |= *b;
+            if (bar == std::string_view::npos) break;
+            s.remove_prefix(bar + 1);
+        }
+        v = bits;
+        return true;
     }
-    v = bits;
-    return true;
-}
 };
 
 REGISTER(Collider)
-    .field(propertyField<Collider, bool>("isTrigger", &Collider::isTrigger, &Collider::setIsTrigger))
+    .field(propertyField<Collider, bool>("isTrigger", &Collider::isTrigger,
+                                         &Collider::setIsTrigger))
     .field(propertyField<Collider, Vector3>("center", &Collider::center, &Collider::setCenter));
 
 REGISTER(BoxCollider)
@@ -118,8 +118,9 @@ REGISTER(CapsuleCollider)
 
 REGISTER(MeshCollider)
     .base<Collider>()
-    .field(propertyField<MeshCollider, std::shared_ptr<Mesh>>(
-        "sharedMesh", &MeshCollider::sharedMesh, &MeshCollider::setSharedMesh))
+    .field(propertyField<MeshCollider, std::shared_ptr<Mesh>>("sharedMesh",
+                                                              &MeshCollider::sharedMesh,
+                                                              &MeshCollider::setSharedMesh))
     .field(propertyField<MeshCollider, bool>("convex", &MeshCollider::convex,
                                              &MeshCollider::setConvex));
 
@@ -132,8 +133,8 @@ REGISTER(RigidBody)
                                           &RigidBody::setUseGravity))
     .field(propertyField<RigidBody, bool>("isKinematic", &RigidBody::isKinematic,
                                           &RigidBody::setIsKinematic))
-    .field(propertyField<RigidBody, RigidBodyConstraints>(
-        "constraints", &RigidBody::constraints, &RigidBody::setConstraints))
+    .field(propertyField<RigidBody, RigidBodyConstraints>("constraints", &RigidBody::constraints,
+                                                          &RigidBody::setConstraints))
     .field(propertyField<RigidBody, Vector3>("velocity", &RigidBody::velocity,
                                              &RigidBody::setVelocity))
     .field(propertyField<RigidBody, Vector3>("angularVelocity", &RigidBody::angularVelocity,

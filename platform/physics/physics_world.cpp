@@ -55,9 +55,9 @@ struct Access {
 
 namespace {
 
-constexpr float kTouching = 0.0f;      // contact distance that counts as an overlap
-constexpr float kSamePose = 1e-5f;     // below this a recomputed offset has not changed
-constexpr float kMinExtent = 1e-4f;    // no shape is thinner than this
+constexpr float kTouching = 0.0f;    // contact distance that counts as an overlap
+constexpr float kSamePose = 1e-5f;   // below this a recomputed offset has not changed
+constexpr float kMinExtent = 1e-4f;  // no shape is thinner than this
 
 Shadow* shadowOf(const btCollisionObject* o) { return static_cast<Shadow*>(o->getUserPointer()); }
 
@@ -301,14 +301,14 @@ bool System::buildShape(ColliderRec& r) {
             break;
         }
         case Collider::Shape::Sphere:
-            r.shape = std::make_unique<btSphereShape>(
-                std::max(kMinExtent, std::abs(Access::sphereRadius(c)) * std::max({s.x, s.y, s.z})));
+            r.shape = std::make_unique<btSphereShape>(std::max(
+                kMinExtent, std::abs(Access::sphereRadius(c)) * std::max({s.x, s.y, s.z})));
             break;
         case Collider::Shape::Capsule:
         case Collider::Shape::Character: {
             int axis = std::clamp(Access::capsuleAxis(c), 0, 2);
             float along = axis == 0 ? s.x : axis == 1 ? s.y : s.z;
-            float across = axis == 0 ? std::max(s.y, s.z)
+            float across = axis == 0   ? std::max(s.y, s.z)
                            : axis == 1 ? std::max(s.x, s.z)
                                        : std::max(s.x, s.y);
             float rad = std::max(kMinExtent, std::abs(Access::capsuleRadius(c)) * across);
@@ -333,7 +333,8 @@ bool System::buildShape(ColliderRec& r) {
                 if (std::abs(*f) < kMinExtent) *f = kMinExtent;
             if (mc.convex()) {
                 auto hull = std::make_unique<btConvexHullShape>();
-                for (auto& v : m->vertices) hull->addPoint(bt(Vector3::Scale(v, signedScale)), false);
+                for (auto& v : m->vertices)
+                    hull->addPoint(bt(Vector3::Scale(v, signedScale)), false);
                 hull->recalcLocalAabb();
                 r.shape = std::move(hull);
                 break;
@@ -364,7 +365,7 @@ bool System::buildShape(ColliderRec& r) {
                 r.mesh = ms;
             }
             r.shape = std::make_unique<btScaledBvhTriangleMeshShape>(r.mesh->shape.get(),
-                                                                      bt(signedScale));
+                                                                     bt(signedScale));
             break;
         }
     }
@@ -396,8 +397,9 @@ void System::attach(ColliderRec& r) {
         ghost->setCollisionShape(r.shape.get());
         pose.setRotation(btQuaternion::getIdentity());  // upright however the object faces
         ghost->setWorldTransform(pose);
-        ghost->setCollisionFlags(btCollisionObject::CF_CHARACTER_OBJECT |
-                                 (r.c->isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        ghost->setCollisionFlags(
+            btCollisionObject::CF_CHARACTER_OBJECT |
+            (r.c->isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
         auto& cc = Access::character(*r.c);
         r.character = std::make_unique<btKinematicCharacterController>(
             ghost.get(), static_cast<btConvexShape*>(r.shape.get()), cc.stepOffset,
@@ -652,7 +654,8 @@ void System::sync() {
     }
 }
 
-// ---- registration from the components ------------------------------------------------------------
+// ---- registration from the components
+// ------------------------------------------------------------
 
 void System::addCollider(Collider& c) {
     if (Access::rec(c)) return;
@@ -814,10 +817,11 @@ void System::removeWheel(WheelCollider& w) {
     dropWorldIfEmpty();
 }
 
-// ---- the step ------------------------------------------------------------------------------------
+// ---- the step
+// ------------------------------------------------------------------------------------
 
 void System::simulate(float dt) {
-    if (simulating_) {
+    if (simulating_ || dispatching_) {
         Debug::LogWarning("a physics step cannot start inside another");
         return;
     }
@@ -876,11 +880,12 @@ void System::simulate(float dt) {
                 r->object->setWorldTransform(r->owner->body->getWorldTransform() * r->local);
             } else if (r->character) {
                 auto& cc = Access::character(*r->c);
+                r->character->setStepHeight(std::max(0.0f, cc.stepOffset));
+                r->character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
                 Vector3 v = Access::walk(cc);
                 r->character->setWalkDirection(btVector3(v.x, 0, v.z) * dt);
                 float& jump = Access::jump(cc);
-                if (jump > 0 && r->character->onGround())
-                    r->character->jump(btVector3(0, jump, 0));
+                if (jump > 0 && r->character->onGround()) r->character->jump(btVector3(0, jump, 0));
                 jump = 0;
             }
         }
@@ -917,7 +922,8 @@ void System::simulate(float dt) {
     dispatchTriggers();
 }
 
-// ---- triggers ------------------------------------------------------------------------------------
+// ---- triggers
+// ------------------------------------------------------------------------------------
 
 Collider* System::colliderFor(const Shadow& s, int childIndex) const {
     if (s.kind != Kind::Body) return s.collider ? s.collider->c : nullptr;
@@ -1031,7 +1037,8 @@ void System::dispatchTriggers() {
     }
 }
 
-// ---- ray casts ------------------------------------------------------------------------------------
+// ---- ray casts
+// ------------------------------------------------------------------------------------
 
 bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask,
                      bool triggers, std::vector<RaycastHit>* all, RaycastHit* closest) {
@@ -1059,14 +1066,15 @@ bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32
             const MeshShape& ms = *r->mesh;
             out.triangleIndex = h.index;
             btVector3 local = h.object->getWorldTransform().invXform(from.lerp(to, h.fraction));
-            Vector3 p = vec(local / static_cast<btScaledBvhTriangleMeshShape*>(r->shape.get())
-                                        ->getLocalScaling());
+            Vector3 p =
+                vec(local /
+                    static_cast<btScaledBvhTriangleMeshShape*>(r->shape.get())->getLocalScaling());
             const int* t = &ms.triangles[size_t(h.index) * 3];
             Vector3 w = barycentric(p, ms.vertices[size_t(t[0])], ms.vertices[size_t(t[1])],
                                     ms.vertices[size_t(t[2])]);
             out.barycentricCoordinate = w;
-            out.textureCoord = ms.uv[size_t(t[0])] * w.x + ms.uv[size_t(t[1])] * w.y +
-                               ms.uv[size_t(t[2])] * w.z;
+            out.textureCoord =
+                ms.uv[size_t(t[0])] * w.x + ms.uv[size_t(t[1])] * w.y + ms.uv[size_t(t[2])] * w.z;
         }
         return out;
     };
@@ -1083,7 +1091,8 @@ bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32
 
 }  // namespace eng::physics_detail
 
-// ---- the components -------------------------------------------------------------------------------
+// ---- the components
+// -------------------------------------------------------------------------------
 
 namespace eng {
 using physics_detail::Access;
@@ -1125,6 +1134,7 @@ void Collider::setCenter(Vector3 c) {
 }
 
 RigidBody* Collider::attachedRigidBody() const {
+    if (rec_ && rec_->rebuild) System::get().sync();  // just enabled: decide its body now
     return rec_ && rec_->owner ? rec_->owner->rb : nullptr;
 }
 
@@ -1153,7 +1163,8 @@ void CapsuleCollider::setHeight(float h) {
 }
 
 void CapsuleCollider::setDirection(int axis) {
-    if (axis < 0 || axis > 2) return refuse(*this, fmt::format("direction {} is not 0, 1 or 2", axis));
+    if (axis < 0 || axis > 2)
+        return refuse(*this, fmt::format("direction {} is not 0, 1 or 2", axis));
     direction_ = axis;
     shapeChanged();
 }
@@ -1371,7 +1382,8 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     rotation = transform()->rotation();
 }
 
-// ---- queries and settings ---------------------------------------------------------------------------
+// ---- queries and settings
+// ---------------------------------------------------------------------------
 
 Vector3 Physics::gravity() { return System::get().gravity; }
 

@@ -133,8 +133,8 @@ public:
     void collectPairs(std::vector<Pair>& out);
     void dispatchTriggers();
 
-    bool raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask,
-                 bool triggers, std::vector<RaycastHit>* all, RaycastHit* closest);
+    bool raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask, bool triggers,
+                 std::vector<RaycastHit>* all, RaycastHit* closest);
 
     Vector3 gravity = {0, -9.81f, 0};
     std::array<std::uint32_t, 32> layerMasks;

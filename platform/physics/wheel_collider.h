@@ -33,7 +33,7 @@ public:
     float motorTorque = 0;  // newton metres; positive drives forward
     // Newton metres; a braking wheel gets no drive.
     float brakeTorque = 0;
-    float steerAngle = 0;   // degrees; positive turns right
+    float steerAngle = 0;  // degrees; positive turns right
 
     bool isGrounded() const;
     // Where the wheel is, with the suspension's travel, the steer angle and its roll; the

@@ -89,9 +89,9 @@ Mesh makePlane() {
 Mesh makeRamp() {
     Builder b;
     const float h = 0.5f;
-    b.quad({0, -h, 0}, {h, 0, 0}, {0, 0, h});    // bottom
-    b.quad({0, 0, 0}, {h, 0, 0}, {0, h, h});     // slope
-    b.quad({0, 0, h}, {h, 0, 0}, {0, h, 0});     // back
+    b.quad({0, -h, 0}, {h, 0, 0}, {0, 0, h});  // bottom
+    b.quad({0, 0, 0}, {h, 0, 0}, {0, h, h});   // slope
+    b.quad({0, 0, h}, {h, 0, 0}, {0, h, 0});   // back
     for (float x : {-h, h}) {
         int a = b.vertex({x, -h, -h}, {0, 0}), c = b.vertex({x, -h, h}, {1, 0});
         int d = b.vertex({x, h, h}, {1, 1});
@@ -161,9 +161,11 @@ Mesh makeSphere() {
 }
 
 const std::map<std::string, std::function<Mesh()>>& primitives() {
-    static const std::map<std::string, std::function<Mesh()>> all{
-        {"box", makeBox},   {"cylinder", makeCylinder}, {"sphere", makeSphere},
-        {"plane", makePlane}, {"ramp", makeRamp}};
+    static const std::map<std::string, std::function<Mesh()>> all{{"box", makeBox},
+                                                                  {"cylinder", makeCylinder},
+                                                                  {"sphere", makeSphere},
+                                                                  {"plane", makePlane},
+                                                                  {"ramp", makeRamp}};
     return all;
 }
 
@@ -172,8 +174,8 @@ void validate(const Mesh& m) {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     };
     if (!m.uv.empty() && m.uv.size() != m.vertices.size())
-        throw std::invalid_argument(fmt::format("{} texture coordinates for {} vertices",
-                                                m.uv.size(), m.vertices.size()));
+        throw std::invalid_argument(
+            fmt::format("{} texture coordinates for {} vertices", m.uv.size(), m.vertices.size()));
     if (!m.normals.empty() && m.normals.size() != m.vertices.size())
         throw std::invalid_argument(
             fmt::format("{} normals for {} vertices", m.normals.size(), m.vertices.size()));

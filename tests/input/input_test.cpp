@@ -241,7 +241,8 @@ TEST_F(InputTest, HeldAxisStaysUntilReleasedAndArrowsDriveVertical) {
 TEST_F(InputTest, ButtonsFromKeysOrFeedWithOneDownAndOneUp) {
     auto read = [] {
         return std::string(Input::GetButton("Jump") ? "H" : "-") +
-               (Input::GetButtonDown("Jump") ? "D" : "-") + (Input::GetButtonUp("Jump") ? "U" : "-");
+               (Input::GetButtonDown("Jump") ? "D" : "-") +
+               (Input::GetButtonUp("Jump") ? "U" : "-");
     };
     std::vector<std::string> seen;
     Input::pressKey(KeyCode::Space);

@@ -45,8 +45,8 @@ protected:
         go->transform()->setPosition(at);
         return go;
     }
-    static BoxCollider* box(const std::string& name, Vector3 at, Vector3 size,
-                            bool trigger = false, Transform* parent = nullptr) {
+    static BoxCollider* box(const std::string& name, Vector3 at, Vector3 size, bool trigger = false,
+                            Transform* parent = nullptr) {
         auto* c = object(name, at, parent)->AddComponent<BoxCollider>();
         c->setSize(size);
         c->setIsTrigger(trigger);

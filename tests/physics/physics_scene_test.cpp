@@ -8,7 +8,8 @@ namespace {
 class PhysicsSceneTest : public PhysicsTest {
 protected:
     std::vector<GameObject*> load(const std::string& text) {
-        auto roots = loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Test.scene.json");
+        auto roots =
+            loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Test.scene.json");
         Engine::finishBuilding(roots);
         return roots;
     }
@@ -44,14 +45,14 @@ TEST_F(PhysicsSceneTest, ComponentsAndTheirFieldsComeFromTheFile) {
     EXPECT_EQ(rb->mass(), 800);
     EXPECT_EQ(rb->drag(), 0.5f);
     EXPECT_TRUE(rb->isKinematic());
-    EXPECT_EQ(rb->constraints(),
-              RigidBodyConstraints(RigidBodyConstraints::FreezePositionZ |
-                                   RigidBodyConstraints::FreezeRotation));
+    EXPECT_EQ(rb->constraints(), RigidBodyConstraints(RigidBodyConstraints::FreezePositionZ |
+                                                      RigidBodyConstraints::FreezeRotation));
     EXPECT_EQ(roots[1]->GetComponent<BoxCollider>()->size(), (Vector3{1.6f, 0.5f, 3.6f}));
     auto* wheel = roots[1]->GetComponentInChildren<WheelCollider>();
     EXPECT_EQ(wheel->suspensionSpring.spring, 30000);
     EXPECT_EQ(wheel->steerAngle, 10);
-    auto* front = roots[1]->transform()->Find("Front")->gameObject()->GetComponent<SphereCollider>();
+    auto* front =
+        roots[1]->transform()->Find("Front")->gameObject()->GetComponent<SphereCollider>();
     EXPECT_TRUE(front->isTrigger());
     steps(1);
     EXPECT_EQ(front->attachedRigidBody(), rb);
@@ -79,7 +80,8 @@ TEST_F(PhysicsSceneTest, BadPhysicsDataNamesTheField) {
         {R"({"objects": [ {"name": "Car", "components": [ {"type": "RigidBody", "constraints": ["FreezeSideways"]} ]} ]})",
          "Test.scene.json: Car > RigidBody.constraints: unknown constraint \"FreezeSideways\""},
         {R"({"objects": [ {"name": "Car", "components": [ {"type": "RigidBody", "constraints": "FreezeAll"} ]} ]})",
-         "Test.scene.json: Car > RigidBody.constraints: expected list of constraint names, got string"},
+         "Test.scene.json: Car > RigidBody.constraints: expected list of constraint names, got "
+         "string"},
         {R"({"objects": [ {"name": "Wall", "components": [ {"type": "MeshCollider", "sharedMesh": "../wall"} ]} ]})",
          "Test.scene.json: Wall > MeshCollider.sharedMesh: no asset named \"../wall\""},
     };

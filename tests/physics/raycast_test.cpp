@@ -74,9 +74,8 @@ TEST_F(RaycastTest, MeshHitGivesTriangleAndTextureCoordinate) {
     // convex, the same mesh is a solid hull without triangles
     mc->setConvex(true);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(go->transform()->TransformPoint({0.5f, 0, 0.5f}) +
-                                     Vector3{0, 5, 0},
-                                 {0, -1, 0}, hit));
+    ASSERT_TRUE(Physics::Raycast(
+        go->transform()->TransformPoint({0.5f, 0, 0.5f}) + Vector3{0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, mc);
     EXPECT_EQ(hit.triangleIndex, -1);
 }

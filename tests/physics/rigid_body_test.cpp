@@ -56,10 +56,25 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsItsObjectAndPushesWhatItMeets) {
         steps(1);
     }
     EXPECT_NEAR(pusher->transform()->position().x, 0, 1e-4f);  // nothing moves it back
-    EXPECT_GT(crate->transform()->position().x, 0.9f);          // pushed ahead of it
+    EXPECT_GT(crate->transform()->position().x, 0.9f);         // pushed ahead of it
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 5, 0}, {0, -1, 0}, hit));
     EXPECT_EQ(hit.collider, pusher);
+}
+
+TEST_F(RigidBodyTest, MovePositionGlidesAKinematicBodyOverOneStep) {
+    auto* lift = box("Lift", {0, 0, 0}, Vector3::one());
+    auto* rb = body(lift);
+    rb->setIsKinematic(true);
+    rb->MovePosition({0, 1, 0});
+    rb->MoveRotation(Quaternion::Euler(0, 90, 0));
+    EXPECT_EQ(lift->transform()->position(), Vector3::zero());  // not before the step
+    steps(1);
+    expectNear(lift->transform()->position(), {0, 1, 0});
+    EXPECT_NEAR(lift->transform()->eulerAngles().y, 90, 1e-2f);
+    EXPECT_NEAR(rb->velocity().y, 1 / 0.02f, 0.01f);  // what it pushes feels that speed
+    steps(1);
+    expectNear(rb->velocity(), Vector3::zero());
 }
 
 TEST_F(RigidBodyTest, MovingAFallingBodyByCodeTeleportsItAndKeepsItsSpeed) {
@@ -108,14 +123,16 @@ INSTANTIATE_TEST_SUITE_P(
     RigidBody, Constraints,
     ::testing::Values(
         ConstraintCase{"None", 0, {1, 2, 3}, {0.5f, 0.5f, 0.5f}},
-        ConstraintCase{"FreezePositionZ", RigidBodyConstraints::FreezePositionZ, {1, 2, 0},
+        ConstraintCase{"FreezePositionZ",
+                       RigidBodyConstraints::FreezePositionZ,
+                       {1, 2, 0},
                        {0.5f, 0.5f, 0.5f}},
-        ConstraintCase{"FreezePosition", RigidBodyConstraints::FreezePosition, {0, 0, 0},
-                       {0.5f, 0.5f, 0.5f}},
-        ConstraintCase{"FreezeRotation", RigidBodyConstraints::FreezeRotation, {1, 2, 3},
-                       {0, 0, 0}},
-        ConstraintCase{"FreezeRotationY", RigidBodyConstraints::FreezeRotationY, {1, 2, 3},
-                       {0.5f, 0, 0.5f}}),
+        ConstraintCase{
+            "FreezePosition", RigidBodyConstraints::FreezePosition, {0, 0, 0}, {0.5f, 0.5f, 0.5f}},
+        ConstraintCase{
+            "FreezeRotation", RigidBodyConstraints::FreezeRotation, {1, 2, 3}, {0, 0, 0}},
+        ConstraintCase{
+            "FreezeRotationY", RigidBodyConstraints::FreezeRotationY, {1, 2, 3}, {0.5f, 0, 0.5f}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RigidBodyTest, DragStopsABody) {

@@ -121,10 +121,18 @@ struct Rude : Behaviour {
         GameObject* go = other->gameObject();
         if (go->name != "Car") return;
         switch (act) {
-            case Act::Hide: go->SetActive(false); break;
-            case Act::Destroy: eng::Destroy(go); break;
-            case Act::DestroyNow: Engine::destroyImmediate(go); break;
-            case Act::Move: go->transform()->setPosition({50, 0, 0}); break;
+            case Act::Hide:
+                go->SetActive(false);
+                break;
+            case Act::Destroy:
+                eng::Destroy(go);
+                break;
+            case Act::DestroyNow:
+                Engine::destroyImmediate(go);
+                break;
+            case Act::Move:
+                go->transform()->setPosition({50, 0, 0});
+                break;
         }
     }
     void OnTriggerStay(Collider* other) override {
@@ -168,16 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
     Trigger, HandlerActs,
     ::testing::Values(
         // the car's own Enter does not come: it was hidden before its turn
-        RudeCase{"Hide", Act::Hide,
-                 {{"Zone:Enter:Car", "Zone:Stay:Other"}, {"Zone:Exit:Car", "Zone:Stay:Other"},
+        RudeCase{"Hide",
+                 Act::Hide,
+                 {{"Zone:Enter:Car", "Zone:Stay:Other"},
+                  {"Zone:Exit:Car", "Zone:Stay:Other"},
                   {"Zone:Stay:Other"}}},
         // the car is there until the frame ends, and leaves then
-        RudeCase{"Destroy", Act::Destroy,
+        RudeCase{"Destroy",
+                 Act::Destroy,
                  {{"Zone:Enter:Car", "Car:Enter:Zone", "Zone:Stay:Other", "Zone:Exit:Car"},
                   {"Zone:Stay:Other"}}},
-        RudeCase{"DestroyNow", Act::DestroyNow,
+        RudeCase{"DestroyNow",
+                 Act::DestroyNow,
                  {{"Zone:Enter:Car", "Zone:Exit:Car", "Zone:Stay:Other"}, {"Zone:Stay:Other"}}},
-        RudeCase{"Move", Act::Move,
+        RudeCase{"Move",
+                 Act::Move,
                  {{"Zone:Enter:Car", "Car:Enter:Zone", "Zone:Stay:Other"},
                   {"Zone:Exit:Car", "Car:Exit:Zone", "Zone:Stay:Other"},
                   {"Zone:Stay:Other"}}}),

@@ -41,7 +41,8 @@ TEST_F(WheelTest, SuspensionHoldsTheCarUpOnFourGroundedWheels) {
     // 800 kg on four 35000 N/m springs sinks 5.6 cm into 30 cm of travel
     const float sink = 800 * 9.81f / (4 * 35000);
     EXPECT_NEAR(car->transform()->position().y, 0.35f + 0.3f - sink + 0.1f, 0.02f);
-    EXPECT_LT(speed(), 0.05f) << rb->velocity().x << " " << rb->velocity().y << " " << rb->velocity().z;
+    EXPECT_LT(speed(), 0.05f) << rb->velocity().x << " " << rb->velocity().y << " "
+                              << rb->velocity().z;
     for (auto* w : wheels) {
         EXPECT_TRUE(w->isGrounded());
         EXPECT_EQ(w->attachedRigidBody(), rb);

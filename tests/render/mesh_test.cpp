@@ -1,12 +1,11 @@
 #include "platform/render/mesh.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
@@ -125,8 +124,8 @@ TEST(Mesh, CreateRefusesInconsistentData) {
 
 class MeshFiles : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("gearloft_mesh_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gearloft_mesh_" + std::to_string(::getpid()));
     void SetUp() override {
         std::filesystem::create_directories(dir / "meshes" / "props");
         std::ofstream(dir / "meshes" / "props" / "tri.mesh") << "v 0 0 0 0 0\nv 0 0 1 0 1\n"
