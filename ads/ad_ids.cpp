@@ -52,9 +52,9 @@ void Velmora_Ids::Awake() {
         cfg = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         auto [line, column] = lineAndColumn(text, e.byte);
-        eng::Debug::LogError(fmt::format(
-            "{}:{}:{}: not valid JSON; the ad identifiers keep their defaults", path.string(),
-            line, column));
+        eng::Debug::LogError(
+            fmt::format("{}:{}:{}: not valid JSON; the ad identifiers keep their defaults",
+                        path.string(), line, column));
         return;
     }
     auto take = [&](const char* key, std::string& into) {

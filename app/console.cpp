@@ -30,15 +30,11 @@ using Result = Console::Result;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kFloatTolerance = 1e-4;
-constexpr double kMaxWaitSeconds = Console::kMaxWaitSeconds;
-constexpr int kMaxFrames = Console::kMaxFrames;
-constexpr size_t kMaxTargetLength = Console::kMaxTargetLength;
-static_assert(kMaxFrames >= kMaxWaitSeconds / kFrame, "a longest wait fits in a frame count");
+static_assert(Console::kMaxFrames >= Console::kMaxWaitSeconds / kFrame,
+              "the longest wait fits in a frame count");
 
 // Frames of kFrame until `seconds` of real time have passed (within a microsecond).
-int framesFor(double seconds) {
-    return std::max(0, int(std::ceil((seconds - 1e-6) / kFrame)));
-}
+int framesFor(double seconds) { return std::max(0, int(std::ceil((seconds - 1e-6) / kFrame))); }
 
 // ---- values ----------------------------------------------------------------------------------
 
@@ -147,9 +143,9 @@ struct Located {
 
 // "TYPE.NAME" to a component of TYPE; member is NAME.
 std::optional<Located> locate(const Token& word, bool allowInactive, std::string& why) {
-    if (word.text.size() > kMaxTargetLength) {
-        why = fmt::format("a target is at most {} characters, this one has {}", kMaxTargetLength,
-                          word.text.size());
+    if (word.text.size() > Console::kMaxTargetLength) {
+        why = fmt::format("a target is at most {} characters, this one has {}",
+                          Console::kMaxTargetLength, word.text.size());
         return std::nullopt;
     }
     auto dot = word.text.find('.');
@@ -528,7 +524,8 @@ void Console::addBuiltins() {
             runFrames_(framesFor(*s));
             return ok();
         },
-        "run frames of 1/60 s until SECONDS of real time have passed");
+        fmt::format("run frames of 1/60 s until SECONDS (0 to {}) of real time have passed",
+                    kMaxWaitSeconds));
 
     addBuiltin(
         t, "frames",
@@ -536,12 +533,11 @@ void Console::addBuiltins() {
             if (a.size() != 1) return wrongArgs("frames N");
             auto n = parseInt(a[0].text);
             if (!n || *n < 0 || *n > kMaxFrames)
-                return error(
-                    fmt::format("bad frame count \"{}\": 0 to {}", a[0].text, kMaxFrames));
+                return error(fmt::format("bad frame count \"{}\": 0 to {}", a[0].text, kMaxFrames));
             runFrames_(*n);
             return ok();
         },
-        "run N frames");
+        fmt::format("run N frames (0 to {})", kMaxFrames));
 
     addBuiltin(
         t, "call",

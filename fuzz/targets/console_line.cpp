@@ -74,7 +74,8 @@ FUZZ_TARGET(console_line) {
     eng::Engine::loadPendingScene();
     // The menu beside the first scene, so its operations and counters are in reach too.
     for (const auto& [file, doc] : bundledScenes())
-        if (file == "MainMenu.scene.json") eng::loadObjects(*doc, *eng::Engine::activeScene(), file);
+        if (file == "MainMenu.scene.json")
+            eng::loadObjects(*doc, *eng::Engine::activeScene(), file);
 
     std::ostringstream sink;
     Console console(sink);
@@ -99,8 +100,7 @@ FUZZ_TARGET(console_line) {
         } catch (...) {
             gearloft::fuzz::violated("an exception escaped Console::execute");
         }
-        if (r.status != Console::kOk && r.status != Console::kFailed &&
-            r.status != Console::kError)
+        if (r.status != Console::kOk && r.status != Console::kFailed && r.status != Console::kError)
             gearloft::fuzz::violated("a status other than 0, 1 or 2");
         if (r.status != Console::kOk && r.message.empty())
             gearloft::fuzz::violated("a failure without a reason");

@@ -73,8 +73,8 @@ TEST_F(AdIdsTest, BrokenConfigIsReportedByPositionNeverByText) {
         ASSERT_EQ(Logger::captured().size(), 1u) << wholeLog();
         EXPECT_EQ(Logger::captured()[0].level, LogLevel::Error);
         EXPECT_EQ(Logger::captured()[0].text,
-                  fmt::format("{}:{}: not valid JSON; the ad identifiers keep their defaults",
-                              path, c.at));
+                  fmt::format("{}:{}: not valid JSON; the ad identifiers keep their defaults", path,
+                              c.at));
         EXPECT_THAT(wholeLog(), Not(HasSubstr("sk-12")));
         EXPECT_THAT(wholeLog(), Not(HasSubstr("secret")));
     }
@@ -97,7 +97,7 @@ TEST_F(AdIdsTest, CredentialsAreOutOfTheConsolesReach) {
         << "the unit identifiers stay readable";
     for (const char* field : {"Applovin_Max_UserId", "Applovin_Max_SDKKey", "Solar_AppKey"}) {
         for (const std::string& line : {fmt::format("expect field Velmora_Ids.{} x", field),
-                                       fmt::format("set Velmora_Ids.{} x", field)}) {
+                                        fmt::format("set Velmora_Ids.{} x", field)}) {
             auto r = console.execute(line);
             EXPECT_EQ(r.status, Console::kError) << line;
             EXPECT_THAT(r.message, HasSubstr("has no field")) << line;

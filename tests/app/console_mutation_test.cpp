@@ -46,7 +46,8 @@ std::vector<Script> bundledScripts() {
         std::ifstream in(e.path());
         for (std::string line; std::getline(in, line);) s.lines.push_back(line);
         std::smatch m;
-        if (!s.lines.empty() && std::regex_search(s.lines[0], m, std::regex("^# expect-exit (\\d)")))
+        if (!s.lines.empty() &&
+            std::regex_search(s.lines[0], m, std::regex("^# expect-exit (\\d)")))
             s.expectedExit = std::stoi(m[1]);
         out.push_back(std::move(s));
     }
@@ -81,8 +82,8 @@ public:
             case 1:
                 if (anyMatch(line, number, m)) {
                     static const char* const kNumbers[] = {
-                        "1e30", "3.4e38", "1e39",  "2147483647", "-2147483648", "-1",
-                        "nan",  "inf",    "-inf",  "1e400",      "99999999999", "3600.5"};
+                        "1e30", "3.4e38", "1e39", "2147483647", "-2147483648", "-1",
+                        "nan",  "inf",    "-inf", "1e400",      "99999999999", "3600.5"};
                     what = "number";
                     return replace(line, m, kNumbers[pick(std::size(kNumbers))]);
                 }
@@ -91,7 +92,8 @@ public:
                 if (anyMatch(line, target, m)) {
                     what = "long dotted target";
                     std::string chain = m.str(1);
-                    for (std::size_t hops = 1 + pick(120); hops > 0; --hops) chain += "." + m.str(2);
+                    for (std::size_t hops = 1 + pick(120); hops > 0; --hops)
+                        chain += "." + m.str(2);
                     return replace(line, m, chain);
                 }
                 [[fallthrough]];
@@ -111,7 +113,9 @@ public:
         }
     }
 
-    std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+    std::size_t pick(std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+    }
 
 private:
     // One of the places the pattern matches, its first group the part to replace.
@@ -127,8 +131,8 @@ private:
         std::string out = line;
         const bool whole = m.size() > 2 && m[2].matched;  // TYPE.REST: both parts go
         const auto from = std::size_t(m.position(1));
-        const auto length = whole ? std::size_t(m.position(2) + m.length(2)) - from
-                                  : std::size_t(m.length(1));
+        const auto length =
+            whole ? std::size_t(m.position(2) + m.length(2)) - from : std::size_t(m.length(1));
         out.replace(from, length, with);
         return out;
     }
@@ -171,7 +175,8 @@ protected:
     }
 
     // As `gearloft --headless --fresh --exec` runs it, with the store in memory.
-    std::pair<int, std::string> run(const std::string& label, const std::vector<std::string>& lines) {
+    std::pair<int, std::string> run(const std::string& label,
+                                    const std::vector<std::string>& lines) {
         testing::resetScriptWorld();
         eng::SceneManager::clearRegistry();
         eng::Resources::clear();
@@ -226,7 +231,8 @@ TEST_F(ConsoleMutationTest, MutatedScriptsEndCleanlyAndNameTheirLine) {
             ++failures;
             // The stop names this file and a line of it, and quotes that line as written.
             std::smatch m;
-            const std::regex stop("(^|\\n)" + std::regex_replace(script.label, std::regex(R"([.])"), R"(\.)") +
+            const std::regex stop("(^|\\n)" +
+                                  std::regex_replace(script.label, std::regex(R"([.])"), R"(\.)") +
                                   ":([0-9]+): ");
             ASSERT_TRUE(std::regex_search(printed, m, stop)) << printed.substr(0, 2000);
             const size_t lineNo = std::stoul(m.str(2));

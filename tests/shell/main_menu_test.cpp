@@ -219,8 +219,7 @@ TEST_F(MainMenuTest, CountersStopAtTheIntRange) {
     };
     const Case cases[] = {
         {"coins granted", Keys::TotalCoins, INT_MAX - 5, [](auto& m) { m.AdCoins(10); }, INT_MAX},
-        {"a debt granted", Keys::TotalCoins, INT_MIN + 5, [](auto& m) { m.AdCoins(-10); },
-         INT_MIN},
+        {"a debt granted", Keys::TotalCoins, INT_MIN + 5, [](auto& m) { m.AdCoins(-10); }, INT_MIN},
         {"coins deducted", Keys::TotalCoins, INT_MIN + 5, [](auto& m) { m.DeductCoins(10); },
          INT_MIN},
         {"a negative price deducted", Keys::TotalCoins, 1, [](auto& m) { m.DeductCoins(INT_MIN); },
