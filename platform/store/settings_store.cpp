@@ -105,7 +105,8 @@ int readRows(sqlite3* db, Rows& rows, int& skipped) {
             case kDiskInt:
                 if (kind == SQLITE_INTEGER) {
                     const sqlite3_int64 v = sqlite3_column_int64(q.s, 2);
-                    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    if (v >= std::numeric_limits<int>::min() &&
+                        v <= std::numeric_limits<int>::max())
                         value.emplace(std::in_place_index<0>, int(v));
                 }
                 break;

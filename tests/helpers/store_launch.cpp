@@ -98,9 +98,10 @@ int main(int argc, char** argv) {
         } else if (path.empty() && arg.rfind("--", 0) != 0) {
             path = arg;
         } else {
-            std::fprintf(stderr,
-                         "usage: store_launch [--as-nobody] [--free-fds N] [--no-close] [--set KEY=INT]... "
-                         "<settings.db>\n");
+            std::fprintf(
+                stderr,
+                "usage: store_launch [--as-nobody] [--free-fds N] [--no-close] [--set KEY=INT]... "
+                "<settings.db>\n");
             return 2;
         }
     }

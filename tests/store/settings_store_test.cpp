@@ -1,21 +1,21 @@
 #include "platform/store/settings_store.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -570,7 +570,6 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
     }
 }
 
-
 // ---- Faults outside the file: the data folder, the disk, the process's rights and limits ----
 
 // One run of tests/helpers/store_launch: its exit status and output lines.
@@ -626,9 +625,10 @@ public:
     explicit SmallDisk(fs::path at) : at_(std::move(at)) {
         fs::create_directories(at_);
         if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
-            error_ = fmt::format("cannot mount a small tmpfs here ({}): this needs root with the "
-                                 "right to mount",
-                                 std::strerror(errno));
+            error_ = fmt::format(
+                "cannot mount a small tmpfs here ({}): this needs root with the "
+                "right to mount",
+                std::strerror(errno));
     }
     ~SmallDisk() {
         if (error_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
@@ -660,61 +660,54 @@ private:
     std::string error_;
 };
 
+// The data folder of one launch fault test, for the functions that break and mend it.
+struct DataFolder {
+    fs::path dir;
+    std::string db;
+    SmallDisk* disk;  // when the folder is a small tmpfs of its own
+};
+
+void noChange(const DataFolder&) {}
+void fillDisk(const DataFolder& f) { f.disk->fill(); }
+void emptyDisk(const DataFolder& f) { f.disk->unfill(); }
+void mountReadOnly(const DataFolder& f) { f.disk->setReadOnly(true); }
+void mountWritable(const DataFolder& f) { f.disk->setReadOnly(false); }
+// The folder lets anyone rename the file, so only the file itself is out of reach.
+void lockFile(const DataFolder& f) {
+    fs::permissions(f.dir, fs::perms::all);
+    fs::permissions(f.db, fs::perms::none);
+}
+void unlockFile(const DataFolder& f) {
+    fs::permissions(f.db, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(f.dir, fs::perms::owner_all);
+}
+void lockFolder(const DataFolder& f) {
+    using fs::perms;
+    fs::permissions(f.dir, perms::owner_read | perms::owner_exec | perms::group_read |
+                               perms::group_exec | perms::others_read | perms::others_exec);
+}
+void unlockFolder(const DataFolder& f) { fs::permissions(f.dir, fs::perms::owner_all); }
+
 // A healthy save, a launch under a fault outside the file, then a normal launch.
 struct LaunchFault {
     const char* name;
     bool onSmallDisk;  // the data folder is a small tmpfs (full disk, read-only mount)
     bool killedSave;   // the save was left by a killed game: its last frames only in the -wal
-    void (*apply)(const fs::path& folder, const std::string& db, SmallDisk* disk);
-    void (*undo)(const fs::path& folder, const std::string& db, SmallDisk* disk);
-    std::vector<std::string> args;
-    bool readable;  // what the save holds can still be read under the fault
+    void (*apply)(const DataFolder&);
+    void (*undo)(const DataFolder&);
+    std::vector<std::string> args;  // of the failing launch
+    bool readable;                  // what the save holds can still be read under the fault
 };
 
-void noChange(const fs::path&, const std::string&, SmallDisk*) {}
-
 const LaunchFault kLaunchFaults[] = {
-    {"FullDisk", true, false,
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->fill(); },
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->unfill(); },
-     {},
-     true},
-    // The folder lets anyone rename the file, so only the file itself is out of reach.
-    {"UnreadableFile", false, false,
-     [](const fs::path& folder, const std::string& db, SmallDisk*) {
-         fs::permissions(folder, fs::perms::all);
-         fs::permissions(db, fs::perms::none);
-     },
-     [](const fs::path& folder, const std::string& db, SmallDisk*) {
-         fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
-         fs::permissions(folder, fs::perms::owner_all);
-     },
-     {"--as-nobody"},
-     false},
+    {"FullDisk", true, false, fillDisk, emptyDisk, {}, true},
+    {"UnreadableFile", false, false, lockFile, unlockFile, {"--as-nobody"}, false},
     {"NoFileDescriptorLeft", false, false, noChange, noChange, {"--free-fds", "0"}, false},
     {"OneFileDescriptorLeft", false, false, noChange, noChange, {"--free-fds", "1"}, true},
     {"TwoFileDescriptorsLeft", false, false, noChange, noChange, {"--free-fds", "2"}, true},
-    {"ReadOnlyFolder", false, false,
-     [](const fs::path& folder, const std::string&, SmallDisk*) {
-         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec |
-                                     fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-     },
-     [](const fs::path& folder, const std::string&, SmallDisk*) {
-         fs::permissions(folder, fs::perms::owner_all);
-     },
-     {"--as-nobody"},
-     true},
-    {"ReadOnlyMount", true, false,
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->setReadOnly(true); },
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->setReadOnly(false); },
-     {},
-     true},
-    {"ReadOnlyMountAfterAKill", true, true,
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->setReadOnly(true); },
-     [](const fs::path&, const std::string&, SmallDisk* disk) { disk->setReadOnly(false); },
-     {},
-     true},
+    {"ReadOnlyFolder", false, false, lockFolder, unlockFolder, {"--as-nobody"}, true},
+    {"ReadOnlyMount", true, false, mountReadOnly, mountWritable, {}, true},
+    {"ReadOnlyMountAfterAKill", true, true, mountReadOnly, mountWritable, {}, true},
 };
 
 void PrintTo(const LaunchFault& fault, std::ostream* out) { *out << fault.name; }
@@ -735,8 +728,8 @@ TEST_P(LaunchFaultTest, SaveStaysInPlaceAndTheNextLaunchFindsIt) {
 
     // The healthy save.
     if (fault.killedSave) {
-        const Launch first = launch(db, {"--set", "TotalCoins=1500", "--set", "CurrentGun3=1",
-                                         "--no-close"});
+        const Launch first =
+            launch(db, {"--set", "TotalCoins=1500", "--set", "CurrentGun3=1", "--no-close"});
         ASSERT_EQ(first.status, 0);
         ASSERT_GT(fs::file_size(db + "-wal"), 0u);
     } else {
@@ -748,11 +741,12 @@ TEST_P(LaunchFaultTest, SaveStaysInPlaceAndTheNextLaunchFindsIt) {
     const std::string savedDb = readFile(db);
     const std::string savedWal = readFile(db + "-wal");
 
-    fault.apply(folder, db, disk ? &*disk : nullptr);
+    const DataFolder data{folder, db, disk ? &*disk : nullptr};
+    fault.apply(data);
     std::vector<std::string> args = fault.args;
     args.insert(args.end(), {"--set", "Launches=1"});
     const Launch failing = launch(db, args);
-    fault.undo(folder, db, disk ? &*disk : nullptr);
+    fault.undo(data);
     if (failing.skipped()) GTEST_SKIP() << failing.lines.at(0);
     ASSERT_EQ(failing.status, 0);
 
