@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
@@ -58,9 +59,11 @@ std::string sqliteError(sqlite3* db) {
     if (!db) return "out of memory";
     std::string text = sqlite3_errmsg(db);
     // "unable to open database file" alone does not say whether it was permissions or fds.
+    // The errno is kept only for these two codes, and ENOENT then names a side file SQLite
+    // gave up making (a read-only mount), which would only mislead.
     const int primary = sqlite3_errcode(db) & 0xff;
-    const int e = sqlite3_system_errno(db);  // kept only for these two, stale otherwise
-    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && e != 0)
+    const int e = sqlite3_system_errno(db);
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && e != 0 && e != ENOENT)
         text += fmt::format(" ({})", std::error_code(e, std::generic_category()).message());
     return text;
 }
