@@ -1,5 +1,6 @@
 # make run   : installs what is missing, builds, runs the game
 # make test  : installs what is missing, builds with sanitizers, runs every test
+# On a machine without make, ./run.sh and ./test.sh install it first and then come here.
 JOBS ?= $(shell nproc)
 # Until the window exists the game runs headless on the bundled content.
 ARGS ?= --headless --seconds 30

@@ -1,7 +1,10 @@
-// Frame-loop costs: updates, resumed sequences, and reading a scene file.
+// Frame-loop costs: updates, resumed sequences, world-position reads, and reading a scene
+// file.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -59,6 +62,52 @@ void Resume10000Sequences(benchmark::State& state) {
     Engine::reset();
 }
 BENCHMARK(Resume10000Sequences)->Unit(benchmark::kMicrosecond);
+
+// The root and the transform 8 levels under it.
+std::pair<Transform*, Transform*> chainEightDeep() {
+    Transform* root = Engine::createObject("root")->transform();
+    Transform* t = root;
+    for (int i = 0; i < 8; ++i) {
+        Transform* next = Engine::createObject("link")->transform();
+        next->SetParent(t, false);
+        next->setLocalPosition({0, 1, 0});
+        next->setLocalRotation(Quaternion::Euler(0, 10, 0));
+        t = next;
+    }
+    return {root, t};
+}
+
+// Goal: 20 ns or less.
+void WorldPosition8DeepUnchanged(benchmark::State& state) {
+    Engine::reset();
+    Transform* deep = chainEightDeep().second;
+    for (auto _ : state) {
+        Vector3 p = deep->position();
+        benchmark::DoNotOptimize(p);
+    }
+    Engine::reset();
+}
+BENCHMARK(WorldPosition8DeepUnchanged);
+
+// The root moves before each read, so all nine links are recomputed; with a listener the
+// change also tells all nine.
+void WorldPosition8DeepAfterRootMoved(benchmark::State& state) {
+    Engine::reset();
+    auto [root, deep] = chainEightDeep();
+    int told = 0;
+    std::optional<TransformListener> listener;
+    if (state.range(0)) listener.emplace([&told](Transform&) { ++told; });
+    float x = 0;
+    for (auto _ : state) {
+        x = x == 0 ? 1 : 0;
+        root->setLocalPosition({x, 0, 0});
+        Vector3 p = deep->position();
+        benchmark::DoNotOptimize(p);
+    }
+    state.counters["told"] = benchmark::Counter(told, benchmark::Counter::kAvgIterations);
+    Engine::reset();
+}
+BENCHMARK(WorldPosition8DeepAfterRootMoved)->ArgName("listener")->Arg(0)->Arg(1);
 
 nlohmann::json sceneOf1000Objects() {
     using nlohmann::json;

@@ -38,9 +38,12 @@ for t in "${targets[@]}"; do
   read -r -a seeds <<<"$(sed -n 's|^// fuzz-seeds:||p' "fuzz/targets/$t.cpp" | head -n 1)"
   [ -d "fuzz/regressions/$t" ] && seeds+=("fuzz/regressions/$t")
   echo "== $t: ${seconds} s, seeds: ${seeds[*]:-none}"
+  # Parallel jobs log to files of their own (fuzz-N.log), kept in the build folder.
+  parallel=()
+  [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
   # -timeout: an input that takes a second is a hang worth keeping.
-  "build/fuzz/fuzz/fuzz_$t" "$corpus" "${seeds[@]}" -max_total_time="$seconds" \
-    -timeout=1 -rss_limit_mb=2048 -jobs="$jobs" -workers="$jobs" \
-    -artifact_prefix="$findings/" -print_final_stats=1 || status=1
+  (cd build/fuzz && "fuzz/fuzz_$t" "../../$corpus" "${seeds[@]/#/../../}" \
+    -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 "${parallel[@]}" \
+    -artifact_prefix="../../$findings/" -print_final_stats=1) || status=1
 done
 exit $status

@@ -3,7 +3,10 @@
 
 namespace eng {
 REGISTER(Transform)
-    .field("localPosition", &Transform::localPosition)
-    .field("localRotation", &Transform::localRotation)
-    .field("localScale", &Transform::localScale);
+    .field(propertyField<Transform, Vector3>("localPosition", &Transform::localPosition,
+                                             &Transform::setLocalPosition))
+    .field(propertyField<Transform, Quaternion>("localRotation", &Transform::localRotation,
+                                                &Transform::setLocalRotation))
+    .field(propertyField<Transform, Vector3>("localScale", &Transform::localScale,
+                                             &Transform::setLocalScale));
 }  // namespace eng

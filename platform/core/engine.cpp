@@ -663,8 +663,11 @@ void Engine::frame(double realDelta) {
     Time::unscaledTime_ += realDelta;
     Time::time_ += Time::delta_;
 
-    // Start, for everything enabled since the last frame (and what those create).
-    for (size_t i = 0; i < w.startQueue.size(); ++i) {
+    // Start, for everything enabled before this phase began. What a Start creates waits for
+    // the next frame, so a prefab that spawns its own copy adds one a frame instead of
+    // never letting the frame end.
+    const size_t waiting = w.startQueue.size();
+    for (size_t i = 0; i < waiting; ++i) {
         Behaviour* b = w.startQueue[i].get();
         if (!b || b->started_ || !b->isActiveAndEnabled()) continue;
         b->started_ = true;

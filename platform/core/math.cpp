@@ -105,4 +105,37 @@ float Quaternion::Angle(Quaternion a, Quaternion b) {
     return 2.0f * std::acos(std::min(d, 1.0f)) * Mathf::Rad2Deg;
 }
 
+Matrix4x4 Matrix4x4::TRS(Vector3 t, Quaternion q, Vector3 s) {
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    // Every entry written once: storing the rotation and scaling it in place afterwards made
+    // the loads wait on the stores.
+    Matrix4x4 r;
+    r.m[0][0] = (1 - 2 * (yy + zz)) * s.x;
+    r.m[0][1] = 2 * (xy + wz) * s.x;
+    r.m[0][2] = 2 * (xz - wy) * s.x;
+    r.m[1][0] = 2 * (xy - wz) * s.y;
+    r.m[1][1] = (1 - 2 * (xx + zz)) * s.y;
+    r.m[1][2] = 2 * (yz + wx) * s.y;
+    r.m[2][0] = 2 * (xz + wy) * s.z;
+    r.m[2][1] = 2 * (yz - wx) * s.z;
+    r.m[2][2] = (1 - 2 * (xx + yy)) * s.z;
+    r.m[3][0] = t.x;
+    r.m[3][1] = t.y;
+    r.m[3][2] = t.z;
+    return r;
+}
+
+Matrix4x4 Matrix4x4::operator*(const Matrix4x4& o) const {
+    Matrix4x4 r;
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row)
+            r.m[c][row] = m[0][row] * o.m[c][0] + m[1][row] * o.m[c][1] + m[2][row] * o.m[c][2] +
+                          m[3][row] * o.m[c][3];
+    return r;
+}
+
+Matrix4x4 Matrix4x4::Rotate(Quaternion q) { return TRS(Vector3::zero(), q, Vector3::one()); }
+
 }  // namespace eng

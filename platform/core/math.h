@@ -1,6 +1,6 @@
 #pragma once
-// Vectors, quaternions and colours. y is up, z is forward; Euler angles are degrees and
-// mean a rotation about z, then about x, then about y.
+// Vectors, quaternions, matrices and colours. y is up, z is forward; Euler angles are degrees
+// and mean a rotation about z, then about x, then about y.
 #include <algorithm>
 #include <cmath>
 
@@ -119,6 +119,22 @@ struct Quaternion {
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);
     static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
     static float Angle(Quaternion a, Quaternion b);  // degrees
+};
+
+// Column-major (m[column][row]), as OpenGL reads it; the transforms fill only the affine
+// part and leave the last row 0 0 0 1.
+struct Matrix4x4 {
+    float m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    static constexpr Matrix4x4 identity() { return {}; }
+    static Matrix4x4 Rotate(Quaternion q);
+    static Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale);
+    Matrix4x4 operator*(const Matrix4x4& o) const;
+    Vector3 MultiplyPoint3x4(Vector3 p) const {
+        return {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
+                m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],
+                m[0][2] * p.x + m[1][2] * p.y + m[2][2] * p.z + m[3][2]};
+    }
+    Vector3 GetPosition() const { return {m[3][0], m[3][1], m[3][2]}; }
 };
 
 struct Color {

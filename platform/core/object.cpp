@@ -84,6 +84,107 @@ bool Behaviour::IsInvoking(const std::string& method) const {
 
 // ---- Transform ---------------------------------------------------------------------------
 
+namespace {
+std::vector<TransformListener*>& transformListeners() {
+    static std::vector<TransformListener*> all;
+    return all;
+}
+
+// Dividing by a zero scale leaves the value as it is, so a flattened object stays usable.
+float inverseScale(float s) { return s != 0 ? 1 / s : 1; }
+
+Matrix4x4 inverseTRS(Vector3 t, Quaternion q, Vector3 s) {
+    Matrix4x4 m = Matrix4x4::Rotate(Quaternion::Inverse(q));
+    const float k[3] = {inverseScale(s.x), inverseScale(s.y), inverseScale(s.z)};
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row) m.m[c][row] *= k[row];
+    Vector3 back = m.MultiplyPoint3x4(-t);
+    m.m[3][0] = back.x;
+    m.m[3][1] = back.y;
+    m.m[3][2] = back.z;
+    return m;
+}
+
+// Every transform of the subtree, parents before children.
+void collectMoved(Transform* t, std::vector<Transform*>& out) {
+    out.push_back(t);
+    for (Transform* c : t->children()) collectMoved(c, out);
+}
+}  // namespace
+
+TransformListener::TransformListener(std::function<void(Transform&)> onMoved)
+    : onMoved_(std::move(onMoved)) {
+    transformListeners().push_back(this);
+}
+
+TransformListener::~TransformListener() {
+    auto& all = transformListeners();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Transform::refresh() const {
+    const Transform* p = parent_;
+    if (p && p->dirty_) p->refresh();
+    Matrix4x4 local = Matrix4x4::TRS(localPosition_, localRotation_, localScale_);
+    if (p) {
+        localToWorld_ = p->localToWorld_ * local;
+        rotation_ = p->rotation_ * localRotation_;
+        lossyScale_ = Vector3::Scale(p->lossyScale_, localScale_);
+    } else {
+        localToWorld_ = local;
+        rotation_ = localRotation_;
+        lossyScale_ = localScale_;
+    }
+    dirty_ = false;
+}
+
+const Matrix4x4& Transform::worldToLocalMatrix() const {
+    if (dirty_) refresh();
+    if (inverseDirty_) {
+        // Built level by level rather than by inverting the world matrix, so a zero scale
+        // somewhere up the chain does not make the whole inverse singular.
+        Matrix4x4 local = inverseTRS(localPosition_, localRotation_, localScale_);
+        worldToLocal_ = parent_ ? local * parent_->worldToLocalMatrix() : local;
+        inverseDirty_ = false;
+    }
+    return worldToLocal_;
+}
+
+void Transform::changed(bool self) {
+    auto& listeners = transformListeners();
+    if (listeners.empty()) {
+        // A dirty transform's subtree is dirty already: a read cleans the parents first.
+        if (dirty_) return;
+        dirty_ = inverseDirty_ = true;
+        for (Transform* c : children_) c->changed();
+        return;
+    }
+    std::vector<Transform*> moved;
+    collectMoved(this, moved);
+    for (Transform* t : moved) t->dirty_ = t->inverseDirty_ = true;
+    // Told after the whole subtree is marked, so a listener reads consistent values.
+    for (size_t i = self ? 0 : 1; i < moved.size(); ++i)
+        for (size_t k = 0; k < listeners.size(); ++k) listeners[k]->onMoved_(*moved[i]);
+}
+
+void Transform::setLocalPosition(Vector3 p) {
+    if (p == localPosition_) return;
+    localPosition_ = p;
+    changed();
+}
+
+void Transform::setLocalRotation(Quaternion q) {
+    if (q == localRotation_) return;
+    localRotation_ = q;
+    changed();
+}
+
+void Transform::setLocalScale(Vector3 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    changed();
+}
+
 void Transform::SetParent(Transform* p, bool worldPositionStays) {
     if (p == parent_ || p == this) return;
     if (p && p->IsChildOf(this)) return;  // would make a loop
@@ -97,12 +198,13 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     parent_ = p;
     if (p) p->children_.push_back(this);
     if (worldPositionStays) {
-        setPosition(wp);
-        setRotation(wr);
         Vector3 ps = p ? p->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        localScale = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        localPosition_ = localFromWorld(wp);
+        localRotation_ = localFromWorld(wr);
+        localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
     }
+    changed();
     GameObject* go = gameObject();
     if (p && p->gameObject()->scene() != go->scene())
         Engine::moveToScene(go, p->gameObject()->scene());
@@ -157,37 +259,30 @@ bool Transform::IsChildOf(const Transform* t) const {
     return false;
 }
 
-Vector3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition) : localPosition;
+Vector3 Transform::localFromWorld(Vector3 p) const {
+    return parent_ ? parent_->InverseTransformPoint(p) : p;
 }
 
-void Transform::setPosition(Vector3 p) {
-    localPosition = parent_ ? parent_->InverseTransformPoint(p) : p;
+Quaternion Transform::localFromWorld(Quaternion q) const {
+    // Normalised, or the rounding of each turn back piles up over many re-parentings into a
+    // rotation that also scales.
+    return parent_ ? (Quaternion::Inverse(parent_->rotation()) * q).normalized() : q;
 }
 
-Quaternion Transform::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation : localRotation;
+void Transform::setPosition(Vector3 p) { setLocalPosition(localFromWorld(p)); }
+void Transform::setRotation(Quaternion q) { setLocalRotation(localFromWorld(q)); }
+
+void Transform::setWorldPose(Vector3 p, Quaternion q, bool tellSelf) {
+    Vector3 lp = localFromWorld(p);
+    Quaternion lq = localFromWorld(q);
+    if (lp == localPosition_ && lq == localRotation_) return;
+    localPosition_ = lp;
+    localRotation_ = lq;
+    changed(tellSelf);
 }
 
-void Transform::setRotation(Quaternion q) {
-    localRotation = parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q;
-}
-
-Vector3 Transform::lossyScale() const {
-    return parent_ ? Vector3::Scale(parent_->lossyScale(), localScale) : localScale;
-}
-
-Vector3 Transform::TransformPoint(Vector3 p) const {
-    Vector3 local = localPosition + localRotation * Vector3::Scale(localScale, p);
-    return parent_ ? parent_->TransformPoint(local) : local;
-}
-
-Vector3 Transform::InverseTransformPoint(Vector3 p) const {
-    Vector3 local = parent_ ? parent_->InverseTransformPoint(p) : p;
-    Vector3 v = Quaternion::Inverse(localRotation) * (local - localPosition);
-    auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-    return {div(v.x, localScale.x), div(v.y, localScale.y), div(v.z, localScale.z)};
-}
+void Transform::SetPositionAndRotation(Vector3 p, Quaternion q) { setWorldPose(p, q, true); }
+void Transform::SetPositionAndRotationQuiet(Vector3 p, Quaternion q) { setWorldPose(p, q, false); }
 
 void Transform::Translate(Vector3 d, bool worldSpace) {
     setPosition(position() + (worldSpace ? d : TransformDirection(d)));
@@ -198,7 +293,7 @@ void Transform::Rotate(Vector3 e, bool worldSpace) {
     if (worldSpace)
         setRotation(q * rotation());
     else
-        localRotation = localRotation * q;
+        setLocalRotation(localRotation_ * q);
 }
 
 void Transform::LookAt(Vector3 p, Vector3 up) {

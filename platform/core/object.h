@@ -1,5 +1,6 @@
 #pragma once
 // The object model: objects, components, behaviours, transforms and weak handles.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,11 +152,26 @@ private:
     std::vector<std::shared_ptr<RoutineState>> routines_;
 };
 
+// World values (the matrix, rotation and lossy scale) are cached. A change of a local value,
+// of the parent or of any ancestor marks the transform and everything under it dirty; a world
+// read recomputes only what is dirty, so reading an object that did not move costs a load.
+//
+// Change notification: every TransformListener alive is told, once per change, of each
+// transform whose world pose the change moved: the transform itself first, then everything
+// under it, parents before children. Re-parenting counts as a change of the subtree even when
+// the world pose stays. Nothing is told when a value is set to what it already was, when only
+// the sibling order changes, or when values are only read. With no listener, a change costs the
+// dirty marking alone, which stops at a subtree already dirty.
+// SetPositionAndRotationQuiet is for the physics write-back of a simulated body: the body's own
+// transform is not told (it would echo back into physics), what hangs under it still is.
 class Transform : public Component {
 public:
-    Vector3 localPosition;
-    Quaternion localRotation;
-    Vector3 localScale = Vector3::one();
+    Vector3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vector3 p);
+    Quaternion localRotation() const { return localRotation_; }
+    void setLocalRotation(Quaternion q);
+    Vector3 localScale() const { return localScale_; }
+    void setLocalScale(Vector3 s);
 
     Transform* parent() const { return parent_; }
     void SetParent(Transform* p, bool worldPositionStays = true);
@@ -170,21 +186,34 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform* t) const;
 
-    Vector3 position() const;
+    const Matrix4x4& localToWorldMatrix() const {
+        if (dirty_) refresh();
+        return localToWorld_;
+    }
+    const Matrix4x4& worldToLocalMatrix() const;
+    Vector3 position() const { return localToWorldMatrix().GetPosition(); }
     void setPosition(Vector3 p);
-    Quaternion rotation() const;
+    Quaternion rotation() const {
+        if (dirty_) refresh();
+        return rotation_;
+    }
     void setRotation(Quaternion q);
-    Vector3 lossyScale() const;
+    Vector3 lossyScale() const {
+        if (dirty_) refresh();
+        return lossyScale_;
+    }
     Vector3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vector3 e) { setRotation(Quaternion::Euler(e)); }
-    Vector3 localEulerAngles() const { return localRotation.eulerAngles(); }
-    void setLocalEulerAngles(Vector3 e) { localRotation = Quaternion::Euler(e); }
+    Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+    void setLocalEulerAngles(Vector3 e) { setLocalRotation(Quaternion::Euler(e)); }
     Vector3 forward() const { return rotation() * Vector3::forward(); }
     Vector3 right() const { return rotation() * Vector3::right(); }
     Vector3 up() const { return rotation() * Vector3::up(); }
 
-    Vector3 TransformPoint(Vector3 p) const;
-    Vector3 InverseTransformPoint(Vector3 p) const;
+    Vector3 TransformPoint(Vector3 p) const { return localToWorldMatrix().MultiplyPoint3x4(p); }
+    Vector3 InverseTransformPoint(Vector3 p) const {
+        return worldToLocalMatrix().MultiplyPoint3x4(p);
+    }
     Vector3 TransformDirection(Vector3 d) const { return rotation() * d; }
     Vector3 InverseTransformDirection(Vector3 d) const {
         return Quaternion::Inverse(rotation()) * d;
@@ -192,16 +221,46 @@ public:
     void Translate(Vector3 d, bool worldSpace = false);
     void Rotate(Vector3 eulerDegrees, bool worldSpace = false);
     void LookAt(Vector3 worldPoint, Vector3 up = Vector3::up());
-    void SetPositionAndRotation(Vector3 p, Quaternion q) {
-        setPosition(p);
-        setRotation(q);
-    }
+    void SetPositionAndRotation(Vector3 p, Quaternion q);
+    void SetPositionAndRotationQuiet(Vector3 p, Quaternion q);
 
 private:
     friend class GameObject;
     friend class Engine;
+    void refresh() const;
+    // Marks this subtree dirty and tells the listeners; `self` false leaves this one untold.
+    void changed(bool self = true);
+    void setWorldPose(Vector3 p, Quaternion q, bool tellSelf);
+    Vector3 localFromWorld(Vector3 p) const;
+    Quaternion localFromWorld(Quaternion q) const;
+
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+
+    mutable bool dirty_ = true;
+    mutable bool inverseDirty_ = true;
+    mutable Matrix4x4 localToWorld_;
+    mutable Matrix4x4 worldToLocal_;
+    mutable Quaternion rotation_;
+    mutable Vector3 lossyScale_ = Vector3::one();
+};
+
+// Hears about moved transforms while it lives (see Transform); meant for the physics layer, to
+// learn which kinematic bodies and static colliders to sync. It runs inside the setter that
+// moved the transform, so it should note what it is told and act on it later.
+class TransformListener {
+public:
+    explicit TransformListener(std::function<void(Transform&)> onMoved);
+    ~TransformListener();
+    TransformListener(const TransformListener&) = delete;
+    TransformListener& operator=(const TransformListener&) = delete;
+
+private:
+    friend class Transform;
+    std::function<void(Transform&)> onMoved_;
 };
 
 class GameObject : public Object {

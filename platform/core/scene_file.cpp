@@ -215,11 +215,17 @@ private:
                     Codec<bool>::read(value, active, *this);
                     go->SetActive(active);
                 } else if (key == "position") {
-                    Codec<Vector3>::read(value, go->transform()->localPosition, *this);
+                    Vector3 v;
+                    Codec<Vector3>::read(value, v, *this);
+                    go->transform()->setLocalPosition(v);
                 } else if (key == "rotation") {
-                    Codec<Quaternion>::read(value, go->transform()->localRotation, *this);
+                    Quaternion q;
+                    Codec<Quaternion>::read(value, q, *this);
+                    go->transform()->setLocalRotation(q);
                 } else if (key == "scale") {
-                    Codec<Vector3>::read(value, go->transform()->localScale, *this);
+                    Vector3 v;
+                    Codec<Vector3>::read(value, v, *this);
+                    go->transform()->setLocalScale(v);
                 } else {
                     fail(where(go), fmt::format("unknown key \"{}\"", key));
                 }
@@ -397,9 +403,9 @@ json writeObject(GameObject* go, CloneWriter& ctx) {
     json o = {
         {"name", go->name}, {"tag", go->tag}, {"layer", go->layer}, {"active", go->activeSelf()}};
     Transform* t = go->transform();
-    o["position"] = Codec<Vector3>::write(t->localPosition, ctx);
-    o["rotation"] = Codec<Quaternion>::write(t->localRotation, ctx);
-    o["scale"] = Codec<Vector3>::write(t->localScale, ctx);
+    o["position"] = Codec<Vector3>::write(t->localPosition(), ctx);
+    o["rotation"] = Codec<Quaternion>::write(t->localRotation(), ctx);
+    o["scale"] = Codec<Vector3>::write(t->localScale(), ctx);
     json comps = json::array();
     for (auto& c : go->components()) {
         if (c.get() == t || !c->alive()) continue;

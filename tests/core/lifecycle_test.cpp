@@ -37,6 +37,15 @@ struct Spawner : Behaviour {
     }
 };
 
+// Makes a copy of itself when it starts, as a pop-up carrying its own spawner would; capped
+// so a broken start phase fails the test instead of hanging it.
+struct SelfSpawner : Behaviour {
+    static inline int starts = 0;
+    void Start() override {
+        if (++starts < 100) Engine::createObject("copy")->AddComponent<SelfSpawner>();
+    }
+};
+
 class LifecycleTest : public eng::testing::WorldTest {
 protected:
     void SetUp() override {
@@ -70,6 +79,16 @@ TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsNextFrame) {
     frame();
     EXPECT_EQ(journal[0], "new.Start");
     EXPECT_EQ(journal.back(), "new.LateUpdate");
+}
+
+TEST_F(LifecycleTest, ObjectCreatedDuringStartStartsNextFrame) {
+    SelfSpawner::starts = 0;
+    Engine::createObject("first")->AddComponent<SelfSpawner>();
+    for (int f = 1; f <= 3; ++f) {
+        frame();
+        EXPECT_EQ(SelfSpawner::starts, f) << "frame " << f;
+    }
+    EXPECT_EQ(Engine::activeScene()->objects().size(), 4u) << "the last copy waits to start";
 }
 
 TEST_F(LifecycleTest, InactiveObjectWakesOnFirstActivation) {
@@ -155,16 +174,16 @@ TEST_F(LifecycleTest, FindByPathTagAndComponentLookups) {
 
 TEST_F(LifecycleTest, ReparentingKeepsOrResetsWorldPosition) {
     GameObject* parent = Engine::createObject("p");
-    parent->transform()->localPosition = {10, 0, 0};
-    parent->transform()->localRotation = Quaternion::Euler(0, 90, 0);
+    parent->transform()->setLocalPosition({10, 0, 0});
+    parent->transform()->setLocalRotation(Quaternion::Euler(0, 90, 0));
     GameObject* child = Engine::createObject("c");
-    child->transform()->localPosition = {0, 0, 5};
+    child->transform()->setLocalPosition({0, 0, 5});
     child->transform()->SetParent(parent->transform(), true);
     Vector3 w = child->transform()->position();
     EXPECT_NEAR(w.x, 0, 1e-4);
     EXPECT_NEAR(w.z, 5, 1e-4);
     GameObject* other = Engine::createObject("o");
-    other->transform()->localPosition = {0, 0, 5};
+    other->transform()->setLocalPosition({0, 0, 5});
     other->transform()->SetParent(parent->transform(), false);
     Vector3 w2 = other->transform()->position();  // (0,0,5) turned 90° about y is (5,0,0)
     EXPECT_NEAR(w2.x, 15, 1e-4);

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/core/vector_near.h"
+
 using namespace eng;
+using eng::testing::expectNear;
 
 namespace {
-
-void expectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 TEST(MathTest, EulerRotatesAboutZThenXThenY) {
     // z 90 turns x to y; x 90 then turns y to z; y 90 then turns z to x.
@@ -45,6 +42,30 @@ TEST(MathTest, LookRotationFacesTheDirection) {
     for (Vector3 d : dirs)
         expectNear(Quaternion::LookRotation(d) * Vector3::forward(), d.normalized());
     expectNear(Quaternion::LookRotation({1, 0, 0}) * Vector3::up(), {0, 1, 0});
+}
+
+TEST(MathTest, MatricesMoveTurnAndScaleLikeTheirParts) {
+    struct Case {
+        Vector3 t;
+        Vector3 euler;
+        Vector3 s;
+    };
+    const Case cases[] = {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+                          {{1, 2, 3}, {0, 90, 0}, {2, 2, 2}},
+                          {{-4, 0, 7}, {30, -60, 15}, {1, 3, 0.5f}}};
+    const Vector3 p{0.5f, -2, 4};
+    Matrix4x4 chain = Matrix4x4::identity();
+    Vector3 chained = p;
+    for (const Case& c : cases) {
+        Quaternion q = Quaternion::Euler(c.euler);
+        Matrix4x4 m = Matrix4x4::TRS(c.t, q, c.s);
+        expectNear(m.MultiplyPoint3x4(p), c.t + q * Vector3::Scale(c.s, p));
+        expectNear(Matrix4x4::Rotate(q).MultiplyPoint3x4(p), q * p);
+        // The right-hand matrix acts first.
+        chain = m * chain;
+        chained = m.MultiplyPoint3x4(chained);
+        expectNear(chain.MultiplyPoint3x4(p), chained);
+    }
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST_F(SceneFileTest, FieldsReferencesAndEventsAreSet) {
     EXPECT_EQ(menu->mode, Mode::Bike);
     EXPECT_EQ(menu->tint, Color(1, 0, 0, 1));
     EXPECT_NEAR(Quaternion::Angle(menu->turn, Quaternion::Euler(0, 90, 0)), 0, 1e-3);
-    EXPECT_EQ(roots[0]->transform()->localPosition, Vector3(1, 2, 3));
+    EXPECT_EQ(roots[0]->transform()->localPosition(), Vector3(1, 2, 3));
     ASSERT_TRUE(menu->panel);
     EXPECT_EQ(menu->panel->name, "Panel");
     EXPECT_EQ(menu->panel->tag, "open");
