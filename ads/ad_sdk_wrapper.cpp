@@ -9,6 +9,7 @@
 #include "ads/shield.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
+#include "platform/core/saturating.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/attribution.h"
 #include "platform/services/services.h"
@@ -131,7 +132,7 @@ void Velmora_QuillonAdManager::InitializeInterstitialAds() {
     listen(ev.loaded,
            [this](const std::string&, const sdk::AdInfo&) { Intertial_retryAttempt = 0; });
     listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
-        ++Intertial_retryAttempt;
+        Intertial_retryAttempt = saturatingAdd(Intertial_retryAttempt, 1);
         Invoke("LoadInterstitial", retryDelay(Intertial_retryAttempt));
     });
     listen(ev.displayed, [](const std::string&, const sdk::AdInfo&) {});
@@ -163,7 +164,7 @@ void Velmora_QuillonAdManager::InitializeRewardedAds() {
     listen(ev.loaded,
            [this](const std::string&, const sdk::AdInfo&) { Rewarded_retryAttempt = 0; });
     listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
-        ++Rewarded_retryAttempt;
+        Rewarded_retryAttempt = saturatingAdd(Rewarded_retryAttempt, 1);
         Invoke("LoadRewardedAd", retryDelay(Rewarded_retryAttempt));
     });
     listen(ev.displayed, [](const std::string&, const sdk::AdInfo&) {});

@@ -4,6 +4,7 @@
 
 #include "ads/ad_service.h"
 #include "platform/core/reflection.h"
+#include "platform/core/saturating.h"
 #include "platform/store/settings_store.h"
 #include "shell/main_menu.h"
 #include "shell/progress_keys.h"
@@ -75,7 +76,7 @@ void RewardedAdConfig::rewardedunlockCar() {
 
 void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
     const std::string key = Keys::offer(ItemName);
-    eng::Prefs().SetInt(key, currentCount + 1);
+    eng::Prefs().SetInt(key, eng::saturatingAdd(currentCount, 1));
     currentCount = eng::Prefs().GetInt(key, 0);
     RefreshLabel();
     if (currentCount < TotalCount) return;
@@ -92,7 +93,7 @@ void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
 }
 
 void RewardedAdConfig::RewardCheckunlockCar(std::function<void()> reward) {
-    ++currentCount;
+    currentCount = eng::saturatingAdd(currentCount, 1);  // the count may be a saved one
     eng::Prefs().SetInt(Keys::offer(ItemName), currentCount);
     RefreshLabel();
     if (currentCount >= TotalCount) {

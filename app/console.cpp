@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -29,6 +30,11 @@ using Result = Console::Result;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kFloatTolerance = 1e-4;
+static_assert(Console::kMaxFrames >= Console::kMaxWaitSeconds / kFrame,
+              "the longest wait fits in a frame count");
+
+// Frames of kFrame until `seconds` of real time have passed (within a microsecond).
+int framesFor(double seconds) { return std::max(0, int(std::ceil((seconds - 1e-6) / kFrame))); }
 
 // ---- values ----------------------------------------------------------------------------------
 
@@ -132,19 +138,24 @@ struct Located {
     Component* component = nullptr;
     void* self = nullptr;  // the component as its registered class, for the accessors
     const TypeInfo* type = nullptr;
-    std::string member;
+    std::string_view member;  // within the console word, which outlives the lookup
 };
 
 // "TYPE.NAME" to a component of TYPE; member is NAME.
 std::optional<Located> locate(const Token& word, bool allowInactive, std::string& why) {
+    if (word.text.size() > Console::kMaxTargetLength) {
+        why = fmt::format("a target is at most {} characters, this one has {}",
+                          Console::kMaxTargetLength, word.text.size());
+        return std::nullopt;
+    }
     auto dot = word.text.find('.');
     if (word.quoted || dot == std::string::npos || dot == 0 || dot + 1 == word.text.size()) {
         why = fmt::format("expected TYPE.NAME, got \"{}\"", word.text);
         return std::nullopt;
     }
-    std::string typeName = word.text.substr(0, dot);
+    const std::string_view typeName = std::string_view(word.text).substr(0, dot);
     Located l;
-    l.member = word.text.substr(dot + 1);
+    l.member = std::string_view(word.text).substr(dot + 1);
     l.type = eng::Registry::find(typeName);
     if (!l.type) {
         why = fmt::format("no component type \"{}\"", typeName);
@@ -167,9 +178,11 @@ struct LocatedField {
 std::optional<LocatedField> locateField(const Token& word, std::string& why) {
     auto at = locate(word, true, why);
     if (!at) return std::nullopt;
-    // TYPE.REF.FIELD: a field of the component a reference field points at.
-    for (auto dot = at->member.find('.'); dot != std::string::npos; dot = at->member.find('.')) {
-        std::string refName = at->member.substr(0, dot);
+    // TYPE.REF.FIELD: a field of the component a reference field points at. Each step only
+    // moves the view past its name, so a long chain costs its length, not its square.
+    for (auto dot = at->member.find('.'); dot != std::string_view::npos;
+         dot = at->member.find('.')) {
+        const std::string_view refName = at->member.substr(0, dot);
         const FieldInfo* ref = at->type->field(refName);
         if (!ref || !ref->target) {
             why = fmt::format("{} has no reference field \"{}\"", at->type->name, refName);
@@ -183,7 +196,7 @@ std::optional<LocatedField> locateField(const Token& word, std::string& why) {
         at->component = c;
         at->type = c->type();
         at->self = at->type->cast(c);
-        at->member = at->member.substr(dot + 1);
+        at->member.remove_prefix(dot + 1);
     }
     const FieldInfo* f = at->type->field(at->member);
     if (!f) {
@@ -349,7 +362,8 @@ std::vector<Token> tokenize(std::string_view line) {
 
 // ---- console ---------------------------------------------------------------------------------
 
-Console::Console(std::ostream& out) : out_(out) {
+Console::Console(std::ostream& out)
+    : out_(out), runFrames_([](int n) { eng::Engine::runFrames(n, kFrame); }) {
     addBuiltins();
     addBuiltinExpects();
 }
@@ -501,25 +515,29 @@ void Console::addBuiltins() {
 
     addBuiltin(
         t, "wait",
-        [](const std::vector<Token>& a) {
+        [this](const std::vector<Token>& a) {
             if (a.size() != 1) return wrongArgs("wait SECONDS");
             auto s = parseFloat(a[0].text);
-            if (!s || *s < 0) return error(fmt::format("bad duration \"{}\"", a[0].text));
-            eng::Engine::runFor(*s, kFrame);
+            if (!s || *s < 0 || *s > kMaxWaitSeconds)
+                return error(fmt::format("bad duration \"{}\": 0 to {} seconds", a[0].text,
+                                         kMaxWaitSeconds));
+            runFrames_(framesFor(*s));
             return ok();
         },
-        "run frames of 1/60 s until SECONDS of real time have passed");
+        fmt::format("run frames of 1/60 s until SECONDS (0 to {}) of real time have passed",
+                    kMaxWaitSeconds));
 
     addBuiltin(
         t, "frames",
-        [](const std::vector<Token>& a) {
+        [this](const std::vector<Token>& a) {
             if (a.size() != 1) return wrongArgs("frames N");
             auto n = parseInt(a[0].text);
-            if (!n || *n < 0) return error(fmt::format("bad frame count \"{}\"", a[0].text));
-            eng::Engine::runFrames(*n, kFrame);
+            if (!n || *n < 0 || *n > kMaxFrames)
+                return error(fmt::format("bad frame count \"{}\": 0 to {}", a[0].text, kMaxFrames));
+            runFrames_(*n);
             return ok();
         },
-        "run N frames");
+        fmt::format("run N frames (0 to {})", kMaxFrames));
 
     addBuiltin(
         t, "call",
@@ -581,7 +599,7 @@ void Console::addBuiltins() {
 
     addBuiltin(
         t, "key",
-        [](const std::vector<Token>& a) {
+        [this](const std::vector<Token>& a) {
             if (a.size() != 2) return wrongArgs("key down|up|tap KEYNAME");
             auto key = eng::keyCodeFromName(a[1].text);
             if (!key || *key == eng::KeyCode::None)
@@ -593,7 +611,7 @@ void Console::addBuiltins() {
                 eng::Input::releaseKey(*key);
             } else if (how == "tap") {
                 eng::Input::pressKey(*key);
-                eng::Engine::frame(kFrame);
+                runFrames_(1);
                 eng::Input::releaseKey(*key);
             } else {
                 return wrongArgs("key down|up|tap KEYNAME");

@@ -2,6 +2,7 @@
 // The console: one command table for scripts (--exec), tests and the in-game console.
 // Targets are written TYPE.NAME with the registered names, so scripts do not depend on how
 // a scene names its objects.
+#include <cstddef>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -48,6 +49,13 @@ public:
 
     using Command = std::function<Result(const std::vector<std::string>& args)>;
 
+    // The most a single `wait` or `frames` line may ask for (one hour of frames); beyond it
+    // the line is refused, since a typo such as 1e30 would otherwise never return.
+    static constexpr double kMaxWaitSeconds = 3600;
+    static constexpr int kMaxFrames = 216000;
+    // Longer than any real TYPE.REF...FIELD chain.
+    static constexpr std::size_t kMaxTargetLength = 256;
+
     // Script output (failures, prints, the closing tally) goes to out.
     explicit Console(std::ostream& out = std::cout);
 
@@ -62,6 +70,11 @@ public:
     // `expect NAME ...`: counted as an expect by scripts; return failed() when it does not hold.
     void addExpect(std::string name, Command fn, std::string help);
     std::string help() const;
+
+    // How `wait`, `frames` and `key tap` pass time: frames of 1/60 s of the engine's loop,
+    // unless replaced (a fuzzer counts them instead, so a long legal wait is not a hang).
+    using FrameRunner = std::function<void(int frames)>;
+    void setFrameRunner(FrameRunner run) { runFrames_ = std::move(run); }
 
     // The component a script means by a type: the one its static instance field names when
     // set, else the first live one (active scene first, then objects kept across loads).
@@ -81,6 +94,7 @@ private:
     void addBuiltinExpects();
 
     std::ostream& out_;
+    FrameRunner runFrames_;
     std::map<std::string, Entry> commands_;
     std::map<std::string, Entry> expects_;
 };

@@ -8,6 +8,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
+#include "platform/core/saturating.h"
 #include "platform/core/time.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -113,6 +114,11 @@ Velmora_AdManager& adService() {
 }
 
 int coins() { return Prefs().GetInt(Keys::TotalCoins); }
+
+void countOneMoreCar() {
+    Prefs().SetInt(Keys::totalCarsUnlocked,
+                   saturatingAdd(Prefs().GetInt(Keys::totalCarsUnlocked), 1));
+}
 }  // namespace
 
 // ---- creation and first run ------------------------------------------------------------------
@@ -270,7 +276,8 @@ void VL_MainMenuManager::Left_Right(bool right) {
     const int last = int(mainMenuManager_Cars.size()) - 1;
     int& i = mainMenuManager_SelectedCar;
     if (i >= 0 && i <= last) show(mainMenuManager_Cars[size_t(i)], false);
-    i += right ? 1 : -1;
+    // The index may come from a saved value of any size.
+    i = saturatingAdd(i, right ? 1 : -1);
     if (i >= 0 && i <= last) show(mainMenuManager_Cars[size_t(i)], true);
     UpdateArrows();
     RefreshBuyWidgets();
@@ -345,7 +352,7 @@ void VL_MainMenuManager::BuyGunwithCoins() {
         show(mainMenuManager_InsufficentCoinsPopup, true);
     } else {
         Prefs().SetInt(Keys::CurrentGun(i), 1);
-        Prefs().SetInt(Keys::totalCarsUnlocked, Prefs().GetInt(Keys::totalCarsUnlocked) + 1);
+        countOneMoreCar();
         RefreshBuyWidgets();
         DeductCoins(price);
     }
@@ -355,7 +362,7 @@ void VL_MainMenuManager::BuyGunwithCoins() {
 void VL_MainMenuManager::GrantDisplayedVehicle(bool deductPrice) {
     const int i = mainMenuManager_SelectedCar;
     Prefs().SetInt(Keys::CurrentGun(i), 1);
-    Prefs().SetInt(Keys::totalCarsUnlocked, Prefs().GetInt(Keys::totalCarsUnlocked) + 1);
+    countOneMoreCar();
     RefreshBuyWidgets();
     if (deductPrice && i >= 0 && size_t(i) < mainMenuManager_CarsPrice.size())
         DeductCoins(mainMenuManager_CarsPrice[size_t(i)]);
@@ -436,12 +443,12 @@ void VL_MainMenuManager::UnlockAllLevels() {
 void VL_MainMenuManager::RemoveAds() { Prefs().SetInt(Keys::RemoveAds, 1); }
 
 void VL_MainMenuManager::AdCoins(int CoinsToAd) {
-    Prefs().SetInt(Keys::TotalCoins, coins() + CoinsToAd);
+    Prefs().SetInt(Keys::TotalCoins, saturatingAdd(coins(), CoinsToAd));
     RefreshCoins();
 }
 
 void VL_MainMenuManager::DeductCoins(int CoinstoDeduct) {
-    Prefs().SetInt(Keys::TotalCoins, coins() - CoinstoDeduct);
+    Prefs().SetInt(Keys::TotalCoins, saturatingSub(coins(), CoinstoDeduct));
     RefreshCoins();
 }
 

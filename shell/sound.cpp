@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
+#include "platform/core/saturating.h"
 #include "platform/core/time.h"
 #include "platform/store/settings_store.h"
 #include "shell/progress_keys.h"
@@ -145,7 +146,7 @@ void MusicPlayer::playNextTrack() {
     }
     // An empty list has nothing to play; a starting index outside the list starts over.
     if (list->empty()) return;
-    ++*index;
+    *index = saturatingAdd(*index, 1);  // a scene or saved index may be INT_MAX
     if (*index < 0 || *index >= int(list->size())) *index = 0;
     if (SaveMusicIndex) Prefs().SetInt(key, *index);
     if (!Source) return;

@@ -160,6 +160,11 @@ Mesh makeSphere() {
     return std::move(b.m);
 }
 
+AssetCache<Mesh>& meshes() {
+    static AssetCache<Mesh> c("mesh", "meshes");
+    return c;
+}
+
 const std::map<std::string, std::function<Mesh()>>& primitives() {
     static const std::map<std::string, std::function<Mesh()>> all{{"box", makeBox},
                                                                   {"cylinder", makeCylinder},
@@ -269,34 +274,29 @@ Mesh Mesh::Parse(const std::string& text) {
 }
 
 std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
-    auto& cache = assets::Cache<Mesh>::get();
+    auto& cache = meshes();
     if (auto hit = cache.find(name)) return hit;
     if (auto p = primitives().find(name); p != primitives().end()) {
         auto m = std::make_shared<Mesh>(p->second());
         m->name = name;
-        cache.entries[name] = {m, true};
+        cache.put(name, m);
         return m;
     }
-    return assets::loadFromFile<Mesh>(
-        name, "meshes", ".mesh", "mesh",
-        [](const std::filesystem::path& path, Mesh& mesh, std::string& why) {
-            std::ifstream in(path);
-            if (!in) {
-                why = "cannot be read";
-                return false;
-            }
-            std::stringstream text;
-            text << in.rdbuf();
-            try {
-                std::string keep = mesh.name;
-                mesh = Parse(text.str());
-                mesh.name = keep;
-            } catch (const std::invalid_argument& e) {
-                why = e.what();
-                return false;
-            }
-            return true;
-        });
+    return cache.load(name, {{".mesh", [](const std::filesystem::path& path, std::string& why) {
+                                  std::ifstream in(path);
+                                  if (!in) {
+                                      why = "cannot be read";
+                                      return std::shared_ptr<Mesh>();
+                                  }
+                                  std::stringstream text;
+                                  text << in.rdbuf();
+                                  try {
+                                      return std::make_shared<Mesh>(Parse(text.str()));
+                                  } catch (const std::invalid_argument& e) {
+                                      why = e.what();
+                                      return std::shared_ptr<Mesh>();
+                                  }
+                              }}});
 }
 
 std::shared_ptr<Mesh> Mesh::Create(const std::string& name, std::vector<Vector3> vertices,
@@ -315,7 +315,7 @@ std::shared_ptr<Mesh> Mesh::Create(const std::string& name, std::vector<Vector3>
         throw std::invalid_argument(fmt::format("mesh \"{}\": {}", name, e.what()));
     }
     complete(*m);
-    assets::Cache<Mesh>::get().entries[name] = {m, true};
+    meshes().put(name, m);
     return m;
 }
 

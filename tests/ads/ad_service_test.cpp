@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "ads/shield.h"
 #include "platform/core/time.h"
 #include "platform/sdk/analytics.h"
@@ -111,6 +113,23 @@ TEST_F(AdServiceTest, LoadFailuresBackOffOnTheGameClockAndASuccessResets) {
     step(65);
     EXPECT_EQ(wrapper().Intertial_retryAttempt, 0);
     EXPECT_TRUE(mediation().isReady(AdFormat::Interstitial));
+}
+
+// The failure counts can be set from the console: one more failure at the top of the int
+// range keeps the count there and the retry at its longest delay.
+TEST_F(AdServiceTest, FailureCountsAtTheIntLimitStayThere) {
+    mediation().setFill(AdFormat::Interstitial, sdk::FillMode::None);
+    mediation().setFill(AdFormat::Rewarded, sdk::FillMode::None);
+    makeAdService();
+    wrapper().Intertial_retryAttempt = wrapper().Rewarded_retryAttempt = INT_MAX;
+    Engine::runFor(1.0);
+    EXPECT_EQ(wrapper().Intertial_retryAttempt, INT_MAX);
+    EXPECT_EQ(wrapper().Rewarded_retryAttempt, INT_MAX);
+    const int requests = mediation().loadRequests("placeholder-interstitial");
+    Engine::runFor(62.5);  // the first load failed at about 0.07 s
+    EXPECT_EQ(mediation().loadRequests("placeholder-interstitial"), requests);
+    Engine::runFor(1.0);
+    EXPECT_EQ(mediation().loadRequests("placeholder-interstitial"), requests + 1);
 }
 
 TEST_F(AdServiceTest, EachPaidImpressionIsReportedOnce) {

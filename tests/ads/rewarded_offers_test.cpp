@@ -1,5 +1,6 @@
 #include "ads/rewarded_offers.h"
 
+#include <climits>
 #include <stdexcept>
 
 #include "platform/store/settings_store.h"
@@ -181,6 +182,22 @@ TEST_F(RewardedOffersTest, TotalOfOnePaysEveryTime) {
     car.RewardCheckunlockCar(reward);
     EXPECT_EQ(paid, 4);
     EXPECT_EQ(car.counter->text, "2/1");
+}
+
+// A saved count at the top of the int range counts on without wrapping, and pays.
+TEST_F(RewardedOffersTest, SavedCountAtTheIntLimitPaysWithoutWrapping) {
+    Prefs().SetInt("BikeOffer", INT_MAX);
+    Prefs().SetInt("CarOffer", INT_MAX);
+    loadOffers();
+    int paid = 0;
+    auto reward = [&] { ++paid; };
+    offer("Canvas/BikeOffer").RewardCheckunlockBike(reward);
+    EXPECT_EQ(paid, 1);
+    EXPECT_EQ(Prefs().GetInt("BikeOffer"), 0);
+    offer("Canvas/CarOffer").RewardCheckunlockCar(reward);
+    EXPECT_EQ(paid, 2);
+    EXPECT_EQ(Prefs().GetInt("CarOffer"), INT_MAX);
+    EXPECT_EQ(label("Canvas/CarOffer"), "2147483647/2");
 }
 
 TEST_F(RewardedOffersTest, OffersWithTheSameNameShareOneCount) {

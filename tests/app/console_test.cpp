@@ -38,6 +38,7 @@ struct ConsoleProbe : Behaviour {
     Ref<GameObject> panel;
     Ref<Text> title;
     Ref<Button> okButton;
+    Ref<ConsoleProbe> next;
     std::vector<bool> returnHeld;  // Input::GetKey(Return), one entry per Update
 
     void Add(int n) { count += n; }
@@ -55,6 +56,7 @@ REGISTER(ConsoleProbe)
     .field("panel", &ConsoleProbe::panel)
     .field("title", &ConsoleProbe::title)
     .field("okButton", &ConsoleProbe::okButton)
+    .field("next", &ConsoleProbe::next)
     .method("Add", &ConsoleProbe::Add)
     .method("Scale", &ConsoleProbe::Scale)
     .method("Rename", &ConsoleProbe::Rename)
@@ -294,6 +296,29 @@ TEST_F(ConsoleTest, WaitAndFramesStepTheClock) {
         EXPECT_EQ(run(line).status, 2) << line;
 }
 
+// A wait or frame count past the bound would never return: refused before any frame runs,
+// with the script's FILE:LINE. Up to the bound they run, counted here instead of run.
+TEST_F(ConsoleTest, WaitAndFramesRefuseCountsPastTheirBound) {
+    std::vector<int> asked;
+    console.setFrameRunner([&](int n) { asked.push_back(n); });
+    ok("wait 3600");
+    ok("frames 216000");
+    ok("wait 0");
+    ok("wait 0.02");  // a part of a frame is one more frame
+    EXPECT_EQ(asked, (std::vector<int>{216000, 216000, 0, 2}));
+    asked.clear();
+
+    for (const char* line : {"wait 1e30", "wait 3.4e38", "wait 3600.5", "wait 1e39", "wait nan",
+                             "frames 2147483647", "frames 216001", "frames 99999999999"}) {
+        auto [status, printed] = script(fmt::format("frames 1\n{}\n", line));
+        EXPECT_EQ(status, 2) << line;
+        EXPECT_THAT(printed, HasSubstr(fmt::format("t.gl:2: {}: bad ", line)));
+    }
+    EXPECT_EQ(asked, std::vector<int>(8, 1)) << "only the first line of each script ran";
+    EXPECT_THAT(run("wait 1e30").message, HasSubstr("0 to 3600 seconds"));
+    EXPECT_THAT(run("frames 216001").message, HasSubstr("0 to 216000"));
+}
+
 TEST_F(ConsoleTest, NetworkOverride) {
     ok("network off");
     EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
@@ -430,6 +455,33 @@ TEST_F(ConsoleTest, MissingTargetsAndUnknownCommandsAreErrors) {
         EXPECT_EQ(r.status, 2) << line;
         EXPECT_THAT(r.message, HasSubstr(why)) << line;
     }
+}
+
+// Reference chains resolve step by step; a target past the length limit is refused before
+// any lookup.
+TEST_F(ConsoleTest, LongReferenceChainsUpToTheLengthLimit) {
+    probe->next = probe;
+    auto chain = [](int hops, const char* field) {
+        std::string t = "ConsoleProbe.";
+        for (int i = 0; i < hops; ++i) t += "next.";
+        return t + field;
+    };
+    const std::string longest = chain((Console::kMaxTargetLength - 18) / 5, "count");
+    ASSERT_LE(longest.size(), Console::kMaxTargetLength);
+    ok("set " + longest + " 12");
+    EXPECT_EQ(probe->count, 12);
+    ok("expect field " + longest + " 12");
+
+    const std::string tooLong = chain(Console::kMaxTargetLength / 5, "count");
+    for (const std::string& line : {"set " + tooLong + " 13", "expect field " + tooLong + " 13",
+                                    "call " + tooLong, "click " + tooLong}) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_THAT(r.message, HasSubstr("a target is at most 256 characters"));
+    }
+    EXPECT_EQ(probe->count, 12);
+    EXPECT_THAT(run("set ConsoleProbe.next.next.panel.x 1").message,
+                HasSubstr("ConsoleProbe.panel does not point at a component"));
 }
 
 // ---- scripts ---------------------------------------------------------------------------------

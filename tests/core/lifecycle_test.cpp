@@ -37,6 +37,15 @@ struct Spawner : Behaviour {
     }
 };
 
+// Makes a copy of itself when it starts, as a pop-up carrying its own spawner would; capped
+// so a broken start phase fails the test instead of hanging it.
+struct SelfSpawner : Behaviour {
+    static inline int starts = 0;
+    void Start() override {
+        if (++starts < 100) Engine::createObject("copy")->AddComponent<SelfSpawner>();
+    }
+};
+
 class LifecycleTest : public eng::testing::WorldTest {
 protected:
     void SetUp() override {
@@ -70,6 +79,16 @@ TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsNextFrame) {
     frame();
     EXPECT_EQ(journal[0], "new.Start");
     EXPECT_EQ(journal.back(), "new.LateUpdate");
+}
+
+TEST_F(LifecycleTest, ObjectCreatedDuringStartStartsNextFrame) {
+    SelfSpawner::starts = 0;
+    Engine::createObject("first")->AddComponent<SelfSpawner>();
+    for (int f = 1; f <= 3; ++f) {
+        frame();
+        EXPECT_EQ(SelfSpawner::starts, f) << "frame " << f;
+    }
+    EXPECT_EQ(Engine::activeScene()->objects().size(), 4u) << "the last copy waits to start";
 }
 
 TEST_F(LifecycleTest, InactiveObjectWakesOnFirstActivation) {

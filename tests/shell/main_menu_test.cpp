@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
@@ -203,6 +205,58 @@ TEST_F(MainMenuTest, UnlockAllRangesAndDeveloperFlags) {
     dev->Left_Right(true);
     EXPECT_TRUE(shown("UI/Select"));
     EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(1)), 0) << "shown as owned, nothing stored";
+}
+
+// The save holds 32-bit counters: what the menu adds to them stops at the int range, from a
+// console call or a saved value alike, instead of wrapping.
+TEST_F(MainMenuTest, CountersStopAtTheIntRange) {
+    struct Case {
+        const char* what;
+        std::string key;
+        int saved;
+        std::function<void(VL_MainMenuManager&)> act;
+        int want;
+    };
+    const Case cases[] = {
+        {"coins granted", Keys::TotalCoins, INT_MAX - 5, [](auto& m) { m.AdCoins(10); }, INT_MAX},
+        {"a debt granted", Keys::TotalCoins, INT_MIN + 5, [](auto& m) { m.AdCoins(-10); }, INT_MIN},
+        {"coins deducted", Keys::TotalCoins, INT_MIN + 5, [](auto& m) { m.DeductCoins(10); },
+         INT_MIN},
+        {"a negative price deducted", Keys::TotalCoins, 1, [](auto& m) { m.DeductCoins(INT_MIN); },
+         INT_MAX},
+        {"a car bought", Keys::totalCarsUnlocked, INT_MAX,
+         [](auto& m) {
+             m.AdCoins(1000);
+             m.SelecteMode(0);
+             m.Left_Right(true);
+             m.BuyGunwithCoins();
+         },
+         INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::reset();
+        Prefs().DeleteAll();
+        Prefs().SetInt(Keys::ZorvanFirstTime, 1);  // keep the first run's defaults out of it
+        Prefs().SetInt(c.key, c.saved);
+        auto* menu = makeMenu();
+        c.act(*menu);
+        EXPECT_EQ(Prefs().GetInt(c.key), c.want);
+    }
+    EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(1)), 1) << "the car was bought all the same";
+
+    // A saved showroom vehicle at either end of the range browses without wrapping.
+    for (int saved : {INT_MAX, INT_MIN}) {
+        Engine::reset();
+        Prefs().SetInt(Keys::SelectedGun, saved);
+        auto* menu = makeMenu();
+        menu->SelecteMode(2);
+        menu->Left_Right(saved > 0);
+        EXPECT_EQ(menu->mainMenuManager_SelectedCar, saved);
+        menu->Left_Right(saved < 0);
+        EXPECT_EQ(menu->mainMenuManager_SelectedCar, saved > 0 ? saved - 1 : saved + 1);
+        EXPECT_TRUE(visibleVehicles().empty());
+    }
 }
 
 }  // namespace

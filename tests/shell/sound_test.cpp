@@ -1,5 +1,6 @@
 #include "shell/sound.h"
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,8 +134,9 @@ TEST_F(SoundTest, FirstTrackIsTheOneAfterTheEditorIndexAndIsStored) {
     };
     const Case cases[] = {
         {"Tuning", 0, 0, true, "tune1", 1, 0},
-        {"Tuning", 2, 0, true, "tune0", 0, 0},  // wraps at the end of the list
-        {"Tuning", 7, 0, true, "tune0", 0, 0},  // a start outside the list starts over
+        {"Tuning", 2, 0, true, "tune0", 0, 0},      // wraps at the end of the list
+        {"Tuning", 7, 0, true, "tune0", 0, 0},      // a start outside the list starts over
+        {"Race", 0, INT_MAX, true, "race0", 0, 0},  // even at the top of the int range
         {"Race", 0, 1, true, "race0", 0, 0},
         {"Race", 0, 0, false, "race1", 0, 1},
     };
