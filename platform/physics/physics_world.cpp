@@ -151,7 +151,7 @@ struct RayHits : btCollisionWorld::RayResultCallback {
 
 }  // namespace
 
-// ---- wheel rays ------------------------------------------------------------------------------
+// ---- wheel rays --------------------------------------------------------------------------
 
 void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
                               btVehicleRaycasterResult& result) {
@@ -179,7 +179,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
     return const_cast<btCollisionObject*>(cb.m_collisionObject);
 }
 
-// ---- the system ------------------------------------------------------------------------------
+// ---- the system --------------------------------------------------------------------------
 
 // Never destroyed: components may outlive every other static at exit.
 System& System::get() {
@@ -289,7 +289,6 @@ bool System::buildShape(ColliderRec& r) {
     Vector3 s = absScale(c.transform()->lossyScale());
     r.builtScale = c.transform()->lossyScale();
     r.shape.reset();
-    r.inner.reset();
     r.mesh.reset();
     switch (Access::shape(c)) {
         case Collider::Shape::Box: {
@@ -654,8 +653,7 @@ void System::sync() {
     }
 }
 
-// ---- registration from the components
-// ------------------------------------------------------------
+// ---- registration from the components ----------------------------------------------------
 
 void System::addCollider(Collider& c) {
     if (Access::rec(c)) return;
@@ -817,8 +815,7 @@ void System::removeWheel(WheelCollider& w) {
     dropWorldIfEmpty();
 }
 
-// ---- the step
-// ------------------------------------------------------------------------------------
+// ---- the step ----------------------------------------------------------------------------
 
 void System::simulate(float dt) {
     if (simulating_ || dispatching_) {
@@ -922,8 +919,7 @@ void System::simulate(float dt) {
     dispatchTriggers();
 }
 
-// ---- triggers
-// ------------------------------------------------------------------------------------
+// ---- triggers ----------------------------------------------------------------------------
 
 Collider* System::colliderFor(const Shadow& s, int childIndex) const {
     if (s.kind != Kind::Body) return s.collider ? s.collider->c : nullptr;
@@ -1037,8 +1033,7 @@ void System::dispatchTriggers() {
     }
 }
 
-// ---- ray casts
-// ------------------------------------------------------------------------------------
+// ---- ray casts ---------------------------------------------------------------------------
 
 bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask,
                      bool triggers, std::vector<RaycastHit>* all, RaycastHit* closest) {
@@ -1091,8 +1086,7 @@ bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32
 
 }  // namespace eng::physics_detail
 
-// ---- the components
-// -------------------------------------------------------------------------------
+// ---- the components ----------------------------------------------------------------------
 
 namespace eng {
 using physics_detail::Access;
@@ -1382,8 +1376,7 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
     rotation = transform()->rotation();
 }
 
-// ---- queries and settings
-// ---------------------------------------------------------------------------
+// ---- queries and settings ----------------------------------------------------------------
 
 Vector3 Physics::gravity() { return System::get().gravity; }
 

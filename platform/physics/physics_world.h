@@ -49,9 +49,8 @@ struct ColliderRec {
     BodyRec* owner = nullptr;
     bool part = false;  // a child of the owner's compound shape
     int childIndex = -1;
+    std::shared_ptr<MeshShape> mesh;  // before the shape: it outlives the shape that wraps it
     std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionShape> inner;  // what a scaled mesh shape wraps
-    std::shared_ptr<MeshShape> mesh;
     std::unique_ptr<btCollisionObject> object;  // static, follower or the character's ghost
     std::unique_ptr<btKinematicCharacterController> character;
     Shadow shadow;
