@@ -15,6 +15,7 @@
 
 #include "app/console.h"
 #include "app/sdk_commands.h"
+#include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -129,6 +130,7 @@ int runMain(int argc, char** argv) {
             eng::Engine::loadPendingScene();
             Console console;
             registerSdkCommands(console);
+            registerWiringCommands(console);
             status = console.runScript(script, *o.exec);
         } else {
             status = runLoop(o, *clock);
