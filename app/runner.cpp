@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -66,6 +67,13 @@ int runLoop(const Options& o, eng::Clock& clock) {
     return 0;
 }
 
+// GEARLOFT_CONTENT points the game at another content folder, so a content author can
+// check their files: a bad file stops the run with exit status 2.
+std::string contentDir() {
+    const char* dir = std::getenv("GEARLOFT_CONTENT");
+    return dir && *dir ? std::string(dir) : eng::Runtime::defaultContentDir();
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -105,8 +113,10 @@ int runMain(int argc, char** argv) {
         }
     }
 
+    // Bad content (a LoadError naming the file, object and field) and an unusable data
+    // folder both stop here, before anything runs.
     try {
-        eng::Runtime::start({o.dataDir, eng::Runtime::defaultContentDir(), o.fresh, o.offline});
+        eng::Runtime::start({o.dataDir, contentDir(), o.fresh, o.offline});
     } catch (const std::exception& e) {
         std::cerr << fmt::format("gearloft: {}\n", e.what());
         eng::Runtime::shutdown();
@@ -122,12 +132,18 @@ int runMain(int argc, char** argv) {
             clock = std::make_unique<eng::WallClock>();
             installPacing();
         }
-        if (!eng::SceneManager::find(0)) throw std::runtime_error("no scene at build index 0");
+        // The first scene is there before the first frame (and before a script's first
+        // line), but nothing in it has run yet: a script can still set the network or the
+        // stand-ins first.
+        const eng::SceneInfo* first = eng::SceneManager::find(0);
         eng::SceneManager::LoadScene(0);
+        eng::Engine::loadPendingScene();
+        if (eng::SceneManager::GetActiveScene().name != first->name) {
+            // Its file went bad after the start-up check; the log names the fault.
+            eng::Runtime::shutdown();
+            return 2;
+        }
         if (o.exec) {
-            // The first scene is there before the script's first line, but nothing in it has
-            // run yet: the script can still set the network or the stand-ins first.
-            eng::Engine::loadPendingScene();
             Console console;
             registerSdkCommands(console);
             registerWiringCommands(console);

@@ -3,7 +3,8 @@
 namespace gearloft {
 
 // Exit status: 0 a normal quit or a script that passed, 1 a failed expect (or a fatal error
-// while running), 2 a bad command line, an unusable data folder or a script that cannot run.
+// while running), 2 a bad command line, bad content, an unusable data folder or a script that
+// cannot run.
 int runMain(int argc, char** argv);
 
 }  // namespace gearloft

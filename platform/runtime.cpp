@@ -30,6 +30,17 @@ void Runtime::installHooks() {
 std::string Runtime::defaultContentDir() { return GEARLOFT_CONTENT_DIR; }
 
 void Runtime::start(const RuntimeOptions& o) {
+    // Content first: bad content stops the run before the data folder is touched, so even
+    // --fresh erases nothing then.
+    if (!o.contentDir.empty()) {
+        Assets::setRoot(o.contentDir);
+        fs::path scenes = fs::path(o.contentDir) / "scenes";
+        fs::path resources = fs::path(o.contentDir) / "resources";
+        if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());
+        if (fs::is_directory(resources)) Resources::registerFolder(resources.string());
+        validateContent();
+        if (!SceneManager::find(0)) throw LoadError("no scene at build index 0");
+    }
     std::string data = Application::resolveDataDir(o.dataDir);
     Application::setPersistentDataPath(data);
     Logger::openFile((fs::path(data) / "gearloft.log").string());
@@ -39,13 +50,6 @@ void Runtime::start(const RuntimeOptions& o) {
         Prefs().commit();
     }
     if (o.offline) Application::setReachabilityOverride(false);
-    if (!o.contentDir.empty()) {
-        Assets::setRoot(o.contentDir);
-        fs::path scenes = fs::path(o.contentDir) / "scenes";
-        fs::path resources = fs::path(o.contentDir) / "resources";
-        if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());
-        if (fs::is_directory(resources)) Resources::registerFolder(resources.string());
-    }
     installHooks();
 }
 

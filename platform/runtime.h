@@ -15,7 +15,9 @@ struct RuntimeOptions {
 
 class Runtime {
 public:
-    // Throws std::runtime_error when the data folder cannot be made.
+    // Registers and checks every scene and prefab file (and that a scene has build index 0),
+    // then opens the data folder. Throws LoadError for bad content, before anything else is
+    // done; std::runtime_error when the data folder cannot be made.
     static void start(const RuntimeOptions& options);
     // Commits what is pending and closes the files.
     static void shutdown();

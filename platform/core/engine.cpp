@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
@@ -497,17 +498,53 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
     return out;
 }
 
+static bool namesClash(const SceneInfo& a, const SceneInfo& b, std::string& clash) {
+    auto names = [](const SceneInfo& s) {
+        std::vector<std::string_view> n{s.name};
+        n.insert(n.end(), s.aliases.begin(), s.aliases.end());
+        return n;
+    };
+    for (auto x : names(a))
+        for (auto y : names(b))
+            if (x == y) {
+                clash = std::string(x);
+                return true;
+            }
+    return false;
+}
+
 void SceneManager::registerScene(SceneInfo info) {
     auto& list = sceneRegistry().scenes;
-    for (auto& s : list)
+    SceneInfo* same = nullptr;
+    for (auto& s : list) {
         if (s.name == info.name) {
-            s = std::move(info);
-            return;
+            // Two files claiming one scene: whichever came last would win unseen.
+            if (!s.file.empty() && !info.file.empty() && s.file != info.file)
+                throw std::invalid_argument(
+                    fmt::format("scene \"{}\" is already registered from {}", s.name, s.file));
+            same = &s;
+            continue;
         }
-    list.push_back(std::move(info));
+        if (info.buildIndex >= 0 && s.buildIndex == info.buildIndex)
+            throw std::invalid_argument(fmt::format(
+                "build index {} is already taken by scene \"{}\"", info.buildIndex, s.name));
+        if (std::string clash; namesClash(info, s, clash))
+            throw std::invalid_argument(
+                fmt::format("\"{}\" already names scene \"{}\"", clash, s.name));
+    }
+    if (same)
+        *same = std::move(info);
+    else
+        list.push_back(std::move(info));
 }
 
 void SceneManager::clearRegistry() { sceneRegistry().scenes.clear(); }
+
+std::vector<const SceneInfo*> SceneManager::registered() {
+    std::vector<const SceneInfo*> out;
+    for (auto& s : sceneRegistry().scenes) out.push_back(&s);
+    return out;
+}
 
 const SceneInfo* SceneManager::find(std::string_view n) {
     for (auto& s : sceneRegistry().scenes) {
@@ -575,9 +612,22 @@ void Engine::applySceneLoad() {
     w.loads.erase(
         std::remove_if(w.loads.begin(), w.loads.end(), [&](auto& l) { return l.framesLeft == 0; }),
         w.loads.end());
+    auto next = std::make_unique<Scene>(chosen.info->name, chosen.info->buildIndex);
+    std::vector<GameObject*> prepared;
+    if (chosen.info->prepare) {
+        try {
+            prepared = chosen.info->prepare(*next);
+        } catch (const std::exception& e) {
+            // The player stays where they are rather than in an empty scene.
+            Debug::LogError(fmt::format("scene \"{}\" failed to load, staying in \"{}\": {}",
+                                        chosen.info->name, w.active->name, e.what()));
+            chosen.op->isDone = true;
+            return;
+        }
+    }
     // Unload the old scene with its callbacks, then build the new one.
     auto old = std::move(w.active);
-    w.active = std::make_unique<Scene>(chosen.info->name, chosen.info->buildIndex);
+    w.active = std::move(next);
     for (GameObject* r : old->GetRootGameObjects())
         if (r->activeInHierarchy_) {
             r->activeSelf_ = false;
@@ -586,7 +636,9 @@ void Engine::applySceneLoad() {
         }
     for (GameObject* r : old->GetRootGameObjects()) destroyTree(r);
     old.reset();
-    if (chosen.info->build) {
+    if (chosen.info->prepare) {
+        finishBuilding(prepared);
+    } else if (chosen.info->build) {
         try {
             chosen.info->build(*w.active);
         } catch (const std::exception& e) {

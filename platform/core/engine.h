@@ -36,15 +36,24 @@ struct SceneInfo {
     std::string name;
     int buildIndex = -1;
     std::vector<std::string> aliases;
+    // Code-built scenes: makes the objects in the new active scene.
     std::function<void(Scene&)> build;
+    // File scenes: makes the objects without waking them and returns the roots, or throws
+    // and leaves nothing behind. A switch prepares first, so a bad file keeps the current
+    // scene; the objects wake once the old scene is gone.
+    std::function<std::vector<GameObject*>(Scene&)> prepare = {};
+    std::string file = {};  // where a file scene comes from
 };
 
 class SceneManager {
 public:
+    // A name, alias or build index already taken by another scene, or a second file for the
+    // same scene, throws std::invalid_argument. The same name again replaces the entry.
     static void registerScene(SceneInfo info);
     static void clearRegistry();
     static const SceneInfo* find(std::string_view nameOrAlias);
     static const SceneInfo* find(int buildIndex);
+    static std::vector<const SceneInfo*> registered();
     // The switch happens at the start of the next frame. An unknown scene is logged.
     static void LoadScene(std::string_view name);
     static void LoadScene(int buildIndex);

@@ -1,5 +1,7 @@
 #include "platform/core/reflection.h"
 
+#include <cfloat>
+#include <cmath>
 #include <deque>
 
 #include "platform/core/engine.h"
@@ -124,9 +126,38 @@ void fieldMismatch(std::string_view expected, const json& got) {
     throw FieldError(fmt::format("expected {}, got {}", expected, jsonKind(got)));
 }
 
+int intFromJson(const json& j) {
+    if (j.is_number_unsigned()) {
+        if (j.get<std::uint64_t>() > std::uint64_t(INT32_MAX)) throw FieldError("int out of range");
+        return int(j.get<std::uint64_t>());
+    }
+    auto x = j.get<std::int64_t>();
+    if (x < INT32_MIN || x > INT32_MAX) throw FieldError("int out of range");
+    return int(x);
+}
+
+double doubleFromJson(const json& j) {
+    double d = j.get<double>();
+    if (!std::isfinite(d)) throw FieldError(fmt::format("float out of range: {}", d));
+    return d;
+}
+
+float floatFromJson(const json& j) {
+    double d = doubleFromJson(j);
+    if (std::fabs(d) > double(FLT_MAX)) throw FieldError(fmt::format("float out of range: {}", d));
+    return float(d);
+}
+
 GameObject* objectFromRef(const json& j, LoadContext& ctx) {
     if (!j.is_object() || !(j.contains("ref") || j.contains("id") || j.contains("ext")))
         fieldMismatch("reference {\"ref\": \"path\"}", j);
+    // One key exactly, so a typo next to "ref" is not silently ignored.
+    if (j.size() > 1) {
+        for (auto& [key, value] : j.items())
+            if (key != "ref" && key != "id" && key != "ext")
+                throw FieldError(fmt::format("unknown key \"{}\"", key));
+        throw FieldError("a reference has either \"ref\" or \"id\"");
+    }
     return ctx.resolveObject(j);
 }
 
@@ -145,6 +176,8 @@ bool Codec<float>::fromText(std::string_view s, float& v) {
     float t = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), t);
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+    // "nan" and "inf" parse, but no field means them: a NaN timer never runs out.
+    if (!std::isfinite(t)) return false;
     v = t;
     return true;
 }
@@ -174,10 +207,10 @@ static Arg argFromJson(const json& j, ArgKind kind, LoadContext& ctx) {
             return j.get<bool>();
         case ArgKind::Int:
             if (!j.is_number_integer()) fieldMismatch("int argument", j);
-            return j.get<int>();
+            return intFromJson(j);
         case ArgKind::Float:
             if (!j.is_number()) fieldMismatch("float argument", j);
-            return j.get<float>();
+            return floatFromJson(j);
         case ArgKind::String:
             if (!j.is_string()) fieldMismatch("string argument", j);
             return j.get<std::string>();
@@ -197,14 +230,24 @@ void readEvent(EventBase& e, const json& j, LoadContext& ctx) {
         try {
             if (!c.is_object() || !c.contains("target") || !c.contains("method"))
                 throw FieldError("a listener needs \"target\" and \"method\"");
-            json target = c["target"].is_string() ? json{{"ref", c["target"]}} : c["target"];
-            GameObject* go = objectFromRef(target, ctx);
-            std::string typeName = c.value("component", "");
+            for (auto& [key, value] : c.items())
+                if (key != "target" && key != "component" && key != "method" && key != "arg")
+                    throw FieldError(fmt::format("unknown key \"{}\"", key));
+            // The target is read in place: copying a deeply nested value would recurse.
+            const json& target = c["target"];
+            GameObject* go = target.is_string()
+                                 ? objectFromRef(json{{"ref", target.get<std::string>()}}, ctx)
+                                 : objectFromRef(target, ctx);
+            static const json kNoComponent = "";
+            const json& component = c.contains("component") ? c["component"] : kNoComponent;
+            if (!component.is_string()) fieldMismatch("component type name", component);
+            std::string typeName = component.get<std::string>();
             const TypeInfo* type = Registry::find(typeName);
             if (!type) throw FieldError(fmt::format("unknown component type \"{}\"", typeName));
             Component* comp = go->GetComponent(*type);
             if (!comp)
                 throw FieldError(fmt::format("object \"{}\" has no {}", go->path(), typeName));
+            if (!c["method"].is_string()) fieldMismatch("operation name", c["method"]);
             std::string methodName = c["method"].get<std::string>();
             const MethodInfo* m = type->method(methodName);
             if (!m)

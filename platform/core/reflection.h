@@ -104,6 +104,11 @@ private:
 
 std::string jsonKind(const json& j);
 [[noreturn]] void fieldMismatch(std::string_view expected, const json& got);
+// A JSON number as the field's type; a value the type cannot hold is refused, never wrapped
+// or rounded to infinity.
+int intFromJson(const json& j);
+float floatFromJson(const json& j);
+double doubleFromJson(const json& j);
 GameObject* objectFromRef(const json& j, LoadContext& ctx);
 Component* componentOn(GameObject* go, std::type_index t, std::string_view typeName);
 std::string formatFloat(float v);
@@ -132,9 +137,7 @@ struct Codec<int> {
     static std::string describe() { return "int"; }
     static void read(const json& j, int& v, LoadContext&) {
         if (!j.is_number_integer()) fieldMismatch(describe(), j);
-        auto x = j.get<long long>();
-        if (x < INT32_MIN || x > INT32_MAX) throw FieldError("int out of range");
-        v = int(x);
+        v = intFromJson(j);
     }
     static json write(const int& v, SaveContext&) { return v; }
     static std::string toText(const int& v) { return std::to_string(v); }
@@ -152,7 +155,7 @@ struct Codec<float> {
     static std::string describe() { return "float"; }
     static void read(const json& j, float& v, LoadContext&) {
         if (!j.is_number()) fieldMismatch(describe(), j);
-        v = j.get<float>();
+        v = floatFromJson(j);
     }
     static json write(const float& v, SaveContext&) { return v; }
     static std::string toText(const float& v) { return formatFloat(v); }
@@ -164,7 +167,7 @@ struct Codec<double> {
     static std::string describe() { return "float"; }
     static void read(const json& j, double& v, LoadContext&) {
         if (!j.is_number()) fieldMismatch(describe(), j);
-        v = j.get<double>();
+        v = doubleFromJson(j);
     }
     static json write(const double& v, SaveContext&) { return v; }
     static std::string toText(const double& v) { return formatFloat(float(v)); }
@@ -188,14 +191,21 @@ struct Codec<std::string> {
     static bool fromText(std::string_view s, std::string& v) { return v = s, true; }
 };
 
-// Enums: by name (as registered with REGISTER_ENUM) or by number.
+// Enums: by name (as registered with REGISTER_ENUM) or by number; a number must be one of
+// the registered values.
 template <class E>
 struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string describe() { return "enum"; }
     static const std::vector<std::string>* names() { return Registry::enumNames(typeid(E)); }
+    static bool known(int i) {
+        auto* n = names();
+        return !n || (i >= 0 && size_t(i) < n->size());
+    }
     static void read(const json& j, E& v, LoadContext&) {
         if (j.is_number_integer()) {
-            v = E(j.get<int>());
+            int i = intFromJson(j);
+            if (!known(i)) throw FieldError(fmt::format("unknown enum value {}", i));
+            v = E(i);
             return;
         }
         if (j.is_string()) {
@@ -226,7 +236,7 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
             for (size_t i = 0; i < n->size(); ++i)
                 if ((*n)[i] == s) return v = E(int(i)), true;
         int i;
-        if (!Codec<int>::fromText(s, i)) return false;
+        if (!Codec<int>::fromText(s, i) || !known(i)) return false;
         v = E(i);
         return true;
     }
@@ -239,7 +249,7 @@ std::array<float, N> readFloats(const json& j, std::string_view what, size_t min
     std::array<float, N> out{};
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) fieldMismatch(what, j);
-        out[i] = j[i].get<float>();
+        out[i] = floatFromJson(j[i]);
     }
     return out;
 }

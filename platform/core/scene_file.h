@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -12,19 +13,35 @@
 
 namespace eng {
 
+// Every content error: "<file>: <object path> > <Type>.<field>: <what>".
 struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Content nests at most this deep: objects within objects, and JSON arrays and objects
+// within a file. Deeper content is refused before anything recurses over it.
+inline constexpr int kMaxObjectDepth = 100;
+inline constexpr int kMaxJsonDepth = 256;
+
 // Reads a file's "objects" into the scene (under parent when given) and returns the roots.
 std::vector<GameObject*> loadObjects(const nlohmann::json& doc, Scene& scene,
                                      const std::string& label, Transform* parent = nullptr);
+// The same, but nothing wakes: finish with Engine::finishBuilding(roots), or throw the
+// objects away unseen with Engine::discardBuilding(roots).
+std::vector<GameObject*> buildObjects(const nlohmann::json& doc, Scene& scene,
+                                      const std::string& label, Transform* parent = nullptr);
+// File text as JSON; errors are LoadErrors that start with the label.
+nlohmann::json parseContent(std::string_view text, const std::string& label);
 nlohmann::json readJsonFile(const std::string& path);
 void loadSceneFile(const std::string& path, Scene& scene);
 // Registers a scene file under the name, build index and aliases its header gives.
 void registerSceneFile(const std::string& path);
 // Every *.scene.json in the folder.
 void registerSceneFolder(const std::string& dir);
+// Reads every registered scene file and prefab as a load would, without waking anything or
+// leaving anything behind, so bad content shows at start-up and not when a player gets there.
+// Throws the first LoadError.
+void validateContent();
 
 // Copies an object with its children and components; references inside the copy point
 // into the copy, references outside it stay as they were.
@@ -36,6 +53,7 @@ nlohmann::json serializeObject(GameObject* go);
 // Prefabs instantiated by name.
 class Resources {
 public:
+    // A name already registered from another file throws LoadError.
     static void registerPrefab(const std::string& name, const std::string& path);
     // Every *.prefab.json in the folder, named by file name without the suffix.
     static void registerFolder(const std::string& dir);

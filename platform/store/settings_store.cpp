@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+#include <variant>
 
 #include "platform/core/log.h"
 
@@ -41,20 +47,25 @@ int run(sqlite3_stmt* s) {
     return rc;
 }
 
-// Errors that mean the file itself is bad, as opposed to the disk or another process being in
-// the way for now (busy, full, out of memory), where moving it aside would lose a good save.
-bool unreadable(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_CANTOPEN:
-        case SQLITE_PERM:
-        case SQLITE_IOERR:
-        case SQLITE_FORMAT:
-            return true;
-        default:
-            return false;
-    }
+// Only SQLite's own verdict on the bytes makes a file bad. Everything else (a full disk, no
+// permission, too few file descriptors, a read-only folder, a busy lock) lies outside the file,
+// and moving a good save aside for it would lose the player's progress at the next launch.
+bool corrupt(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::string sqliteError(sqlite3* db) {
+    if (!db) return "out of memory";
+    std::string text = sqlite3_errmsg(db);
+    // "unable to open database file" alone does not say whether it was permissions or fds.
+    // The errno is kept only for these two codes, and ENOENT then names a side file SQLite
+    // gave up making (a read-only mount), which would only mislead.
+    const int primary = sqlite3_errcode(db) & 0xff;
+    const int e = sqlite3_system_errno(db);
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) && e != 0 && e != ENOENT)
+        text += fmt::format(" ({})", std::error_code(e, std::generic_category()).message());
+    return text;
 }
 
 // SQLite turns a NaN REAL into NULL, so a NaN keeps its exact bits as a 4-byte blob instead.
@@ -77,6 +88,104 @@ bool sameValue(const std::variant<int, float, std::string>& a,
         return std::bit_cast<std::uint32_t>(std::get<1>(a)) ==
                std::bit_cast<std::uint32_t>(std::get<1>(b));
     return a == b;
+}
+
+using Rows = std::unordered_map<std::string, std::variant<int, float, std::string>>;
+
+// Reads the settings table into rows, later rows winning. Rows the game cannot use (an unknown
+// type tag, a value of the wrong kind or out of range) are counted in skipped. Returns
+// SQLITE_DONE once the whole table was read; on an error, rows keeps what came before it.
+int readRows(sqlite3* db, Rows& rows, int& skipped) {
+    Stmt q;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &q.s, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
+        std::string key(keyText ? keyText : "", std::size_t(sqlite3_column_bytes(q.s, 0)));
+        const int kind = sqlite3_column_type(q.s, 2);
+        std::optional<Rows::mapped_type> value;
+        switch (sqlite3_column_int64(q.s, 1)) {
+            case kDiskInt:
+                if (kind == SQLITE_INTEGER) {
+                    const sqlite3_int64 v = sqlite3_column_int64(q.s, 2);
+                    if (v >= std::numeric_limits<int>::min() &&
+                        v <= std::numeric_limits<int>::max())
+                        value.emplace(std::in_place_index<0>, int(v));
+                }
+                break;
+            case kDiskFloat:
+                if (kind == SQLITE_FLOAT) {
+                    const double d = sqlite3_column_double(q.s, 2);
+                    if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max())
+                        value.emplace(std::in_place_index<1>, float(d));
+                } else if (kind == SQLITE_BLOB) {
+                    const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(q.s, 2));
+                    if (sqlite3_column_bytes(q.s, 2) == 4)
+                        value.emplace(std::in_place_index<1>, floatFromBytes(b));
+                }
+                break;
+            case kDiskString:
+                if (kind == SQLITE_TEXT) {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
+                    value.emplace(std::in_place_index<2>,
+                                  std::string(t, std::size_t(sqlite3_column_bytes(q.s, 2))));
+                }
+                break;
+            default:
+                break;
+        }
+        if (value)
+            rows.insert_or_assign(std::move(key), std::move(*value));
+        else
+            ++skipped;
+    }
+    return rc;
+}
+
+// "file:" URI of a path with every byte that could end the path or start a parameter escaped,
+// so a folder name with '?' or '#' in it cannot add parameters of its own.
+std::string fileUri(const std::string& path, std::string_view params) {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(path, ec);
+    if (ec) absolute = path;
+    std::string uri = "file://";
+    for (const unsigned char c : absolute.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~')
+            uri += char(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    return fmt::format("{}?{}", uri, params);
+}
+
+// What can still be read from a file the store cannot write to. First an ordinary read-only
+// open, which sees the journal; then, where even the shared-memory side file cannot be made
+// (a read-only folder, a full disk, no descriptors left for it), the main file on its own.
+// Nothing here writes. An error here is no verdict on the file: the second way skips the
+// journal, so a good file whose latest frames are still in it can look inconsistent.
+std::optional<Rows> readOnlyRows(const std::string& path, int& skipped) {
+    std::optional<Rows> best;
+    int bestSkipped = 0;
+    for (const char* params : {"mode=ro", "mode=ro&immutable=1"}) {
+        sqlite3* db = nullptr;
+        const int opened = sqlite3_open_v2(fileUri(path, params).c_str(), &db,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        Rows rows;
+        int rowsSkipped = 0;
+        const int rc = opened == SQLITE_OK ? readRows(db, rows, rowsSkipped) : opened;
+        sqlite3_close(db);
+        if (rc == SQLITE_DONE) {
+            skipped = rowsSkipped;
+            return rows;
+        }
+        // A read cut short still holds what came before the fault.
+        if (!rows.empty() && (!best || rows.size() > best->size())) {
+            best = std::move(rows);
+            bestSkipped = rowsSkipped;
+        }
+    }
+    skipped = bestSkipped;
+    return best;
 }
 
 // Picks "<path>.corrupt-<UTC time>" and moves the file and its side files there together, so
@@ -133,7 +242,7 @@ struct SettingsStore::Connection {
     int prepare(const char* sql, sqlite3_stmt** out) {
         return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
     }
-    std::string error() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+    std::string error() const { return sqliteError(db); }
 };
 
 SettingsStore::SettingsStore() = default;
@@ -150,7 +259,7 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
     // Only a file that was already there can be bad; a failure on a new one is the folder's.
     auto fail = [&](int rc, std::string what) {
         why = std::move(what);
-        return existed && unreadable(rc) ? OpenResult::Unusable : OpenResult::Failed;
+        return existed && corrupt(rc) ? OpenResult::Corrupt : OpenResult::Failed;
     };
 
     auto conn = std::make_unique<Connection>();
@@ -158,10 +267,11 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
                              nullptr);
     if (rc != SQLITE_OK) return fail(rc, conn->error());
     // Until the file is known to be ours, closing it must not checkpoint or delete its -wal:
-    // a bad file is moved aside with its journal as it was found.
+    // a bad file is moved aside with its journal as it was found, and a file left in place
+    // stays as it was.
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    // Look before writing anything: a file that is not ours is moved aside untouched.
+    // Look before writing anything: a file that is not ours is left as it is.
     int objects = 0;
     bool ours = false;
     {
@@ -177,7 +287,7 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
     }
     if (!ours && objects > 0) {
         why = "it holds no settings table";
-        return OpenResult::Unusable;
+        return OpenResult::Failed;
     }
     if (!ours) {
         rc = sqlite3_exec(conn->db, kCreateTable, nullptr, nullptr, nullptr);
@@ -200,64 +310,19 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
         // A plain SQL error here means the table's columns are not the ones we write.
         if (rc == SQLITE_ERROR) {
             why = fmt::format("wrong settings table: {}", conn->error());
-            return OpenResult::Unusable;
+            return OpenResult::Failed;
         }
         if (rc != SQLITE_OK) return fail(rc, conn->error());
     }
 
-    ValueMap rows;
+    Rows rows;
     int skipped = 0;
-    {
-        Stmt q;
-        rc = sqlite3_prepare_v2(conn->db, "SELECT key, type, value FROM settings", -1, &q.s,
-                                nullptr);
-        if (rc == SQLITE_ERROR) {
-            why = fmt::format("wrong settings table: {}", conn->error());
-            return OpenResult::Unusable;
-        }
-        if (rc != SQLITE_OK) return fail(rc, conn->error());
-        while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-            const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
-            std::string key(keyText ? keyText : "", std::size_t(sqlite3_column_bytes(q.s, 0)));
-            const int kind = sqlite3_column_type(q.s, 2);
-            std::optional<Value> value;
-            switch (sqlite3_column_int64(q.s, 1)) {
-                case kDiskInt:
-                    if (kind == SQLITE_INTEGER) {
-                        const sqlite3_int64 v = sqlite3_column_int64(q.s, 2);
-                        if (v >= std::numeric_limits<int>::min() &&
-                            v <= std::numeric_limits<int>::max())
-                            value.emplace(std::in_place_index<0>, int(v));
-                    }
-                    break;
-                case kDiskFloat:
-                    if (kind == SQLITE_FLOAT) {
-                        const double d = sqlite3_column_double(q.s, 2);
-                        if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<float>::max())
-                            value.emplace(std::in_place_index<1>, float(d));
-                    } else if (kind == SQLITE_BLOB) {
-                        const auto* b =
-                            static_cast<const unsigned char*>(sqlite3_column_blob(q.s, 2));
-                        if (sqlite3_column_bytes(q.s, 2) == 4)
-                            value.emplace(std::in_place_index<1>, floatFromBytes(b));
-                    }
-                    break;
-                case kDiskString:
-                    if (kind == SQLITE_TEXT) {
-                        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 2));
-                        value.emplace(std::in_place_index<2>,
-                                      std::string(t, std::size_t(sqlite3_column_bytes(q.s, 2))));
-                    }
-                    break;
-                default:
-                    break;
-            }
-            if (value)
-                rows.insert_or_assign(std::move(key), std::move(*value));
-            else
-                ++skipped;
-        }
-        if (rc != SQLITE_DONE) return fail(rc, conn->error());
+    rc = readRows(conn->db, rows, skipped);
+    if (rc != SQLITE_DONE) return fail(rc, conn->error());
+    // SQLite falls back to reading when it may not write the file; every commit would fail.
+    if (sqlite3_db_readonly(conn->db, "main") == 1) {
+        why = "the file is read-only";
+        return OpenResult::Failed;
     }
 
     {
@@ -280,8 +345,13 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
     if (skipped > 0)
         Debug::LogWarning(
             fmt::format("settings file {}: skipped {} unreadable entries", path, skipped));
+    adopt(std::move(rows));
+    conn_ = std::move(conn);
+    return OpenResult::Ok;
+}
 
-    // Writes made before this open still count, on top of what the file holds.
+void SettingsStore::adopt(ValueMap rows) {
+    // Writes made before the file was read still count, on top of what it holds.
     if (wipe_) rows.clear();
     for (const auto& key : dirty_) {
         if (auto it = values_.find(key); it != values_.end())
@@ -290,15 +360,18 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
             rows.erase(key);
     }
     values_ = std::move(rows);
-    conn_ = std::move(conn);
-    return OpenResult::Ok;
 }
 
 bool SettingsStore::open(const std::string& path) {
     if (isOpen()) close();
+    auto inMemory = [&](const std::string& why, std::string_view file) {
+        Debug::LogError(fmt::format(
+            "cannot open settings file {} ({}); settings stay in memory only{}", path, why, file));
+        return false;
+    };
     std::string why;
     OpenResult result = connect(path, why);
-    if (result == OpenResult::Unusable) {
+    if (result == OpenResult::Corrupt) {
         std::string aside, moveError;
         if (!moveAside(path, aside, moveError)) {
             Debug::LogError(fmt::format(
@@ -310,11 +383,22 @@ bool SettingsStore::open(const std::string& path) {
         Debug::LogError(fmt::format(
             "settings file {} cannot be used ({}); moved it to {} and starting with empty settings",
             path, why, aside));
-        result = connect(path, why);
-    }
-    if (result != OpenResult::Ok) {
+        if (connect(path, why) != OpenResult::Ok) return inMemory(why, "");
+    } else if (result != OpenResult::Ok) {
+        // The file stays where and as it is, so the next launch that can write finds the
+        // progress; this run shows what it could read and saves nothing.
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) return inMemory(why, "");
+        int skipped = 0;
+        std::optional<Rows> rows = readOnlyRows(path, skipped);
+        if (!rows) return inMemory(why, " and the file is left as it is");
+        const std::size_t count = rows->size();
+        adopt(std::move(*rows));
         Debug::LogError(fmt::format(
-            "cannot open settings file {} ({}); settings stay in memory only", path, why));
+            "cannot save settings to {} ({}); read {} settings from it{}; changes stay in memory "
+            "only and the file is left as it is",
+            path, why, count,
+            skipped > 0 ? fmt::format(", skipped {} unreadable entries", skipped) : ""));
         return false;
     }
     path_ = path;

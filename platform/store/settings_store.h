@@ -18,8 +18,10 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Opens or creates the file. An unreadable or foreign file is moved aside and replaced by
-    // an empty store. Returns false (and logs) when no file can be used: the store then works
+    // Opens or creates the file. A file SQLite finds corrupt or not a database is moved aside
+    // and replaced by an empty store. Any other failure (a foreign or read-only file, a full
+    // disk, no permission, no file descriptors) leaves the file untouched and returns false
+    // after one log line: the store then holds whatever could be read from the file and works
     // in memory only. Writes made before open() are kept and win over the file's values.
     bool open(const std::string& path);
     void close();  // commits pending writes, closes the file
@@ -57,11 +59,12 @@ public:
 
 private:
     struct Connection;
-    enum class OpenResult { Ok, Unusable, Failed };
+    enum class OpenResult { Ok, Corrupt, Failed };
     using Value = std::variant<int, float, std::string>;  // alternatives in Type's order
     using ValueMap = std::unordered_map<std::string, Value>;
 
     OpenResult connect(const std::string& path, std::string& why);
+    void adopt(ValueMap rows);
     bool writePending(std::string& why);
     bool reconnect(std::string& why);
     void set(const std::string& key, Value value);

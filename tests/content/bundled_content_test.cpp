@@ -48,6 +48,20 @@ TEST_F(BundledContentTest, EverySceneAndPrefabLoads) {
     EXPECT_GE(files, 5);
 }
 
+// What start-up checks: the registered files as a whole (no duplicate names or build
+// indexes), read without waking anything.
+TEST_F(BundledContentTest, StartUpCheckPassesAndLeavesNothing) {
+    SceneManager::clearRegistry();
+    Resources::clear();
+    registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+    Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
+    EXPECT_NO_THROW(validateContent());
+    EXPECT_GE(SceneManager::registered().size(), 3u);
+    EXPECT_TRUE(Engine::activeScene()->objects().empty());
+    EXPECT_TRUE(Engine::persistentScene()->objects().empty());
+    EXPECT_FALSE(gearloft::Velmora_AdManager::Instance) << "nothing woke";
+}
+
 // The menu's buttons reach the handlers the player expects.
 TEST_F(BundledContentTest, MenuButtonsAreWired) {
     makeAdService();

@@ -20,16 +20,27 @@ struct Level : Record {
 REGISTER_RECORD(Level).field("title", &Level::title).field("reward", &Level::reward);
 
 struct Panel : Behaviour {
+    static inline int awakened = 0;
     int clicks = 0;
     int lastArg = -1;
     std::string lastText;
     bool woke = false;
+    int level_ = 0;
     void Press() { ++clicks; }
     void Pick(int i) { lastArg = i; }
     void Say(std::string s) { lastText = std::move(s); }
-    void Awake() override { woke = true; }
+    void Awake() override {
+        woke = true;
+        ++awakened;
+    }
+    int level() const { return level_; }
+    void setLevel(int v) {
+        if (v < 0) throw std::out_of_range("no level below 0");
+        level_ = v;
+    }
 };
 REGISTER(Panel)
+    .field(propertyField<Panel, int>("level", &Panel::level, &Panel::setLevel))
     .method("Press", &Panel::Press)
     .method("Pick", &Panel::Pick)
     .method("Say", &Panel::Say);
@@ -82,18 +93,56 @@ const char* kGood = R"({ "scene": "MainMenu", "buildIndex": 1, "objects": [
 
 class SceneFileTest : public eng::testing::WorldTest {
 protected:
-    std::vector<GameObject*> load(const std::string& text) {
-        return loadObjects(json::parse(text), *Engine::activeScene(), "MainMenu.scene.json");
+    void SetUp() override {
+        WorldTest::SetUp();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("gl-scene-files-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        SceneManager::clearRegistry();
+        Resources::clear();
+        Panel::awakened = 0;
     }
-    std::string failure(const std::string& text) {
+    void TearDown() override {
+        SceneManager::clearRegistry();
+        Resources::clear();
+        std::filesystem::remove_all(dir_);
+        WorldTest::TearDown();
+    }
+    std::vector<GameObject*> load(const std::string& text) { return loadDoc(json::parse(text)); }
+    std::vector<GameObject*> loadDoc(const json& doc) {
+        return loadObjects(doc, *Engine::activeScene(), "MainMenu.scene.json");
+    }
+    std::string failure(const std::string& text) { return failureOf(json::parse(text)); }
+    std::string failureOf(const json& doc) {
         try {
-            load(text);
+            loadDoc(doc);
         } catch (const LoadError& e) {
             return e.what();
         }
         return "loaded";
     }
+    std::string write(const std::string& relative, const std::string& text) {
+        auto path = dir_ / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    std::filesystem::path dir_;
 };
+
+// Brackets nested n deep around a value.
+std::string nested(int n, const std::string& inner = "0") {
+    return std::string(size_t(n), '[') + inner + std::string(size_t(n), ']');
+}
+
+// A chain of objects n deep, each the only child of the one before.
+json chain(int n) {
+    json doc = {{"name", "A"}};
+    for (int i = 1; i < n; ++i) doc = {{"name", "A"}, {"children", json::array({std::move(doc)})}};
+    return {{"objects", json::array({std::move(doc)})}};
+}
 
 TEST_F(SceneFileTest, FieldsReferencesAndEventsAreSet) {
     auto roots = load(kGood);
@@ -152,11 +201,124 @@ TEST_F(SceneFileTest, BadDataFailsWithOneMessageAndLeavesNothing) {
          "MainMenu.scene.json: Menu > Menu.mode: unknown enum value \"Plane\""},
         {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "levels": [ {"reward": "x"} ]} ]} ]})",
          "MainMenu.scene.json: Menu > Menu.levels: [0]: reward: expected int, got string"},
+        // Header and object keys.
+        {R"({"scene": "MainMenu", "buildIndex": "1", "objects": []})",
+         "MainMenu.scene.json: buildIndex: expected int, got string"},
+        {R"({"scene": "MainMenu", "buildIndex": -2, "objects": []})",
+         "MainMenu.scene.json: buildIndex: expected an index of 0 or more"},
+        {R"({"scene": "MainMenu", "aliases": ["Menu", 3], "objects": []})",
+         "MainMenu.scene.json: aliases: [1]: expected string, got int"},
+        {R"({"scene": "MainMenu", "aliases": "Menu", "objects": []})",
+         "MainMenu.scene.json: aliases: expected array of string, got string"},
+        {R"({"scene": 1, "objects": []})", "MainMenu.scene.json: scene: expected string, got int"},
+        {R"({"sceen": "MainMenu", "objects": []})", "MainMenu.scene.json: unknown key \"sceen\""},
+        {R"({"objects": [ {"name": 5} ]})",
+         "MainMenu.scene.json: objects: name: expected string, got int"},
+        {R"({"objects": [ {"name": "A", "children": [ {"name": null} ]} ]})",
+         "MainMenu.scene.json: A: name: expected string, got null"},
+        {R"({"objects": [ {"name": "A", "layer": 4294967296} ]})",
+         "MainMenu.scene.json: A: layer: int out of range"},
+        {R"({"objects": [ {"name": "A", "tag": 1} ]})",
+         "MainMenu.scene.json: A: tag: expected string, got int"},
+        {R"({"objects": [ {"name": "A", "scale": [1, 1e39, 1]} ]})",
+         "MainMenu.scene.json: A: scale: float out of range: 1e+39"},
+        {R"({"objects": [ {"name": "A", "components": [ {"type": "Transform"}, {"type": "Transform"} ]} ]})",
+         "MainMenu.scene.json: A: Transform is listed twice"},
+        // Duplicates: the later would win unseen.
+        {R"({"objects": [ {"name": "A", "id": "x"}, {"name": "B", "children": [ {"name": "C", "id": "x"} ]} ]})",
+         "MainMenu.scene.json: B/C: id: \"x\" is already the id of A"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "panel": {"ref": "Canvas/Panel"}} ]},
+             {"name": "Canvas", "children": [ {"name": "Panel"}, {"name": "Panel"} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.panel: path \"Canvas/Panel\" names 2 objects"},
+        // Values a field cannot hold.
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "speeds": [1, 1e300]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.speeds: [1]: float out of range: 1e+300"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "mode": 99} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.mode: unknown enum value 99"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "mode": -1} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.mode: unknown enum value -1"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "prices": [18446744073709551615]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.prices: [0]: int out of range"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel", "level": -3} ]} ]})",
+         "MainMenu.scene.json: Menu > Panel.level: no level below 0"},
+        // References and listeners.
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "panel": {"ext": 0}} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.panel: expected reference {\"ref\": \"path\"}, got "
+         "object"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "panel": {"ref": "Menu", "id": "x"}} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.panel: a reference has either \"ref\" or \"id\""},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Menu", "panel": {"ref": "Menu", "rfe": "x"}} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.panel: unknown key \"rfe\""},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+            "onPlay": [ {"target": "Menu", "component": "Panel", "method": 3} ]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.onPlay: [0]: expected operation name, got int"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+            "onPlay": [ {"target": "Menu", "component": ["Panel"], "method": "Press"} ]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.onPlay: [0]: expected component type name, got array"},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+            "onPlay": [ {"target": "Menu", "component": "Panel", "method": "Press", "argument": 1} ]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.onPlay: [0]: unknown key \"argument\""},
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+            "onPlay": [ {"target": "Menu", "component": "Panel", "method": "Pick", "arg": 2147483648} ]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.onPlay: [0]: int out of range"},
+        // Nesting: refused, never a stack overflow.
+        {R"({"objects": [ {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+            "onPlay": [ {"target": )" +
+             nested(100000) + R"(, "component": "Panel", "method": "Press"} ]} ]} ]})",
+         "MainMenu.scene.json: Menu > Menu.onPlay: [0]: expected reference {\"ref\": \"path\"}, "
+         "got array"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(failure(c.doc), c.message);
         EXPECT_TRUE(Engine::activeScene()->objects().empty()) << c.message;
     }
+
+    // Documents built in memory: values JSON text cannot spell, and nesting past the limit.
+    std::string deep = "A";
+    for (int i = 1; i < kMaxObjectDepth; ++i) deep += "/A";
+    const std::vector<std::pair<json, std::string>> built = {
+        {{{"objects",
+           {{{"name", "Menu"}, {"components", {{{"type", "Menu"}, {"speeds", {std::nan("")}}}}}}}}},
+         "MainMenu.scene.json: Menu > Menu.speeds: [0]: float out of range: nan"},
+        {{{"objects", {{{"name", "A"}, {"position", {0, INFINITY, 0}}}}}},
+         "MainMenu.scene.json: A: position: float out of range: inf"},
+        {chain(kMaxObjectDepth + 1),
+         "MainMenu.scene.json: " + deep + ": objects nest deeper than 100 levels"},
+    };
+    for (auto& [doc, message] : built) {
+        EXPECT_EQ(failureOf(doc), message);
+        EXPECT_TRUE(Engine::activeScene()->objects().empty()) << message;
+    }
+    EXPECT_EQ(loadDoc(chain(kMaxObjectDepth)).size(), 1u) << "the limit itself loads";
+}
+
+// Text that is not JSON, too deep, or holds numbers no double can: the file is named, never
+// an exception of the JSON library's own.
+TEST_F(SceneFileTest, UnreadableTextNamesTheFile) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"objects": [ {"name": "A", "position": [1e400, 0, 0]} ]})",
+         "Bad.scene.json: malformed JSON: number overflow parsing '1e400'"},
+        {R"({"objects": [ {"name": "A", "position": [-1e400, 0, 0]} ]})",
+         "Bad.scene.json: malformed JSON: number overflow parsing '-1e400'"},
+        {R"({"objects": )" + nested(kMaxJsonDepth),
+         "Bad.scene.json: nested deeper than 256 levels at line 1, column 268"},
+        {"{\n  \"objects\": [\n" + nested(300) + "]}",
+         "Bad.scene.json: nested deeper than 256 levels at line 3, column 255"},
+        {R"({"objects": [ ]] })",
+         "Bad.scene.json: malformed JSON: parse error at line 1, column 16: syntax error while "
+         "parsing object - unexpected ']'; expected '}'"},
+    };
+    for (auto& [text, message] : cases) {
+        try {
+            parseContent(text, "Bad.scene.json");
+            ADD_FAILURE() << "parsed: " << message;
+        } catch (const LoadError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+    // Brackets inside strings do not count.
+    EXPECT_NO_THROW(
+        parseContent(R"({"objects": [], "x": ")" + nested(300) + "\"}", "Ok.scene.json"));
 }
 
 TEST_F(SceneFileTest, MalformedFileNamesTheFile) {
@@ -214,6 +376,211 @@ TEST_F(SceneFileTest, PrefabsInstantiateByName) {
     EXPECT_TRUE(Logger::contains("no resource named \"Missing\""));
     Resources::clear();
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Two entries for one thing would let whichever came last win unseen.
+TEST_F(SceneFileTest, DuplicateScenesAndPrefabsFailToRegister) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string message;  // after the folder path
+    };
+    const std::string menu = R"({"scene": "MainMenu", "buildIndex": 1, "objects": []})";
+    const std::vector<Case> cases = {
+        {{{"a/MainMenu.scene.json", menu}, {"b/MainMenu.scene.json", menu}},
+         "MainMenu.scene.json: scene \"MainMenu\" is already registered from "},
+        {{{"Menu.scene.json", menu},
+          {"Shop.scene.json", R"({"scene": "Shop", "buildIndex": 1, "objects": []})"}},
+         "Shop.scene.json: build index 1 is already taken by scene \"MainMenu\""},
+        {{{"Menu.scene.json", menu},
+          {"Shop.scene.json", R"({"scene": "Shop", "aliases": ["MainMenu"], "objects": []})"}},
+         "Shop.scene.json: \"MainMenu\" already names scene \"MainMenu\""},
+    };
+    for (auto& c : cases) {
+        SceneManager::clearRegistry();
+        std::filesystem::remove_all(dir_);
+        for (auto& [name, text] : c.files) write(name, text);
+        try {
+            registerSceneFolder(dir_.string());
+            ADD_FAILURE() << "registered: " << c.message;
+        } catch (const LoadError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+
+    const std::string popup = R"({"objects": [ {"name": "Popup"} ]})";
+    write("a/Popup.prefab.json", popup);
+    write("b/Popup.prefab.json", popup);
+    try {
+        Resources::registerFolder(dir_.string());
+        ADD_FAILURE() << "two prefabs named Popup registered";
+    } catch (const LoadError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Popup.prefab.json: prefab \"Popup\" is already "
+                                              "registered from ",
+                                              0),
+                  0u)
+            << e.what();
+    }
+}
+
+TEST_F(SceneFileTest, CodeScenesRefuseTakenIndexesAndNames) {
+    SceneManager::registerScene({"Menu", 1, {"Start"}, {}});
+    EXPECT_THROW(SceneManager::registerScene({"Shop", 1, {}, {}}), std::invalid_argument);
+    EXPECT_THROW(SceneManager::registerScene({"Shop", 2, {"Menu"}, {}}), std::invalid_argument);
+    EXPECT_THROW(SceneManager::registerScene({"Start", 3, {}, {}}), std::invalid_argument);
+    EXPECT_EQ(SceneManager::find(1)->name, "Menu") << "a refused entry changes nothing";
+    SceneManager::registerScene({"Menu", 4, {}, {}});  // the same name replaces its entry
+    EXPECT_EQ(SceneManager::find(4)->name, "Menu");
+    EXPECT_EQ(SceneManager::find(1), nullptr);
+    EXPECT_EQ(SceneManager::registered().size(), 1u);
+}
+
+// A bad prefab never throws into the caller: nullptr, one error naming the file, nothing left.
+TEST_F(SceneFileTest, BadPrefabGivesNullAndOneError) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"objects": [ {"name": 7} ]})",
+         "Bad.prefab.json: objects: name: expected string, got int"},
+        {R"({"buildIndex": "x", "objects": [ {"name": "A"} ]})",
+         "Bad.prefab.json: buildIndex: expected int, got string"},
+        {R"({"objects": [ {"name": "A", "position": [1e400, 0, 0]} ]})",
+         "Bad.prefab.json: malformed JSON: number overflow parsing '1e400'"},
+        {R"({"objects": [ {"name": "A", "children": [ {"name": "B", "components": [ {"type": "Panel", "level": -1} ]} ]} ]})",
+         "Bad.prefab.json: A/B > Panel.level: no level below 0"},
+        {R"({"objects": []})", "Bad.prefab.json: a prefab needs exactly one root object, found 0"},
+        {R"({"objects": [ {"name": "A"}, {"name": "B"} ]})",
+         "Bad.prefab.json: a prefab needs exactly one root object, found 2"},
+    };
+    GameObject* holder = Engine::createObject("Holder");
+    for (auto& [text, message] : cases) {
+        Resources::clear();
+        Resources::registerPrefab("Bad", write("Bad.prefab.json", text));
+        Logger::clear();
+        EXPECT_EQ(Resources::Instantiate("Bad"), nullptr) << message;
+        EXPECT_EQ(Resources::Instantiate("Bad", holder->transform()), nullptr) << message;
+        ASSERT_EQ(Logger::captured().size(), 2u) << message;
+        for (auto& line : Logger::captured()) {
+            EXPECT_EQ(line.level, LogLevel::Error);
+            EXPECT_EQ(line.text, message);
+        }
+        EXPECT_EQ(Engine::activeScene()->objects().size(), 1u) << message;
+        EXPECT_EQ(holder->transform()->childCount(), 0) << message;
+    }
+    EXPECT_EQ(Panel::awakened, 0);
+}
+
+// Start-up reads every scene and prefab without waking anything or leaving anything behind.
+TEST_F(SceneFileTest, ValidationReadsEveryFileAndWakesNothing) {
+    const std::string good = R"({"scene": "First", "buildIndex": 0, "objects": [
+        {"name": "Menu", "components": [ {"type": "Panel"}, {"type": "Menu",
+           "onPlay": [ {"target": "Menu", "component": "Panel", "method": "Press"} ]} ]} ]})";
+    write("scenes/First.scene.json", good);
+    write("scenes/Later.scene.json", R"({"scene": "Later", "buildIndex": 1, "objects": [
+        {"name": "Menu", "components": [ {"type": "Menu", "prices": [1, "two"]} ]} ]})");
+    write("resources/Popup.prefab.json",
+          R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel"} ]} ]})");
+    registerSceneFolder((dir_ / "scenes").string());
+    Resources::registerFolder((dir_ / "resources").string());
+    try {
+        validateContent();
+        ADD_FAILURE() << "a scene nobody has reached yet went unchecked";
+    } catch (const LoadError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Later.scene.json: Menu > Menu.prices: [1]: expected int, got string");
+    }
+
+    write("scenes/Later.scene.json", R"({"scene": "Later", "buildIndex": 1, "objects": []})");
+    write(
+        "resources/Popup.prefab.json",
+        R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel", "level": -4} ]} ]})");
+    try {
+        validateContent();
+        ADD_FAILURE() << "a prefab nobody has made yet went unchecked";
+    } catch (const LoadError& e) {
+        EXPECT_STREQ(e.what(), "Popup.prefab.json: Popup > Panel.level: no level below 0");
+    }
+
+    Resources::clear();
+    write("resources/Popup.prefab.json",
+          R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel"} ]} ]})");
+    Resources::registerFolder((dir_ / "resources").string());
+    EXPECT_NO_THROW(validateContent());
+    EXPECT_EQ(Panel::awakened, 0) << "nothing wakes while files are checked";
+    EXPECT_TRUE(Engine::activeScene()->objects().empty());
+    EXPECT_TRUE(Engine::persistentScene()->objects().empty());
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "");
+}
+
+// A file that goes bad after start-up keeps the player in the scene they are in.
+TEST_F(SceneFileTest, SceneThatFailsToLoadKeepsTheCurrentOne) {
+    write(
+        "First.scene.json",
+        R"({"scene": "First", "buildIndex": 0, "objects": [ {"name": "Here", "components": [ {"type": "Panel"} ]} ]})");
+    auto next = write("Next.scene.json",
+                      R"({"scene": "Next", "buildIndex": 1, "objects": [ {"name": "There"} ]})");
+    registerSceneFolder(dir_.string());
+    SceneManager::LoadScene("First");
+    frame();
+    ASSERT_EQ(SceneManager::GetActiveScene().name, "First");
+    Ref<GameObject> here = GameObject::Find("Here");
+    ASSERT_TRUE(here);
+
+    write(
+        "Next.scene.json",
+        R"({"scene": "Next", "buildIndex": 1, "objects": [ {"name": "There", "components": [ {"type": "Nope"} ]} ]})");
+    Logger::clear();
+    auto op = SceneManager::LoadSceneAsync("Next");
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "First");
+    EXPECT_TRUE(here && here->activeInHierarchy()) << "the current scene was not unloaded";
+    EXPECT_EQ(here->GetComponent<Panel>()->awakened, 1);
+    EXPECT_TRUE(op->isDone) << "a sequence waiting on the load goes on";
+    EXPECT_EQ(Logger::count("Next.scene.json: There: unknown component type \"Nope\""), 1u);
+    EXPECT_TRUE(Logger::contains("scene \"Next\" failed to load, staying in \"First\""));
+    EXPECT_FALSE(Logger::contains("loaded scene \"Next\""));
+    EXPECT_EQ(GameObject::Find("There"), nullptr);
+
+    std::filesystem::remove(next);
+    Logger::clear();
+    SceneManager::LoadScene("Next");
+    frame();
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "First");
+    EXPECT_TRUE(Logger::contains("Next.scene.json: cannot be read"));
+
+    write("Next.scene.json",
+          R"({"scene": "Next", "buildIndex": 1, "objects": [ {"name": "There"} ]})");
+    SceneManager::LoadScene("Next");
+    frame();
+    EXPECT_EQ(SceneManager::GetActiveScene().name, "Next");
+    EXPECT_FALSE(here);
+    EXPECT_NE(GameObject::Find("There"), nullptr);
+}
+
+// What the console's set goes through: finite values and known enum values only.
+TEST(ValueCodecs, TextTakesOnlyValuesTheFieldCanHold) {
+    for (const char* bad :
+         {"nan", "NaN", "-nan", "inf", "-inf", "infinity", "INF", "1e39", "", "1.5x"}) {
+        float f = 2.5f;
+        EXPECT_FALSE(Codec<float>::fromText(bad, f)) << bad;
+        EXPECT_EQ(f, 2.5f) << bad;
+        double d = 2.5;
+        EXPECT_FALSE(Codec<double>::fromText(bad, d)) << bad;
+        EXPECT_EQ(d, 2.5) << bad;
+    }
+    float f = 0;
+    EXPECT_TRUE(Codec<float>::fromText("-3.25e2", f));
+    EXPECT_EQ(f, -325.0f);
+
+    for (const char* bad : {"99", "-1", "3", "Plane"}) {
+        Mode m = Mode::Bike;
+        EXPECT_FALSE(Codec<Mode>::fromText(bad, m)) << bad;
+        EXPECT_EQ(m, Mode::Bike) << bad;
+    }
+    Mode m = Mode::Car;
+    EXPECT_TRUE(Codec<Mode>::fromText("2", m));
+    EXPECT_EQ(m, Mode::Showroom);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include "platform/store/settings_store.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,9 +82,11 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         static int counter = 0;
+        // Parameterized names hold a '/', which must not become a folder of its own.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
         dir_ = fs::temp_directory_path() /
-               fmt::format("gearloft-store-{}-{}-{}", ::getpid(), ++counter,
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               fmt::format("gearloft-store-{}-{}-{}", ::getpid(), ++counter, name);
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         Logger::clear();
@@ -91,9 +97,10 @@ protected:
     }
     std::string dbPath() const { return (dir_ / "settings.db").string(); }
     // Files moved aside, sorted by name.
-    std::vector<fs::path> movedAside() const {
+    std::vector<fs::path> movedAside() const { return movedAside(dir_); }
+    static std::vector<fs::path> movedAside(const fs::path& folder) {
         std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(folder))
             if (e.path().filename().string().find(".corrupt-") != std::string::npos)
                 out.push_back(e.path());
         std::sort(out.begin(), out.end());
@@ -104,6 +111,16 @@ protected:
 };
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+// A save in the old journal mode with many pages, for damaging its pages.
+void writeBigSave(const std::string& path) {
+    RawDb(path).exec(
+        "PRAGMA journal_mode = DELETE;"
+        "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
+        "WITHOUT ROWID;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO settings SELECT 'key' || i, 2, printf('%.100c', 'x') FROM n");
+}
 
 TEST_F(SettingsStoreTest, AllTypesRoundTripAcrossReopen) {
     const float quietNaN = std::bit_cast<float>(std::uint32_t{0x7fc01234});
@@ -299,7 +316,7 @@ TEST_F(SettingsStoreTest, WritesBeforeOpenAreKeptOverTheFile) {
     EXPECT_EQ(raw.query("SELECT count(*) FROM settings WHERE key = 'RemoveAds'"), "0");
 }
 
-TEST_F(SettingsStoreTest, UnusableFileIsMovedAsideAndReplacedByAnEmptyStore) {
+TEST_F(SettingsStoreTest, CorruptFileIsMovedAsideAndReplacedByAnEmptyStore) {
     struct Case {
         const char* name;
         void (*make)(const std::string& path);
@@ -312,33 +329,19 @@ TEST_F(SettingsStoreTest, UnusableFileIsMovedAsideAndReplacedByAnEmptyStore) {
              std::ofstream(path + "-wal") << "stale journal";
          },
          true},
-        {"foreign database",
-         [](const std::string& path) {
-             RawDb(path).exec("CREATE TABLE scores (name TEXT, points INTEGER)");
-         }},
-        {"wrong settings table",
-         [](const std::string& path) {
-             RawDb(path).exec(
-                 "CREATE TABLE settings (key TEXT, type INTEGER, value);"
-                 "INSERT INTO settings VALUES ('TotalCoins', 0, 5)");
-         }},
         {"damaged pages",
          [](const std::string& path) {
-             {
-                 RawDb db(path);
-                 db.exec(
-                     "PRAGMA journal_mode = DELETE;"
-                     "CREATE TABLE settings (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT "
-                     "NULL, value) WITHOUT ROWID;"
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                     "2000) INSERT INTO settings SELECT 'key' || i, 2, printf('%.100c', 'x') "
-                     "FROM n");
-             }
+             writeBigSave(path);
              // Scribble over the pages after the header page.
              std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
              f.seekp(4096);
              const std::string junk(16 * 4096, '\x5a');
              f.write(junk.data(), std::streamsize(junk.size()));
+         }},
+        {"cut short",  // a copy that stopped half way
+         [](const std::string& path) {
+             writeBigSave(path);
+             fs::resize_file(path, fs::file_size(path) / 2);
          }},
     };
     const std::regex asideName(R"(settings\.db\.corrupt-\d{8}T\d{6}Z)");
@@ -376,6 +379,51 @@ TEST_F(SettingsStoreTest, UnusableFileIsMovedAsideAndReplacedByAnEmptyStore) {
         ASSERT_TRUE(store.open(dbPath()));
         EXPECT_EQ(store.GetInt("TotalCoins"), 7);
         EXPECT_EQ(errorsLogged(), 1u);
+    }
+}
+
+// SQLite reads these fine, so they are somebody's data: never moved, never written.
+TEST_F(SettingsStoreTest, ReadableFileThatIsNotOursIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        const char* sql;
+        std::vector<std::pair<std::string, int>> readable;
+    };
+    const Case cases[] = {
+        {"foreign database", "CREATE TABLE scores (name TEXT, points INTEGER)", {}},
+        {"settings table without its key",
+         "CREATE TABLE settings (key TEXT, type INTEGER, value);"
+         "INSERT INTO settings VALUES ('TotalCoins', 0, 5), ('CurrentGun3', 0, 1)",
+         {{"TotalCoins", 5}, {"CurrentGun3", 1}}},
+    };
+    // Characters that would end the path or start parameters in an SQLite URI.
+    const fs::path folder = dir_ / "saves ?mode=rwc#%41";
+    const std::string db = (folder / "settings.db").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(folder);
+        Logger::clear();
+        RawDb(db).exec(c.sql);
+        const std::string original = readFile(db);
+
+        SettingsStore store;
+        EXPECT_FALSE(store.open(db));
+        EXPECT_FALSE(store.isOpen());
+        ASSERT_EQ(store.entries().size(), c.readable.size());
+        for (const auto& [key, value] : c.readable) EXPECT_EQ(store.GetInt(key, -1), value) << key;
+        ASSERT_EQ(Logger::captured().size(), 1u);
+        EXPECT_EQ(Logger::captured()[0].level, LogLevel::Error);
+        EXPECT_TRUE(Logger::contains(db));
+
+        // The run goes on in memory; nothing reaches the file, nothing more is logged.
+        store.SetInt("TotalCoins", 900);
+        store.commit();
+        store.close();
+        EXPECT_EQ(store.GetInt("TotalCoins"), 900);
+        EXPECT_EQ(Logger::captured().size(), 1u);
+        EXPECT_TRUE(movedAside(folder).empty());
+        EXPECT_EQ(readFile(db), original);
     }
 }
 
@@ -520,6 +568,260 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
         EXPECT_FALSE(store.HasKey(fmt::format("a{}", frames + 1)));
         EXPECT_FALSE(store.HasKey(fmt::format("b{}", frames + 1)));
     }
+}
+
+// ---- Faults outside the file: the data folder, the disk, the process's rights and limits ----
+
+// One run of tests/helpers/store_launch: its exit status and output lines.
+struct Launch {
+    int status = -1;
+    std::vector<std::string> lines;
+
+    std::vector<std::string> starting(std::string_view prefix) const {
+        std::vector<std::string> out;
+        for (const auto& l : lines)
+            if (l.rfind(prefix, 0) == 0) out.push_back(l.substr(prefix.size()));
+        return out;
+    }
+    bool skipped() const { return status == 77; }
+};
+
+Launch launch(const std::string& path, std::vector<std::string> args) {
+    const std::string helper = GEARLOFT_HELPER_DIR "/store_launch";
+    args.insert(args.begin(), helper);
+    args.push_back(path);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    Launch out;
+    int fds[2];
+    if (::pipe(fds) != 0) return out;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        ::execv(helper.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        out.status = WEXITSTATUS(status);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        out.lines.push_back(text.substr(start, end - start));
+    return out;
+}
+
+// A small tmpfs of its own, to fill up or make read-only without touching the real disk.
+class SmallDisk {
+public:
+    explicit SmallDisk(fs::path at) : at_(std::move(at)) {
+        fs::create_directories(at_);
+        if (::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+            error_ = fmt::format(
+                "cannot mount a small tmpfs here ({}): this needs root with the "
+                "right to mount",
+                std::strerror(errno));
+    }
+    ~SmallDisk() {
+        if (error_.empty()) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    const std::string& error() const { return error_; }
+    const fs::path& path() const { return at_; }
+    void fill() {
+        const int fd = ::open((at_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const std::string block(4096, '\0');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        const int why = errno;
+        ::close(fd);
+        ASSERT_EQ(why, ENOSPC);
+    }
+    void unfill() { fs::remove(at_ / "filler"); }
+    void setReadOnly(bool readOnly) {
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        ASSERT_EQ(::mount(nullptr, at_.c_str(), nullptr, flags, nullptr), 0)
+            << std::strerror(errno);
+    }
+
+private:
+    fs::path at_;
+    std::string error_;
+};
+
+// The data folder of one launch fault test, for the functions that break and mend it.
+struct DataFolder {
+    fs::path dir;
+    std::string db;
+    SmallDisk* disk;  // when the folder is a small tmpfs of its own
+};
+
+void noChange(const DataFolder&) {}
+void fillDisk(const DataFolder& f) { f.disk->fill(); }
+void emptyDisk(const DataFolder& f) { f.disk->unfill(); }
+void mountReadOnly(const DataFolder& f) { f.disk->setReadOnly(true); }
+void mountWritable(const DataFolder& f) { f.disk->setReadOnly(false); }
+// The folder lets anyone rename the file, so only the file itself is out of reach.
+void lockFile(const DataFolder& f) {
+    fs::permissions(f.dir, fs::perms::all);
+    fs::permissions(f.db, fs::perms::none);
+}
+void unlockFile(const DataFolder& f) {
+    fs::permissions(f.db, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(f.dir, fs::perms::owner_all);
+}
+void lockFolder(const DataFolder& f) {
+    using fs::perms;
+    fs::permissions(f.dir, perms::owner_read | perms::owner_exec | perms::group_read |
+                               perms::group_exec | perms::others_read | perms::others_exec);
+}
+void unlockFolder(const DataFolder& f) { fs::permissions(f.dir, fs::perms::owner_all); }
+
+// A healthy save, a launch under a fault outside the file, then a normal launch.
+struct LaunchFault {
+    const char* name;
+    bool onSmallDisk;  // the data folder is a small tmpfs (full disk, read-only mount)
+    bool killedSave;   // the save was left by a killed game: its last frames only in the -wal
+    void (*apply)(const DataFolder&);
+    void (*undo)(const DataFolder&);
+    std::vector<std::string> args;  // of the failing launch
+    bool readable;                  // what the save holds can still be read under the fault
+};
+
+const LaunchFault kLaunchFaults[] = {
+    {"FullDisk", true, false, fillDisk, emptyDisk, {}, true},
+    {"UnreadableFile", false, false, lockFile, unlockFile, {"--as-nobody"}, false},
+    {"NoFileDescriptorLeft", false, false, noChange, noChange, {"--free-fds", "0"}, false},
+    {"OneFileDescriptorLeft", false, false, noChange, noChange, {"--free-fds", "1"}, true},
+    {"TwoFileDescriptorsLeft", false, false, noChange, noChange, {"--free-fds", "2"}, true},
+    {"ReadOnlyFolder", false, false, lockFolder, unlockFolder, {"--as-nobody"}, true},
+    {"ReadOnlyMount", true, false, mountReadOnly, mountWritable, {}, true},
+    {"ReadOnlyMountAfterAKill", true, true, mountReadOnly, mountWritable, {}, true},
+};
+
+void PrintTo(const LaunchFault& fault, std::ostream* out) { *out << fault.name; }
+
+class LaunchFaultTest : public SettingsStoreTest,
+                        public ::testing::WithParamInterface<LaunchFault> {};
+
+TEST_P(LaunchFaultTest, SaveStaysInPlaceAndTheNextLaunchFindsIt) {
+    const LaunchFault& fault = GetParam();
+    std::optional<SmallDisk> disk;
+    fs::path folder = dir_;
+    if (fault.onSmallDisk) {
+        disk.emplace(dir_ / "disk");
+        if (!disk->error().empty()) GTEST_SKIP() << disk->error();
+        folder = disk->path();
+    }
+    const std::string db = (folder / "settings.db").string();
+
+    // The healthy save.
+    if (fault.killedSave) {
+        const Launch first =
+            launch(db, {"--set", "TotalCoins=1500", "--set", "CurrentGun3=1", "--no-close"});
+        ASSERT_EQ(first.status, 0);
+        ASSERT_GT(fs::file_size(db + "-wal"), 0u);
+    } else {
+        SettingsStore store;
+        ASSERT_TRUE(store.open(db));
+        store.SetInt("TotalCoins", 1500);
+        store.SetInt("CurrentGun3", 1);
+    }
+    const std::string savedDb = readFile(db);
+    const std::string savedWal = readFile(db + "-wal");
+
+    const DataFolder data{folder, db, disk ? &*disk : nullptr};
+    fault.apply(data);
+    std::vector<std::string> args = fault.args;
+    args.insert(args.end(), {"--set", "Launches=1"});
+    const Launch failing = launch(db, args);
+    fault.undo(data);
+    if (failing.skipped()) GTEST_SKIP() << failing.lines.at(0);
+    ASSERT_EQ(failing.status, 0);
+
+    // The run goes on in memory with whatever it could read, and says so once.
+    EXPECT_EQ(failing.starting("open "), std::vector<std::string>{"0"});
+    const std::vector<std::string> progress = {"CurrentGun3 int 1", "TotalCoins int 1500"};
+    EXPECT_EQ(failing.starting("read "), fault.readable ? progress : std::vector<std::string>());
+    const auto after = failing.starting("after ");
+    EXPECT_NE(std::find(after.begin(), after.end(), "Launches int 1"), after.end());
+    const auto logged = failing.starting("log ");
+    ASSERT_EQ(logged.size(), 1u) << ::testing::PrintToString(logged);
+    EXPECT_EQ(logged[0].rfind("error ", 0), 0u) << logged[0];
+    EXPECT_NE(logged[0].find(db), std::string::npos) << logged[0];
+
+    // Untouched, in place.
+    EXPECT_TRUE(movedAside(folder).empty());
+    EXPECT_EQ(readFile(db), savedDb);
+    EXPECT_EQ(readFile(db + "-wal"), savedWal);
+
+    Logger::clear();
+    SettingsStore next;
+    ASSERT_TRUE(next.open(db));
+    EXPECT_EQ(next.GetInt("TotalCoins"), 1500);
+    EXPECT_EQ(next.GetInt("CurrentGun3"), 1);
+    EXPECT_FALSE(next.HasKey("Launches"));  // the failing run saved nothing
+    EXPECT_EQ(errorsLogged(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideFaults, LaunchFaultTest, ::testing::ValuesIn(kLaunchFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsStoreTest, DiskFillingUpWhileRunningLosesNoSavedProgress) {
+    SmallDisk disk(dir_ / "disk");
+    if (!disk.error().empty()) GTEST_SKIP() << disk.error();
+    const std::string db = (disk.path() / "settings.db").string();
+    // Big enough that every frame needs new pages in the journal.
+    const std::string bulk(16 * 1024, 'x');
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(db));
+    store.SetInt("TotalCoins", 1500);
+    store.commit();
+
+    disk.fill();
+    store.SetInt("TotalCoins", 200);
+    store.SetString("Livery", bulk);
+    store.commit();
+    store.SetInt("CurrentGun3", 1);
+    store.commit();
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_EQ(store.GetInt("TotalCoins"), 200);
+    EXPECT_EQ(errorsLogged(), 1u);
+
+    disk.unfill();
+    store.commit();
+    EXPECT_FALSE(store.hasPending());
+    EXPECT_TRUE(Logger::contains("again"));
+
+    // A full disk at exit loses that last frame only.
+    disk.fill();
+    store.SetInt("TotalCoins", 50);
+    store.SetString("PLayerName", bulk);
+    store.close();
+    EXPECT_EQ(errorsLogged(), 3u);  // the failed frame and the unsaved close
+    disk.unfill();
+
+    Logger::clear();
+    SettingsStore next;
+    ASSERT_TRUE(next.open(db));
+    EXPECT_EQ(next.GetInt("TotalCoins"), 200);
+    EXPECT_EQ(next.GetInt("CurrentGun3"), 1);
+    EXPECT_EQ(next.GetString("Livery"), bulk);
+    EXPECT_FALSE(next.HasKey("PLayerName"));
+    EXPECT_EQ(errorsLogged(), 0u);
+    EXPECT_TRUE(movedAside(disk.path()).empty());
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// A bounded, fixed-seed mutation run over the bundled scenes and prefabs, through the same
+// checks as the loader's fuzz target: every mutant loads, or fails with one LoadError naming
+// its file and leaves nothing behind. Mutations no file may contain must fail, and for the
+// mutation itself rather than something else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+
+#include "platform/core/reflection.h"
+#include "platform/runtime.h"
+#include "tests/content/load_check.h"
+
+using namespace eng;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Bundled {
+    std::string name;  // file name without its suffix
+    bool scene;
+    json doc;
+};
+
+std::vector<Bundled> bundledFiles() {
+    std::vector<Bundled> out;
+    for (auto& e : fs::recursive_directory_iterator(Runtime::defaultContentDir())) {
+        std::string file = e.path().filename().string();
+        for (const std::string suffix : {".scene.json", ".prefab.json"})
+            if (file.ends_with(suffix))
+                out.push_back({file.substr(0, file.size() - suffix.size()), suffix == ".scene.json",
+                               readJsonFile(e.path().string())});
+    }
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    return out;
+}
+
+// Where things are in a document, found once per file.
+struct Map {
+    std::vector<json::json_pointer> objects;     // game objects
+    std::vector<json::json_pointer> components;  // their components
+    std::vector<json::json_pointer> fields;      // component field values
+    std::vector<json::json_pointer> enumFields;  // ... of registered enum fields
+    std::vector<json::json_pointer> jsonObjects, numbers, refPaths, targets;
+};
+
+Map mapOf(const json& doc) {
+    Map m;
+    std::vector<json::json_pointer> stack;
+    for (size_t i = 0; i < doc["objects"].size(); ++i)
+        stack.push_back(json::json_pointer("/objects") / i);
+    while (!stack.empty()) {
+        auto at = stack.back();
+        stack.pop_back();
+        m.objects.push_back(at);
+        const json& o = doc[at];
+        if (o.contains("components"))
+            for (size_t i = 0; i < o["components"].size(); ++i) {
+                auto c = at / "components" / i;
+                m.components.push_back(c);
+                const TypeInfo* type = Registry::find(doc[c]["type"].get<std::string>());
+                for (auto& [key, value] : doc[c].items()) {
+                    if (key == "type") continue;
+                    m.fields.push_back(c / key);
+                    if (const FieldInfo* f = type ? type->field(key) : nullptr;
+                        f && f->kind == "enum")
+                        m.enumFields.push_back(c / key);
+                }
+            }
+        if (o.contains("children"))
+            for (size_t i = 0; i < o["children"].size(); ++i) stack.push_back(at / "children" / i);
+    }
+    // Every JSON value, for the kinds that do not care what the value means.
+    std::vector<std::pair<json::json_pointer, const json*>> all{{json::json_pointer(), &doc}};
+    while (!all.empty()) {
+        auto [at, v] = all.back();
+        all.pop_back();
+        if (v->is_number()) m.numbers.push_back(at);
+        if (v->is_object()) {
+            m.jsonObjects.push_back(at);
+            if (v->contains("ref") && (*v)["ref"].is_string()) m.refPaths.push_back(at / "ref");
+            if (v->contains("target") && (*v)["target"].is_string())
+                m.targets.push_back(at / "target");
+            for (auto& [key, value] : v->items()) all.push_back({at / key, &value});
+        } else if (v->is_array()) {
+            for (size_t i = 0; i < v->size(); ++i) all.push_back({at / i, &(*v)[i]});
+        }
+    }
+    return m;
+}
+
+struct Mutant {
+    std::string text;
+    std::optional<std::string> mustFailWith;  // a part of the message, for kinds never valid
+};
+
+class Mutator {
+public:
+    explicit Mutator(std::uint32_t seed) : rng_(seed) {}
+
+    // One mutant of each kind, or none where the file has nothing of that kind.
+    std::vector<std::pair<std::string, Mutant>> all(const json& doc, const Map& m) {
+        std::vector<std::pair<std::string, Mutant>> out;
+        auto add = [&](const char* kind, std::optional<Mutant> mu) {
+            if (mu) out.emplace_back(kind, std::move(*mu));
+        };
+        add("wrong type", wrongType(doc, m));
+        add("missing key", missingKey(doc, m));
+        add("unknown key", unknownKey(doc, m));
+        add("duplicate id", duplicateId(doc, m));
+        add("duplicate name", duplicateName(doc, m));
+        add("huge number", hugeNumber(doc, m));
+        add("number beyond a double", beyondDouble(doc, m));
+        add("enum out of range", enumOutOfRange(doc, m));
+        add("deep value", deepValue(doc, m));
+        add("deep children", deepChildren(doc, m));
+        add("broken reference", brokenReference(doc, m));
+        return out;
+    }
+
+private:
+    template <class V>
+    const typename V::value_type* pick(const V& v) {
+        return v.empty() ? nullptr : &v[rng_() % v.size()];
+    }
+    static std::string text(const json& d) { return d.dump(1); }
+
+    std::optional<Mutant> wrongType(json d, const Map& m) {
+        auto at = pick(m.fields);
+        if (!at) return {};
+        static const json kinds[] = {0, 2.5, "text", true, nullptr, json::array(), json::object()};
+        json v;
+        do v = kinds[rng_() % std::size(kinds)];
+        while (v.type() == d[*at].type());
+        d[*at] = v;
+        return Mutant{text(d), {}};
+    }
+    std::optional<Mutant> missingKey(json d, const Map& m) {
+        auto at = pick(m.jsonObjects);
+        if (!at || d[*at].empty()) return {};
+        auto it = d[*at].begin();
+        std::advance(it, rng_() % d[*at].size());
+        d[*at].erase(it.key());
+        return Mutant{text(d), {}};
+    }
+    std::optional<Mutant> unknownKey(json d, const Map& m) {
+        auto at = pick(m.jsonObjects);
+        d[*at]["zzUnknown"] = 1;
+        return Mutant{text(d), "zzUnknown"};
+    }
+    std::optional<Mutant> duplicateId(json d, const Map& m) {
+        if (m.objects.size() < 2) return {};
+        auto a = pick(m.objects), b = pick(m.objects);
+        while (a == b) b = pick(m.objects);
+        d[*a]["id"] = d[*b]["id"] = "twice";
+        return Mutant{text(d), "is already the id of"};
+    }
+    std::optional<Mutant> duplicateName(json d, const Map& m) {
+        auto a = pick(m.objects), b = pick(m.objects);
+        if (!a || !d[*b].contains("name")) return {};
+        d[*a]["name"] = d[*b]["name"];
+        return Mutant{text(d), {}};
+    }
+    std::optional<Mutant> hugeNumber(json d, const Map& m) {
+        auto at = pick(m.numbers);
+        if (!at) return {};
+        static const json huge[] = {1e300,        -1e300,        1e39,
+                                    4294967296LL, -2147483649LL, 18446744073709551615ULL};
+        d[*at] = huge[rng_() % std::size(huge)];
+        return Mutant{text(d), {}};
+    }
+    // JSON text can spell a number no double holds; the library would read it as infinity.
+    std::optional<Mutant> beyondDouble(json d, const Map& m) {
+        auto at = pick(m.numbers);
+        if (!at) return {};
+        d[*at] = 123456.75;
+        std::string t = text(d);
+        t.replace(t.find("123456.75"), 9, rng_() % 2 ? "1e400" : "-1e400");
+        return Mutant{t, "number overflow"};
+    }
+    std::optional<Mutant> enumOutOfRange(json d, const Map& m) {
+        auto at = pick(m.enumFields);
+        if (!at) return {};
+        d[*at] = rng_() % 2 ? 99 : -1;
+        return Mutant{text(d), "unknown enum value"};
+    }
+    std::optional<Mutant> deepValue(json d, const Map& m) {
+        auto at = pick(m.fields);
+        if (!at) return {};
+        d[*at] = 123456.75;
+        std::string t = text(d);
+        const size_t n = 300 + rng_() % 5000;
+        t.replace(t.find("123456.75"), 9, std::string(n, '[') + "0" + std::string(n, ']'));
+        return Mutant{t, "nested deeper than"};
+    }
+    std::optional<Mutant> deepChildren(json d, const Map& m) {
+        auto at = pick(m.objects);
+        json chain = {{"name", "Deep"}};
+        for (int i = 0; i < kMaxObjectDepth; ++i) chain = {{"name", "Deep"}, {"children", {chain}}};
+        d[*at]["children"] = json::array({chain});
+        return Mutant{text(d), "objects nest deeper than"};
+    }
+    std::optional<Mutant> brokenReference(json d, const Map& m) {
+        std::vector<json::json_pointer> refs = m.refPaths;
+        refs.insert(refs.end(), m.targets.begin(), m.targets.end());
+        auto at = pick(refs);
+        if (!at) return {};
+        d[*at] = d[*at].get<std::string>() + "/Missing";
+        return Mutant{text(d), "Missing"};
+    }
+
+    std::mt19937 rng_;
+};
+
+TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
+    constexpr int kRounds = 10;
+    Mutator mutator(20240607);
+    int loaded = 0, refused = 0;
+    for (const Bundled& file : bundledFiles()) {
+        const Map map = mapOf(file.doc);
+        for (int round = 0; round < kRounds; ++round)
+            for (auto& [kind, mutant] : mutator.all(file.doc, map)) {
+                SCOPED_TRACE(file.name + ", " + kind + ", round " + std::to_string(round));
+                auto r = gearloft::testing::checkContentLoad(mutant.text, file.name);
+                ASSERT_EQ(r.broken, "") << mutant.text.substr(0, 2000);
+                const std::string& error = file.scene ? r.sceneError : r.prefabError;
+                (error.empty() ? loaded : refused)++;
+                if (mutant.mustFailWith) {
+                    EXPECT_NE(error.find(*mutant.mustFailWith), std::string::npos)
+                        << "expected a failure naming \"" << *mutant.mustFailWith
+                        << "\", got: " << (error.empty() ? "loaded" : error);
+                }
+            }
+    }
+    // Both outcomes occur, or the run tests less than it seems to.
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// Duplicates across files: a second file for a scene, or a second scene at a build index.
+TEST(ContentMutation, DuplicateScenesAcrossBundledFilesAreRefused) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("gl-dup-scenes-" + std::to_string(::getpid()));
+    for (const Bundled& file : bundledFiles()) {
+        if (!file.scene) continue;
+        for (bool renamed : {false, true}) {
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+            fs::copy(Runtime::defaultContentDir() + "/scenes", dir);
+            json copy = file.doc;
+            if (renamed) copy["scene"] = "Copy";  // keeps the build index
+            std::ofstream(dir / "Copy.scene.json") << copy.dump(1);
+            SceneManager::clearRegistry();
+            try {
+                registerSceneFolder(dir.string());
+                ADD_FAILURE() << file.name << (renamed ? " renamed" : "") << ": registered twice";
+            } catch (const LoadError& e) {
+                std::string what = e.what();
+                EXPECT_TRUE(what.find("is already registered from") != std::string::npos ||
+                            what.find("is already taken by") != std::string::npos)
+                    << what;
+            }
+        }
+    }
+    SceneManager::clearRegistry();
+    fs::remove_all(dir);
+}
+
+}  // namespace

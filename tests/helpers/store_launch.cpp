@@ -1,0 +1,140 @@
+// Child process for the store's data-folder tests: one launch of the game's store, optionally
+// as a user without rights or with few file descriptors left, which the test process itself
+// cannot safely become. Prints what it read, what it holds after its writes, and its log:
+//   open 0|1
+//   read KEY TYPE VALUE      (one line per setting after open)
+//   after KEY TYPE VALUE     (one line per setting after the writes, a few frames later)
+//   log LEVEL TEXT           (every line the store logged)
+// With --no-close it ends like a killed game, leaving its last frames in the journal.
+// Exits 77 when the machine does not allow the requested condition.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/store/settings_store.h"
+
+namespace {
+
+constexpr int kSkip = 77;
+constexpr uid_t kNobody = 65534;
+
+[[noreturn]] void skip(const std::string& why) {
+    std::printf("skip %s\n", why.c_str());
+    std::exit(kSkip);
+}
+
+void dropPrivileges() {
+    if (::geteuid() != 0) return;  // already a user that permissions apply to
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        skip(fmt::format("cannot become an unprivileged user: {}", std::strerror(errno)));
+    if (::setuid(0) == 0) skip("dropping root did not stick");
+}
+
+// Uses up every descriptor but `spare` under a low limit; returns the fillers to close later.
+std::vector<int> leaveFreeDescriptors(int spare) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 64);
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        skip(fmt::format("cannot lower the descriptor limit: {}", std::strerror(errno)));
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+    if (errno != EMFILE || int(fillers.size()) < spare) skip("cannot use up the descriptors");
+    for (int i = 0; i < spare; ++i) {
+        ::close(fillers.back());
+        fillers.pop_back();
+    }
+    return fillers;
+}
+
+void print(const char* label, const eng::SettingsStore& store) {
+    for (const auto& e : store.entries()) {
+        switch (e.type) {
+            case eng::SettingsStore::Type::Int:
+                std::printf("%s %s int %d\n", label, e.key.c_str(), e.i);
+                break;
+            case eng::SettingsStore::Type::Float:
+                std::printf("%s %s float %.9g\n", label, e.key.c_str(), double(e.f));
+                break;
+            case eng::SettingsStore::Type::String:
+                std::printf("%s %s string %s\n", label, e.key.c_str(), e.s.c_str());
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string path;
+    bool asNobody = false;
+    bool noClose = false;
+    int freeFds = -1;
+    std::vector<std::pair<std::string, int>> writes;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--as-nobody") {
+            asNobody = true;
+        } else if (arg == "--no-close") {
+            noClose = true;
+        } else if (arg == "--free-fds" && i + 1 < argc) {
+            freeFds = std::atoi(argv[++i]);
+        } else if (arg == "--set" && i + 1 < argc) {
+            const std::string kv = argv[++i];
+            const auto eq = kv.find('=');
+            if (eq == std::string::npos) return 2;
+            writes.emplace_back(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
+        } else if (path.empty() && arg.rfind("--", 0) != 0) {
+            path = arg;
+        } else {
+            std::fprintf(
+                stderr,
+                "usage: store_launch [--as-nobody] [--free-fds N] [--no-close] [--set KEY=INT]... "
+                "<settings.db>\n");
+            return 2;
+        }
+    }
+    if (path.empty()) return 2;
+
+    eng::Logger::setEcho(false);
+    // Let the sanitizers' first look at the log's file object happen while descriptors are left.
+    eng::Logger::closeFile();
+    if (asNobody) dropPrivileges();
+    std::vector<int> fillers;
+    if (freeFds >= 0) fillers = leaveFreeDescriptors(freeFds);
+
+    {
+        eng::SettingsStore store;
+        std::printf("open %d\n", store.open(path) ? 1 : 0);
+        print("read", store);
+        // A few frames of play, each saving at its end.
+        for (int frame = 0; frame < 3; ++frame) {
+            for (const auto& [key, value] : writes) store.SetInt(key, value);
+            store.commit();
+        }
+        print("after", store);
+        std::fflush(stdout);
+        if (noClose) ::_exit(0);
+        store.close();
+    }
+    for (int fd : fillers) ::close(fd);
+
+    for (const auto& line : eng::Logger::captured()) {
+        const char* level = line.level == eng::LogLevel::Error     ? "error"
+                            : line.level == eng::LogLevel::Warning ? "warning"
+                                                                   : "info";
+        std::printf("log %s %s\n", level, line.text.c_str());
+    }
+    return 0;
+}
