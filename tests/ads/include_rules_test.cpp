@@ -1,5 +1,5 @@
-// The ad service sits below the screens that use it: the menu's and the HUD's code include
-// ads/, so ads/ reaching back into shell/ would tie the two folders into one.
+// The ad service sits below the screens that use it: the menu's code includes ads/, so ads/
+// reaching back into shell/ would tie the two folders into one.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
