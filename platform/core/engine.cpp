@@ -653,6 +653,21 @@ void Engine::applySceneLoad() {
 
 // ---- the frame -------------------------------------------------------------------------------
 
+// One frame, in this order (tests/core/lifecycle_test.cpp holds it to this):
+//  1. a requested scene load: the old scene goes, the new one is built and awake;
+//  2. the clocks move on (game time scaled by the time scale);
+//  3. Start of each behaviour that was waiting when this step began;
+//  4. the fixed steps the game time owes, none while the time scale is 0, each with
+//     FixedUpdate, the physics hooks, then the sequences waiting for a fixed step;
+//  5. the input hooks;
+//  6. Update;
+//  7. the sequences whose wait is over, then the delayed calls that are due;
+//  8. LateUpdate;
+//  9. the render hooks;
+// 10. the sequences waiting for the end of the frame;
+// 11. deferred destroys (OnDisable, then OnDestroy);
+// 12. the end-of-frame hooks (the frame's saves).
+// Awake and OnEnable are not steps: they run when an object is made or shown.
 void Engine::frame(double realDelta) {
     auto& w = world();
     ++Time::frame_;
