@@ -48,6 +48,9 @@ public:
 protected:
     explicit Collider(Shape s);
     void shapeChanged();
+    // Sets a size and rebuilds the shape; a value that is not finite is refused with a warning.
+    void setShapeValue(float& field, float v, const char* what);
+    void setShapeValue(Vector3& field, Vector3 v, const char* what);
 
 private:
     friend struct physics_detail::Access;

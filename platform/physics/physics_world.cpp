@@ -1120,11 +1120,20 @@ void Collider::setIsTrigger(bool t) {
     shapeChanged();
 }
 
-void Collider::setCenter(Vector3 c) {
-    if (!finite(c)) return refuse(*this, "center must be finite");
-    if (c == center_) return;
-    center_ = c;
+void Collider::setShapeValue(float& field, float v, const char* what) {
+    if (!std::isfinite(v)) return refuse(*this, fmt::format("{} must be finite", what));
+    field = v;
     shapeChanged();
+}
+
+void Collider::setShapeValue(Vector3& field, Vector3 v, const char* what) {
+    if (!finite(v)) return refuse(*this, fmt::format("{} must be finite", what));
+    field = v;
+    shapeChanged();
+}
+
+void Collider::setCenter(Vector3 c) {
+    if (c != center_) setShapeValue(center_, c, "center");
 }
 
 RigidBody* Collider::attachedRigidBody() const {
@@ -1132,29 +1141,10 @@ RigidBody* Collider::attachedRigidBody() const {
     return rec_ && rec_->owner ? rec_->owner->rb : nullptr;
 }
 
-void BoxCollider::setSize(Vector3 s) {
-    if (!finite(s)) return refuse(*this, "size must be finite");
-    size_ = s;
-    shapeChanged();
-}
-
-void SphereCollider::setRadius(float r) {
-    if (!std::isfinite(r)) return refuse(*this, "radius must be finite");
-    radius_ = r;
-    shapeChanged();
-}
-
-void CapsuleCollider::setRadius(float r) {
-    if (!std::isfinite(r)) return refuse(*this, "radius must be finite");
-    radius_ = r;
-    shapeChanged();
-}
-
-void CapsuleCollider::setHeight(float h) {
-    if (!std::isfinite(h)) return refuse(*this, "height must be finite");
-    height_ = h;
-    shapeChanged();
-}
+void BoxCollider::setSize(Vector3 s) { setShapeValue(size_, s, "size"); }
+void SphereCollider::setRadius(float r) { setShapeValue(radius_, r, "radius"); }
+void CapsuleCollider::setRadius(float r) { setShapeValue(radius_, r, "radius"); }
+void CapsuleCollider::setHeight(float h) { setShapeValue(height_, h, "height"); }
 
 void CapsuleCollider::setDirection(int axis) {
     if (axis < 0 || axis > 2)
