@@ -22,6 +22,7 @@
 #include "platform/core/time.h"
 #include "platform/runtime.h"
 #include "platform/services/services.h"
+#include "world/developer_option.h"
 
 namespace gearloft {
 namespace {
@@ -35,6 +36,7 @@ struct Options {
     bool fresh = false;
     bool offline = false;
     std::optional<double> seconds;
+    bool dev = false;
 };
 
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -85,6 +87,7 @@ int runMain(int argc, char** argv) {
     app.add_option("--data-dir", o.dataDir, "where saves and the log go")->type_name("DIR");
     app.add_flag("--fresh", o.fresh, "erase the saved progress first");
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
+    app.add_flag("--dev", o.dev, "developer tools in the open world (test-mode keys)");
     CLI::Validator seconds(
         [](std::string& s) -> std::string {
             double v = 0;
@@ -102,6 +105,7 @@ int runMain(int argc, char** argv) {
         int code = app.exit(e);  // prints help, or the error to stderr
         return code == 0 ? 0 : 2;
     }
+    DeveloperOption::enabled = o.dev;
 
     // Read the script before anything touches the data folder, so a typo changes nothing.
     std::ifstream script;

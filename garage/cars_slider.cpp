@@ -1,0 +1,9 @@
+#include "garage/cars_slider.h"
+
+#include "platform/core/reflection.h"
+
+namespace gearloft {
+
+REGISTER(CarsSliderHandler).field("isCallBack", &CarsSliderHandler::isCallBack);
+
+}  // namespace gearloft

@@ -1,0 +1,15 @@
+#include "world/checkpoint.h"
+
+#include "platform/core/log.h"
+#include "platform/core/reflection.h"
+
+namespace gearloft {
+
+REGISTER(Checkpoint).field("CheckpointActivated", &Checkpoint::CheckpointActivated);
+
+void Checkpoint::OnTriggerEnter(eng::Collider*) {
+    eng::Debug::Log("Activate");
+    CheckpointActivated.Invoke();
+}
+
+}  // namespace gearloft

@@ -1,0 +1,292 @@
+#include "world/drag_race.h"
+
+#include <fmt/format.h>
+
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/time.h"
+#include "platform/physics/physics.h"
+#include "platform/render/particle_system.h"
+#include "view/countdown_timer.h"
+#include "view/rotators.h"
+#include "world/gameplay_hud.h"
+#include "world/gameplay_manager.h"
+#include "world/player_triggers.h"
+#include "world/world_objects.h"
+
+namespace gearloft {
+using namespace eng;
+using namespace gearloft::world;
+using R = DragRaceManager;
+using A = DragRaceMovementAi;
+
+REGISTER_RECORD(DragRaceLevels)
+    .field("lvlObject", &DragRaceLevels::lvlObject)
+    .field("playerSpawnPosition", &DragRaceLevels::playerSpawnPosition)
+    .field("aiCarSpawnPosition", &DragRaceLevels::aiCarSpawnPosition)
+    .field("finishPoint", &DragRaceLevels::finishPoint)
+    .field("arrows", &DragRaceLevels::arrows);
+
+REGISTER(DragRaceLevelId).field("LevelId", &DragRaceLevelId::LevelId);
+
+REGISTER(DragRaceManager)
+    .instance(&R::instance)
+    .field("ary_cars", &R::ary_cars)
+    .field("ary_dragRaceLevels", &R::ary_dragRaceLevels)
+    .field("currentDragRaceLevel", &R::currentDragRaceLevel)
+    .field("randomAiCarNum", &R::randomAiCarNum)
+    .field("isRaceFail", &R::isRaceFail)
+    .method("Init", &R::Init)
+    .method("go", &R::go)
+    .method("FinishResult", &R::FinishResult)
+    .method("FailResult", &R::FailResult);
+
+REGISTER(DragRaceMovementAi)
+    .field("acceleration", &A::acceleration)
+    .field("maxSpeed", &A::maxSpeed)
+    .field("currentSpeed", &A::currentSpeed)
+    .field("ary_wheels", &A::ary_wheels)
+    .field("isStop", &A::isStop)
+    .method("StartRace", &A::StartRace)
+    .method("StartDragRaceAi", &A::StartDragRaceAi)
+    .method("StopCar", &A::StopCar)
+    .method("StartCar", &A::StartCar)
+    .method("StopWheelsRotate", &A::StopWheelsRotate)
+    .method("StartWheelsRotate", &A::StartWheelsRotate);
+
+REGISTER(FailTriggerForAiCar);
+
+namespace {
+constexpr float kStartDelay = 5;
+constexpr float kRaceSeconds = 30;
+// The car is put back this far beside the race point's child 0.
+const Vector3 kBesidePoint{5, 1, 0};
+
+GameObject* child(const Ref<GameObject>& o, int i) {
+    if (!o || i >= o->transform()->childCount()) return nullptr;
+    return o->transform()->GetChild(i)->gameObject();
+}
+}  // namespace
+
+// ---- the manager -----------------------------------------------------------------------------
+
+GameObject* DragRaceManager::opponent() const { return entry(ary_cars, randomAiCarNum); }
+
+DragRaceMovementAi* DragRaceManager::opponentAi() const {
+    GameObject* car = opponent();
+    return car ? car->GetComponent<DragRaceMovementAi>() : nullptr;
+}
+
+void DragRaceManager::MeetRacePoint(GameObject* point) {
+    auto* id = point->GetComponent<DragRaceLevelId>();
+    if (!id || id->LevelId < 0 || size_t(id->LevelId) >= ary_dragRaceLevels.size()) {
+        Debug::LogWarning(fmt::format("drag-race point \"{}\" names no race track", point->path()));
+        return;
+    }
+    if (auto hud = UiManager_Game::instance) hud->OnTriggerDragRacePoint();
+    if (auto gm = Gamemanager::instance) gm->dragRacePickupPosition = point;
+    currentDragRaceLevel = ary_dragRaceLevels[size_t(id->LevelId)];
+}
+
+void DragRaceManager::Init() {
+    randomAiCarNum = Random::Range(0, int(ary_cars.size()));
+    auto gm = Gamemanager::instance;
+    if (!gm || !shown(gm->gameManager_Player_Car_UI)) return;
+    auto hud = UiManager_Game::instance;
+    const DragRaceLevels& level = currentDragRaceLevel;
+    GameObject* ai = opponent();
+
+    show(gm->gameManager_Player_Car_UI, false);
+    if (hud) {
+        show(hud->btn_sitOut, false);
+        show(hud->pnl_123, true);
+    }
+    show(gm->Player_Car_Cam, false);
+    show(child(ai, 0), true);
+
+    show(gm->currentCar, false);
+    show(level.lvlObject, true);
+    gm->SetCarPositionAndRotation_Kivex(level.playerSpawnPosition.get());
+
+    if (ai && level.aiCarSpawnPosition) {
+        const Transform* spawn = level.aiCarSpawnPosition->transform();
+        Vector3 at = spawn->position();
+        at.y = ai->transform()->position().y;
+        ai->transform()->SetPositionAndRotation(at, spawn->rotation());
+    }
+    show(ai, true);
+    show(gm->currentCar, true);
+    gm->SetCarRunnigStatus(RunnigStatus::CanGoNow);
+
+    if (hud) show(hud->pnl_dragRace, false);
+    gm->setNavigationCanvas(false);
+    if (hud) show(hud->pnl_timer, true);
+    show(gm->DragRacePickupsPack, false);
+    isRaceFail = false;
+    raceOpen_ = true;
+    StartCoroutine(go());
+}
+
+Routine DragRaceManager::go() {
+    co_await WaitSeconds{kStartDelay};
+    if (auto hud = UiManager_Game::instance)
+        if (auto* timer = findOn<Timer_Kivex>(hud->pnl_timer)) timer->timeLeft = kRaceSeconds;
+    if (DragRaceMovementAi* ai = opponentAi()) {
+        ai->setEnabled(true);
+        ai->StartDragRaceAi();
+    }
+}
+
+void DragRaceManager::HaltOpponent() {
+    if (DragRaceMovementAi* ai = opponentAi()) {
+        ai->isStop = true;
+        ai->StopWheelsRotate();
+        ai->currentSpeed = 0;
+    }
+}
+
+Routine DragRaceManager::FinishResult() {
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || isRaceFail || !raceOpen_)
+        co_return;
+    raceOpen_ = false;
+    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    show(child(currentDragRaceLevel.finishPoint, 0), false);
+    if (auto* effect = findOn<ParticleSystem>(child(currentDragRaceLevel.finishPoint, 1)))
+        effect->Play();
+    show(hud->pnl_timer, false);
+    show(hud->pnl_dragRaceFinish, true);
+    HaltOpponent();
+    hud->InitFakeLoading("");
+    auto closed = [hud] { return !hud || !shown(hud->pnl_dragRaceFinish); };
+    co_await WaitUntil{closed};
+    ReturnToWorld(true);
+}
+
+Routine DragRaceManager::FailResult() {
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || !raceOpen_) co_return;
+    raceOpen_ = false;
+    isRaceFail = true;
+    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    show(hud->pnl_timer, false);
+    hud->InitFakeLoading("");
+    show(hud->pnl_dragRaceFail, true);
+    HaltOpponent();
+    auto closed = [hud] { return !hud || !shown(hud->pnl_dragRaceFail); };
+    co_await WaitUntil{closed};
+    ReturnToWorld(false);
+}
+
+void DragRaceManager::ReturnToWorld(bool won) {
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    if (!gm) return;
+    const DragRaceLevels& level = currentDragRaceLevel;
+    GameObject* ai = opponent();
+    gm->Show_Intertial_Ad();
+    gm->Hide_MREC_Ad();
+    if (hud) show(hud->fade_kivex, true);
+    show(ai, false);
+    show(level.lvlObject, false);
+    gm->SetCarPositionAndRotation_Kivex(gm->dragRacePickupPosition.get());
+    if (GameObject* car = gm->currentCar.get()) {
+        car->SetActive(false);
+        if (GameObject* mark = child(gm->dragRacePickupPosition, 0))
+            car->transform()->SetPositionAndRotation(mark->transform()->position() + kBesidePoint,
+                                                     mark->transform()->rotation());
+        car->SetActive(true);
+    }
+    gm->SetCarRunnigStatus(RunnigStatus::CanGoNow);
+    if (won && hud) hud->AddPlayerCoins(kWinCoins);
+    show(gm->DummyBikesPack, true);
+    show(gm->DummyCarsPack, true);
+    show(gm->DragRacePickupsPack, true);
+    gm->setNavigationCanvas(true);
+    show(child(ai, 0), false);
+    show(level.arrows, false);
+    if (hud) show(hud->btn_sitOut, true);
+    show(child(level.finishPoint, 0), true);
+}
+
+// ---- the opponent -----------------------------------------------------------------------------
+
+void DragRaceMovementAi::OnEnable() {
+    isStop = false;
+    currentSpeed = 0;
+    StopWheelsRotate();
+}
+
+Routine DragRaceMovementAi::StartRace() {
+    // The countdown's end gives the player the car camera back: only then does it go.
+    auto playerReady = [] {
+        auto gm = Gamemanager::instance;
+        return gm && shown(gm->Player_Car_Cam);
+    };
+    co_await WaitUntil{playerReady};
+    StartWheelsRotate();
+    if (auto race = DragRaceManager::instance) show(race->currentDragRaceLevel.arrows, true);
+    while (!isStop) {
+        // Capped before this frame's gain, so a move may be a frame's acceleration over.
+        if (currentSpeed > maxSpeed) currentSpeed = maxSpeed;
+        const float dt = Time::deltaTime();
+        currentSpeed += acceleration * dt;
+        Transform* t = transform();
+        t->setPosition(t->position() + t->forward() * (currentSpeed * dt));
+        co_await NextFrame{};
+    }
+}
+
+// One drive at a time: a hold and release between two of its frames would otherwise leave
+// the old drive running beside the new one.
+void DragRaceMovementAi::StartDragRaceAi() {
+    StopCoroutine(race_);
+    race_ = StartCoroutine(StartRace());
+}
+
+void DragRaceMovementAi::StopWheelsRotate() {
+    for (auto& w : ary_wheels)
+        if (w) w->setEnabled(false);
+}
+
+void DragRaceMovementAi::StartWheelsRotate() {
+    for (auto& w : ary_wheels)
+        if (w) w->setEnabled(true);
+}
+
+void DragRaceMovementAi::StopCar() {
+    auto race = DragRaceManager::instance;
+    DragRaceMovementAi* ai = race ? race->opponentAi() : this;
+    if (!ai) return;
+    ai->StopWheelsRotate();
+    ai->isStop = true;
+}
+
+void DragRaceMovementAi::StartCar() {
+    auto race = DragRaceManager::instance;
+    DragRaceMovementAi* ai = race ? race->opponentAi() : this;
+    if (!ai) return;
+    ai->StartWheelsRotate();
+    ai->isStop = false;
+    ai->currentSpeed = 0;
+    ai->StartDragRaceAi();
+}
+
+void DragRaceMovementAi::OnTriggerStay(Collider* other) {
+    if (other->gameObject()->tag == tags::Player) StopCar();
+}
+
+void DragRaceMovementAi::OnTriggerExit(Collider* other) {
+    if (other->gameObject()->tag == tags::Player) StartCar();
+}
+
+// ---- the opponent's finish ----------------------------------------------------------------------
+
+void FailTriggerForAiCar::OnTriggerEnter(Collider* other) {
+    if (other->gameObject()->tag != tags::AiCar) return;
+    if (auto race = DragRaceManager::instance) StartCoroutine(race->FailResult());
+}
+
+}  // namespace gearloft

@@ -1,0 +1,108 @@
+#pragma once
+// The drag race: a straight race of the player's car against one opponent drawn from a few,
+// entered from drag-race points in the world. A win pays 150 coins; each race has one
+// result, the first to be reached.
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/reflection.h"
+#include "platform/core/routine.h"
+
+namespace eng {
+class Collider;
+}
+
+namespace gearloft {
+
+class CinematicRotation_Kivex;
+class DragRaceMovementAi;
+
+// One race track.
+struct DragRaceLevels : eng::Record {
+    eng::Ref<eng::GameObject> lvlObject;            // scenery and triggers, shown for the race
+    eng::Ref<eng::GameObject> playerSpawnPosition;  // where the player's car starts
+    eng::Ref<eng::GameObject> aiCarSpawnPosition;   // the opponent's start; it keeps its height
+    // Child 0 marks the finish outside a win; child 1 carries the win's particle effect.
+    eng::Ref<eng::GameObject> finishPoint;
+    eng::Ref<eng::GameObject> arrows;  // shown from the opponent's start to the result
+};
+
+// On each drag-race point: the track it opens.
+class DragRaceLevelId : public eng::Behaviour {
+public:
+    int LevelId = 0;  // index into DragRaceManager::ary_dragRaceLevels
+};
+
+class DragRaceManager : public eng::Behaviour {
+public:
+    static inline eng::Ref<DragRaceManager> instance;
+    static constexpr int kWinCoins = 150;
+
+    // The opponents; each tagged "AiCar", with a DragRaceMovementAi and, as child 0, the view
+    // shown only while it races.
+    std::vector<eng::Ref<eng::GameObject>> ary_cars;
+    std::vector<DragRaceLevels> ary_dragRaceLevels;
+    DragRaceLevels currentDragRaceLevel;
+    int randomAiCarNum = 0;
+    bool isRaceFail = false;  // the opponent won the current race
+
+    void Awake() override { instance = this; }
+
+    // Sets a race up on the track of the point last entered; does nothing beyond drawing the
+    // opponent unless the player is driving a car.
+    void Init();
+    eng::Routine go();
+    eng::Routine FinishResult();
+    eng::Routine FailResult();
+
+    // The player's car at a drag-race point: its offer, and the point and track recorded. A
+    // point that names no track is refused with a warning.
+    void MeetRacePoint(eng::GameObject* point);
+
+    // This race's opponent; null when there is none.
+    eng::GameObject* opponent() const;
+    DragRaceMovementAi* opponentAi() const;
+
+private:
+    void HaltOpponent();
+    // Back on the road beside the point the race was entered from.
+    void ReturnToWorld(bool won);
+    // From set-up to the first result; a second arrival, or one outside a race, counts for
+    // nothing.
+    bool raceOpen_ = false;
+};
+
+// Drives an opponent straight ahead, faster each frame up to about its top speed.
+class DragRaceMovementAi : public eng::Behaviour {
+public:
+    float acceleration = 0;  // units per second squared
+    float maxSpeed = 0;      // units per second
+    float currentSpeed = 0;
+    std::vector<eng::Ref<CinematicRotation_Kivex>> ary_wheels;  // enabled: the wheels turn
+    bool isStop = false;
+
+    void OnEnable() override;
+    void OnTriggerStay(eng::Collider* other) override;
+    void OnTriggerExit(eng::Collider* other) override;
+
+    // Waits for the player's car camera, then drives until isStop.
+    eng::Routine StartRace();
+    // Starts StartRace on this car, in place of one already running.
+    void StartDragRaceAi();
+    // Halt, and restart from standstill, the race's opponent.
+    void StopCar();
+    void StartCar();
+    void StopWheelsRotate();
+    void StartWheelsRotate();
+
+private:
+    eng::Coroutine race_;
+};
+
+// At the opponent's finish: its arrival loses the race for the player.
+class FailTriggerForAiCar : public eng::Behaviour {
+public:
+    void OnTriggerEnter(eng::Collider* other) override;
+};
+
+}  // namespace gearloft

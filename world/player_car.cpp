@@ -1,0 +1,262 @@
+#include "world/player_car.h"
+
+#include <stdexcept>
+
+#include "platform/core/asset_cache.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/reflection.h"
+#include "platform/core/scene_file.h"
+#include "platform/physics/physics.h"
+#include "platform/vehicles/chase_camera.h"
+#include "platform/vehicles/vehicle_controller.h"
+#include "world/drag_race.h"
+#include "world/gameplay_hud.h"
+#include "world/gameplay_manager.h"
+#include "world/garage_link.h"
+#include "world/player_triggers.h"
+#include "world/world_objects.h"
+
+namespace gearloft {
+using namespace eng;
+using namespace gearloft::world;
+using D = VL_Player_Car_Data;
+using P = VL_Player_Car;
+
+REGISTER_RECORD(VL_Player_Car_Data)
+    .field("Car_Name", &D::Car_Name)
+    .field("Body_Color_value", &D::Body_Color_value)
+    .field("AllowRim_Value", &D::AllowRim_Value)
+    .field("FrontSuspension_Value", &D::FrontSuspension_Value)
+    .field("RearSuspension_Value", &D::RearSuspension_Value)
+    .field("Front_Camber_Value", &D::Front_Camber_Value)
+    .field("Rear_Camber_Value", &D::Rear_Camber_Value)
+    .field("Break_Power", &D::Break_Power)
+    .field("speed", &D::speed)
+    .field("Car_NOS", &D::Car_NOS)
+    .field("Car_Turbo", &D::Car_Turbo)
+    .field("Colors", &D::Colors);
+
+REGISTER(VL_Player_Car)
+    .field("Player_Car_Sit_Pos", &P::Player_Car_Sit_Pos)
+    .field("Player_Car_Driver", &P::Player_Car_Driver)
+    .field("Player_Car_Data", &P::Player_Car_Data)
+    .field("Car_Controller", &P::Car_Controller)
+    .field("Car_Body", &P::Car_Body)
+    .field("ary_FL_Tyres_Rims", &P::ary_FL_Tyres_Rims)
+    .field("ary_FR_Tyres_Rims", &P::ary_FR_Tyres_Rims)
+    .field("ary_RL_Tyres_Rims", &P::ary_RL_Tyres_Rims)
+    .field("ary_RR_Tyres_Rims", &P::ary_RR_Tyres_Rims)
+    .field("Car_Name", &P::Car_Name)
+    .field("Car_Body_Color_Value", &P::Car_Body_Color_Value)
+    .field("Car_AllowRim_Value", &P::Car_AllowRim_Value)
+    .field("Car_FrontSuspension_Value", &P::Car_FrontSuspension_Value)
+    .field("Car_RearSuspension_Value", &P::Car_RearSuspension_Value)
+    .field("Car_FrontCamber_Value", &P::Car_FrontCamber_Value)
+    .field("Car_RearCamber_Value", &P::Car_RearCamber_Value)
+    .field("Car_Break_Power", &P::Car_Break_Power)
+    .field("Car_NOS", &P::Car_NOS)
+    .field("Car_Turbo", &P::Car_Turbo)
+    .method("Init", &P::Init)
+    .method("Vl_Car_Customization", &P::Vl_Car_Customization)
+    .method("Player_Car_Load_Data", &P::Player_Car_Load_Data)
+    .method("Player_Car_Set_Data", &P::Player_Car_Set_Data)
+    .method("Player_Car_Player_In_Car", &P::Player_Car_Player_In_Car)
+    .method("Player_Car_Player_Out_Car", &P::Player_Car_Player_Out_Car)
+    .method("Player_Car_Repostion_Player", &P::Player_Car_Repostion_Player);
+
+// ---- the data asset ---------------------------------------------------------------------------
+
+namespace {
+// A car's data names no objects.
+struct NoReferences : LoadContext {
+    GameObject* resolveObject(const json&) override {
+        throw FieldError("a car's data cannot refer to objects");
+    }
+};
+
+std::shared_ptr<D> readCarData(const std::filesystem::path& path, std::string& why) {
+    try {
+        json doc = readJsonFile(path.string());
+        if (!doc.is_object()) {
+            why = "expected an object, got " + jsonKind(doc);
+            return nullptr;
+        }
+        auto data = std::make_shared<D>();
+        NoReferences refs;
+        readRecord(*Registry::findRecord(typeid(D)), data.get(), doc, refs);
+        return data;
+    } catch (const std::exception& e) {
+        why = e.what();
+        return nullptr;
+    }
+}
+
+AssetCache<D>& carData() {
+    static AssetCache<D> c("car data", "cardata");
+    return c;
+}
+
+constexpr float kInitDelay = 0.6f;
+constexpr float kCustomizationDelay = 2.0f;
+const Vector3 kBesideCar{3, 0, 0};
+}  // namespace
+
+std::shared_ptr<D> D::Load(const std::string& name) {
+    return carData().load(name, {{".json", readCarData}});
+}
+
+std::shared_ptr<D> D::Create(const std::string& name) {
+    if (name.empty()) throw std::invalid_argument("car data needs a name");
+    auto data = std::make_shared<D>();
+    data->name = name;
+    carData().put(name, data);
+    return data;
+}
+
+// ---- set-up -------------------------------------------------------------------------------------
+
+void VL_Player_Car::OnEnable() {
+    Invoke("Init", kInitDelay);
+    // The menu shows the car as its data has it from the first frame.
+    if (SceneManager::GetActiveScene().name == "MainMenu" && Player_Car_Data)
+        ShowRims(Player_Car_Data->AllowRim_Value);
+}
+
+void VL_Player_Car::Init() {
+    if (!Car_Controller) return;
+    if (Player_Car_Data) {
+        Car_Controller->SetFrontSuspension(Player_Car_Data->FrontSuspension_Value);
+        Car_Controller->SetRearSuspension(Player_Car_Data->RearSuspension_Value);
+    }
+    // A stunt course sets its own limits.
+    if (auto gm = Gamemanager::instance; gm && !gm->currentStuntLevel)
+        Car_Controller->maxEngineTorque = 500;
+    Car_Controller->brakeTorque = 3000;
+}
+
+void VL_Player_Car::ShowRims(int set) {
+    for (auto* rims : {&ary_FL_Tyres_Rims, &ary_FR_Tyres_Rims, &ary_RL_Tyres_Rims,
+                       &ary_RR_Tyres_Rims})
+        for (size_t i = 0; i < rims->size(); ++i) show((*rims)[i], int(i) == set);
+}
+
+void VL_Player_Car::Player_Car_Load_Data() {
+    if (const D* d = Player_Car_Data.get()) {
+        Car_Name = d->Car_Name;
+        Car_Body_Color_Value = d->Body_Color_value;
+        Car_AllowRim_Value = d->AllowRim_Value;
+        Car_FrontSuspension_Value = d->FrontSuspension_Value;
+        Car_RearSuspension_Value = d->RearSuspension_Value;
+        Car_FrontCamber_Value = d->Front_Camber_Value;
+        Car_RearCamber_Value = d->Rear_Camber_Value;
+        Car_NOS = d->Car_NOS;
+        Car_Turbo = d->Car_Turbo;
+    }
+    Player_Car_Set_Data();
+    Player_Car_Player_Out_Car();
+}
+
+void VL_Player_Car::Player_Car_Set_Data() {
+    if (const D* d = Player_Car_Data.get()) {
+        const int c = Car_Body_Color_Value;
+        if (Car_Body && c >= 0 && size_t(c) < d->Colors.size())
+            Car_Body->setColor(d->Colors[size_t(c)]);
+        ShowRims(d->AllowRim_Value);
+    }
+    if (!Car_Controller) return;
+    Car_Controller->SetFrontSuspension(Car_FrontSuspension_Value);
+    Car_Controller->SetRearSuspension(Car_RearSuspension_Value);
+    Car_Controller->SetFrontCamber(Car_FrontCamber_Value);
+    Car_Controller->SetRearCamber(Car_RearCamber_Value);
+    Car_Controller->SetNitrous(Car_NOS);
+    Car_Controller->SetTurbo(Car_Turbo);
+    Car_Controller->KillEngine();
+}
+
+// ---- the player in and out ----------------------------------------------------------------------
+
+void VL_Player_Car::Player_Car_Player_In_Car() {
+    if (auto gm = Gamemanager::instance)
+        if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam)) cam->SetTarget(Car_Controller);
+    if (Car_Controller) Car_Controller->AllowControl();
+    show(Player_Car_Sit_Pos, false);
+    show(Player_Car_Driver, true);
+}
+
+void VL_Player_Car::Player_Car_Player_Out_Car() {
+    if (Car_Controller) Car_Controller->ForbidControl();
+    show(Player_Car_Sit_Pos, true);
+    show(Player_Car_Driver, false);
+    if (Car_Controller) Car_Controller->KillEngine();
+}
+
+void VL_Player_Car::Player_Car_Repostion_Player() {
+    auto gm = Gamemanager::instance;
+    if (!gm || !gm->gameManager_Player) return;
+    GameObject* player = gm->gameManager_Player.get();
+    player->SetActive(false);
+    auto* current = gm->currentCar ? gm->currentCar->GetComponent<VL_Player_Car>() : nullptr;
+    if (current && current->Player_Car_Sit_Pos)
+        player->transform()->setPosition(current->Player_Car_Sit_Pos->transform()->position() +
+                                         kBesideCar);
+    player->SetActive(true);
+    gm->UpdateHudNavigation(player, gm->player_cam.get());
+}
+
+void VL_Player_Car::Vl_Car_Customization() {
+    if (auto gm = Gamemanager::instance)
+        if (gm->gameManger_Customization) gm->gameManger_Customization->Car_Customization_Start();
+}
+
+// ---- triggers -------------------------------------------------------------------------------------
+
+void VL_Player_Car::OnTriggerEnter(Collider* other) {
+    GameObject* go = other->gameObject();
+    const std::string& tag = go->tag;
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    if (tag == tags::UnlockWall) {
+        MeetLockedWall(go);
+    } else if (tag == tags::DummyCar) {
+        MeetTestDriveSpot(go);
+    } else if (tag == tags::GateClose) {
+        if (!gm) return;
+        OpenWorldGarage* garage = gm->gameManger_Customization.get();
+        if (garage) {
+            garage->GameManager_Garage_Gate_Open_Close(false);
+            show(garage->enterCam(), true);
+        }
+        show(gm->Player_Car_Cam, false);
+        show(gm->gameManager_Player_Car_UI, false);
+        gm->GameManger_Switch_Off_Car();
+        Invoke("Vl_Car_Customization", kCustomizationDelay);
+        if (shown(gm->arrowsForFirstTime)) show(gm->arrowsForFirstTime, false);
+    } else if (tag == tags::GateOpen) {
+        // Only a car the player owns goes into the garage.
+        if (!gm || !Gamemanager::owned(gm->CurrentPlayerCarId)) return;
+        if (gm->gameManger_Customization)
+            gm->gameManger_Customization->GameManager_Garage_Gate_Open_Close(true);
+        if (hud) show(hud->btn_sitOut, false);
+    } else if (tag == tags::RaceFinish) {
+        if (auto race = DragRaceManager::instance) StartCoroutine(race->FinishResult());
+    } else if (tag == tags::StuntPoint) {
+        MeetStuntPoint(go);
+    } else if (tag == tags::StuntFinish) {
+        if (gm) gm->OnFinishStuntLevel();
+    } else if (tag == tags::StuntFail) {
+        FailStunt();
+    } else if (tag == tags::DragRace) {
+        if (auto race = DragRaceManager::instance) race->MeetRacePoint(go);
+    }
+}
+
+void VL_Player_Car::OnTriggerExit(Collider* other) {
+    if (other->gameObject()->tag != tags::GateOpen) return;
+    CloseGarageGate();
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    if (gm && hud && !shown(gm->garageEnterCam)) show(hud->btn_sitOut, true);
+}
+
+}  // namespace gearloft

@@ -1,0 +1,27 @@
+#include "world/player_house.h"
+
+#include "world/gameplay_manager.h"
+#include "world/player_car.h"
+#include "world/world_objects.h"
+
+namespace gearloft {
+using namespace gearloft::world;
+
+REGISTER_RECORD(PlayerHouse)
+    .field("player_House_Cars", &PlayerHouse::player_House_Cars)
+    .field("player_House_Cars_Unlocked_Status", &PlayerHouse::player_House_Cars_Unlocked_Status);
+REGISTER(VL_Player_House).field("Player_House_Player_Cars", &VL_Player_House::Player_House_Player_Cars);
+
+void VL_Player_House::Start() {
+    for (size_t i = 0; i < Player_House_Player_Cars.size(); ++i) {
+        PlayerHouse& record = Player_House_Player_Cars[i];
+        const bool owned = Gamemanager::owned(int(i));
+        record.player_House_Cars_Unlocked_Status = !owned;
+        show(record.player_House_Cars, owned);
+        if (!owned || !record.player_House_Cars) continue;
+        if (auto* car = record.player_House_Cars->GetComponent<VL_Player_Car>())
+            car->Player_Car_Load_Data();
+    }
+}
+
+}  // namespace gearloft
