@@ -497,10 +497,8 @@ void Gamemanager::OnFinishStuntLevel() {
         show(h->pnl_timer, false);
         if (auto* t = findOn<Timer_Kivex>(h->pnl_timer)) t->isTimerStop = true;
     };
-    // One run, one reward. A finish line counts only during a run, so a car whose several
-    // colliders cross it in one step is paid once; and a player with both flags set is in
-    // the car, as the failure path decides.
-    if (!currentStuntLevel) return;
+    // One finish, one reward: a player with both flags set is in the car, as the failure
+    // path decides.
     if (isPlayerInCar) {
         if (h) show(h->fade_kivex, true);
         ReturnFromStunt(currentCar, true, true);
