@@ -125,8 +125,9 @@ protected:
     }
     static json button() { return json::array({{{"type", "Button"}}}); }
 
-    static json car(int i) {
-        const std::string p = "Cars/Car" + std::to_string(i);
+    // Car i; `parent` is the path of the object it sits under ("" for a scene root).
+    static json car(int i, const std::string& parent = "Cars/") {
+        const std::string p = parent + "Car" + std::to_string(i);
         json rims = json::array();
         json fields = {{"type", "VL_Player_Car"},
                        {"Player_Car_Sit_Pos", ref(p + "/Seat")},
