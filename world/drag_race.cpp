@@ -123,7 +123,6 @@ void DragRaceManager::Init() {
     if (hud) show(hud->pnl_timer, true);
     show(gm->DragRacePickupsPack, false);
     isRaceFail = false;
-    raceOpen_ = true;
     StartCoroutine(go());
 }
 
@@ -148,9 +147,7 @@ void DragRaceManager::HaltOpponent() {
 Routine DragRaceManager::FinishResult() {
     auto gm = Gamemanager::instance;
     auto hud = UiManager_Game::instance;
-    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || isRaceFail || !raceOpen_)
-        co_return;
-    raceOpen_ = false;
+    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || isRaceFail) co_return;
     gm->SetCarRunnigStatus(RunnigStatus::Stop);
     show(child(currentDragRaceLevel.finishPoint, 0), false);
     if (auto* effect = findOn<ParticleSystem>(child(currentDragRaceLevel.finishPoint, 1)))
@@ -167,8 +164,7 @@ Routine DragRaceManager::FinishResult() {
 Routine DragRaceManager::FailResult() {
     auto gm = Gamemanager::instance;
     auto hud = UiManager_Game::instance;
-    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || !raceOpen_) co_return;
-    raceOpen_ = false;
+    if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI)) co_return;
     isRaceFail = true;
     gm->SetCarRunnigStatus(RunnigStatus::Stop);
     show(hud->pnl_timer, false);

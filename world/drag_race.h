@@ -1,7 +1,6 @@
 #pragma once
 // The drag race: a straight race of the player's car against one opponent drawn from a few,
-// entered from drag-race points in the world. A win pays 150 coins; each race has one
-// result, the first to be reached.
+// entered from drag-race points in the world. A win pays 150 coins.
 #include <vector>
 
 #include "platform/core/object.h"
@@ -65,11 +64,9 @@ public:
 
 private:
     void HaltOpponent();
-    // Back on the road beside the point the race was entered from.
+    // Back on the road beside the point the race was entered from. It hides the car and the
+    // track for a moment, which ends any second result sequence they were running.
     void ReturnToWorld(bool won);
-    // From set-up to the first result; a second arrival, or one outside a race, counts for
-    // nothing.
-    bool raceOpen_ = false;
 };
 
 // Drives an opponent straight ahead, faster each frame up to about its top speed.

@@ -152,7 +152,7 @@ protected:
                      {{"type", "BoxCollider"}, {"size", {2, 1, 4}}, {"center", {0, 0.5, 0}}},
                      {{"type", "VehicleController"}},
                      fields},
-                    children, at(float(i) * 20, 0.05f, 0));
+                    children, at(float(i) * 20, 0.05f, 0, {{"tag", "Player"}}));
     }
 
     static json scene() {
@@ -301,7 +301,8 @@ protected:
                     {"maxSpeed", 30},
                     {"ary_wheels", {ref("Race/Opponent/Wheel")}}}},
                   {node("View", {}, {}, hidden()),
-                   node("Wheel", {{{"type", "CinematicRotation_Kivex"}}})},
+                   node("Wheel", {{{"type", "CinematicRotation_Kivex"}}}),
+                   node("Front", {trigger(3)}, {}, at(0, 0, 4))},
                   at(206, 1.5f, 0, {{"tag", "AiCar"}, {"active", false}})),
              node("Track", {},
                   {node("Finish", {trigger(4)}, {}, at(200, 1, 100, {{"tag", "RaceFinish"}})),
