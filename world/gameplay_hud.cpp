@@ -144,9 +144,10 @@ void UiManager_Game::Awake() {
 
     Ref<UiManager_Game> self = this;
     auto wire = [&self](const Ref<Button>& button, void (H::*handler)()) {
-        if (button) button->onClick.AddListener([self, handler] {
-            if (self) (self.get()->*handler)();
-        });
+        if (button)
+            button->onClick.AddListener([self, handler] {
+                if (self) (self.get()->*handler)();
+            });
     };
     wire(btn_dummyCarCancel, &H::OnCancelDummyPanel);
     wire(btn_dummyCarCoins, &H::OnDummyPanelCoins);
@@ -216,8 +217,7 @@ void UiManager_Game::PlayRandomEnterSound() {
     show(aud_bg, false);
     show(aud_carEnter, true);
     if (!aud_carEnter || ary_carEnterClips.empty()) return;
-    aud_carEnter->clip =
-        ary_carEnterClips[size_t(Random::Range(0, int(ary_carEnterClips.size())))];
+    aud_carEnter->clip = ary_carEnterClips[size_t(Random::Range(0, int(ary_carEnterClips.size())))];
     aud_carEnter->Play();
 }
 
@@ -229,7 +229,8 @@ void UiManager_Game::InitFakeLoading(std::string sceneName) {
         StartCoroutine(cover->LoadScene(std::move(sceneName)));
 }
 
-// ---- trigger entries ------------------------------------------------------------------------------
+// ---- trigger entries
+// ------------------------------------------------------------------------------
 
 void UiManager_Game::SetBikeDrag(float drag) {
     if (Gamemanager* g = gm())
@@ -271,7 +272,8 @@ void UiManager_Game::OnWallUnlockTrigger() {
     g->SetCarRunnigStatus(RunnigStatus::Stop);
 }
 
-// ---- closing a panel ------------------------------------------------------------------------------
+// ---- closing a panel
+// ------------------------------------------------------------------------------
 
 void UiManager_Game::ClosePanel(const Ref<GameObject>& panel) {
     PlayButtonSound();
@@ -329,7 +331,8 @@ void UiManager_Game::OnCancelBikeRide() {
     show(g->DummyBikesPack, true);
 }
 
-// ---- test drive -------------------------------------------------------------------------------------
+// ---- test drive
+// -------------------------------------------------------------------------------------
 
 bool UiManager_Game::EnterTestDrive() {
     Gamemanager* g = gm();
@@ -373,18 +376,23 @@ bool UiManager_Game::EnterTestDrive() {
 }
 
 // Paid only once the ride has started: a missing spot or car takes no coins.
-void UiManager_Game::OnDummyPanelCoins() {
+void UiManager_Game::BuyWithCoins(int price, bool (UiManager_Game::*enter)()) {
     PlayButtonSound();
-    if (GetPlayerCoins() < testDriveAcmountInCoins) return;
-    if (EnterTestDrive()) DeductPlayerCoins(testDriveAcmountInCoins);
+    if (GetPlayerCoins() < price) return;
+    if ((this->*enter)()) DeductPlayerCoins(price);
 }
 
-void UiManager_Game::OnDummyPanelRewarded() {
+void UiManager_Game::BuyWithAd(bool (UiManager_Game::*enter)()) {
     PlayButtonSound();
-    ShowRewardedFor(this, [](UiManager_Game& h) {
-        if (h.EnterTestDrive()) show(h.RewardHasBeenGranted, true);
+    ShowRewardedFor(this, [enter](UiManager_Game& h) {
+        if ((h.*enter)()) show(h.RewardHasBeenGranted, true);
     });
 }
+
+void UiManager_Game::OnDummyPanelCoins() {
+    BuyWithCoins(testDriveAcmountInCoins, &H::EnterTestDrive);
+}
+void UiManager_Game::OnDummyPanelRewarded() { BuyWithAd(&H::EnterTestDrive); }
 
 // The two-ad offer: the test car becomes the player's own.
 void UiManager_Game::OnDummyPanelRewarded2x() {
@@ -401,7 +409,8 @@ void UiManager_Game::OnEndRide() {
     GameObject* own = g->playerCar(g->previousCar);
     if (!own) return;
     if (g->currentCar) {
-        if (auto* pc = g->currentCar->GetComponent<VL_Player_Car>()) show(pc->Player_Car_Driver, false);
+        if (auto* pc = g->currentCar->GetComponent<VL_Player_Car>())
+            show(pc->Player_Car_Driver, false);
         g->currentCar->SetActive(false);
     }
     g->currentCar = own;
@@ -416,7 +425,8 @@ void UiManager_Game::OnEndRide() {
     if (Gamemanager::owned(g->CurrentPlayerCarId)) g->GameManger_Active_GetInBtn();
 }
 
-// ---- bike ride --------------------------------------------------------------------------------------
+// ---- bike ride
+// --------------------------------------------------------------------------------------
 
 bool UiManager_Game::EnterBike() {
     Gamemanager* g = gm();
@@ -460,18 +470,8 @@ bool UiManager_Game::EnterBike() {
     return true;
 }
 
-void UiManager_Game::OnBikeCoinsBuy() {
-    PlayButtonSound();
-    if (GetPlayerCoins() < kBikeRidePrice) return;
-    if (EnterBike()) DeductPlayerCoins(kBikeRidePrice);
-}
-
-void UiManager_Game::OnBikeRideRewarded() {
-    PlayButtonSound();
-    ShowRewardedFor(this, [](UiManager_Game& h) {
-        if (h.EnterBike()) show(h.RewardHasBeenGranted, true);
-    });
-}
+void UiManager_Game::OnBikeCoinsBuy() { BuyWithCoins(kBikeRidePrice, &H::EnterBike); }
+void UiManager_Game::OnBikeRideRewarded() { BuyWithAd(&H::EnterBike); }
 
 void UiManager_Game::RideOutBike() {
     PlayButtonSound();
@@ -504,7 +504,8 @@ void UiManager_Game::RideOutBike() {
     if (auto* t = g->testDrives()) t->CallInvokeForBike();
 }
 
-// ---- stunt start --------------------------------------------------------------------------------------
+// ---- stunt start
+// --------------------------------------------------------------------------------------
 
 void UiManager_Game::OnStuntYes() {
     PlayButtonSound();
@@ -575,7 +576,8 @@ void UiManager_Game::OnStuntYes() {
     }
 }
 
-// ---- locked wall ---------------------------------------------------------------------------------------
+// ---- locked wall
+// ---------------------------------------------------------------------------------------
 
 void UiManager_Game::OnWallUnlockYes() {
     PlayButtonSound();
@@ -592,7 +594,8 @@ void UiManager_Game::OnWallUnlockYes() {
     });
 }
 
-// ---- pause and leaving -----------------------------------------------------------------------------------
+// ---- pause and leaving
+// -----------------------------------------------------------------------------------
 
 void UiManager_Game::OnPause() {
     Gamemanager* g = gm();
@@ -643,7 +646,8 @@ void UiManager_Game::OnRestart() {
     Applovin_Show_GamePlay_Banner_Ad();
 }
 
-// ---- jump -------------------------------------------------------------------------------------------------
+// ---- jump
+// -------------------------------------------------------------------------------------------------
 
 void UiManager_Game::JumpFix() { StartCoroutine(JumpCoolDown()); }
 

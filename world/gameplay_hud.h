@@ -134,6 +134,9 @@ private:
     bool EnterTestDrive();
     // The bike of the recorded bike spot is ridden; false, and nothing changed, without one.
     bool EnterBike();
+    // The click, then the ride for coins or after an earned ad (with the reward pop-up).
+    void BuyWithCoins(int price, bool (UiManager_Game::*enter)());
+    void BuyWithAd(bool (UiManager_Game::*enter)());
     void OpenPanel(const eng::Ref<eng::GameObject>& panel, bool showPanel = true);
     void ClosePanel(const eng::Ref<eng::GameObject>& panel);
     void SetBikeDrag(float drag);

@@ -22,8 +22,8 @@
 #include "world/bike_spots.h"
 #include "world/developer_option.h"
 #include "world/drag_race.h"
-#include "world/garage_link.h"
 #include "world/gameplay_hud.h"
+#include "world/garage_link.h"
 #include "world/locked_wall.h"
 #include "world/player_car.h"
 #include "world/test_drive.h"
@@ -233,7 +233,8 @@ bool Gamemanager::carcheck(int index) const {
 }
 bool Gamemanager::owned(int index) { return Prefs().GetInt(Keys::CurrentGun(index)) == 1; }
 
-// ---- the current car ------------------------------------------------------------------------------
+// ---- the current car
+// ------------------------------------------------------------------------------
 
 void Gamemanager::SetCarRunnigStatus(int status) {
     if (status != int(RunnigStatus::Stop) && status != int(RunnigStatus::CanGoNow)) return;
@@ -247,7 +248,8 @@ void Gamemanager::SetCarRunnigStatus(int status) {
         controller->AllowControl();
         // The car camera follows the car the player is given, as the vehicle package's
         // camera follows its active car; a cut only when that is another car.
-        if (auto* cam = findOn<VehicleCamera>(Player_Car_Cam); cam && cam->target.get() != controller)
+        if (auto* cam = findOn<VehicleCamera>(Player_Car_Cam);
+            cam && cam->target.get() != controller)
             cam->SetTarget(controller);
     } else {
         controller->KillEngine();
@@ -456,7 +458,8 @@ void Gamemanager::OnGoHomePlayer() {
     });
 }
 
-// ---- stunts -----------------------------------------------------------------------------------------
+// ---- stunts
+// -----------------------------------------------------------------------------------------
 
 void Gamemanager::ReturnFromStunt(GameObject* vehicle, bool car, bool releaseLater) {
     if (!vehicle) return;
@@ -562,7 +565,8 @@ void Gamemanager::OnDragRaceYes() {
 
 Routine Gamemanager::waitRace() {
     co_await WaitSeconds{5.0f};
-    DragRaceManager* race = dragRaceManager ? dragRaceManager.get() : DragRaceManager::instance.get();
+    DragRaceManager* race =
+        dragRaceManager ? dragRaceManager.get() : DragRaceManager::instance.get();
     if (race) race->Init();
 }
 

@@ -136,8 +136,8 @@ void VL_Player_Car::Init() {
 }
 
 void VL_Player_Car::ShowRims(int set) {
-    for (auto* rims : {&ary_FL_Tyres_Rims, &ary_FR_Tyres_Rims, &ary_RL_Tyres_Rims,
-                       &ary_RR_Tyres_Rims})
+    for (auto* rims :
+         {&ary_FL_Tyres_Rims, &ary_FR_Tyres_Rims, &ary_RL_Tyres_Rims, &ary_RR_Tyres_Rims})
         for (size_t i = 0; i < rims->size(); ++i) show((*rims)[i], int(i) == set);
 }
 
@@ -209,7 +209,8 @@ void VL_Player_Car::Vl_Car_Customization() {
         if (gm->gameManger_Customization) gm->gameManger_Customization->Car_Customization_Start();
 }
 
-// ---- triggers -------------------------------------------------------------------------------------
+// ---- triggers
+// -------------------------------------------------------------------------------------
 
 void VL_Player_Car::OnTriggerEnter(Collider* other) {
     GameObject* go = other->gameObject();

@@ -10,7 +10,8 @@ using namespace gearloft::world;
 REGISTER_RECORD(PlayerHouse)
     .field("player_House_Cars", &PlayerHouse::player_House_Cars)
     .field("player_House_Cars_Unlocked_Status", &PlayerHouse::player_House_Cars_Unlocked_Status);
-REGISTER(VL_Player_House).field("Player_House_Player_Cars", &VL_Player_House::Player_House_Player_Cars);
+REGISTER(VL_Player_House)
+    .field("Player_House_Player_Cars", &VL_Player_House::Player_House_Player_Cars);
 
 void VL_Player_House::Start() {
     for (size_t i = 0; i < Player_House_Player_Cars.size(); ++i) {

@@ -9,7 +9,7 @@
 namespace gearloft {
 
 struct PlayerHouse : eng::Record {
-    eng::Ref<eng::GameObject> player_House_Cars;  // the parked car, with its VL_Player_Car
+    eng::Ref<eng::GameObject> player_House_Cars;     // the parked car, with its VL_Player_Car
     bool player_House_Cars_Unlocked_Status = false;  // true while the car is NOT owned
 };
 

@@ -3,12 +3,12 @@
 #include "platform/core/reflection.h"
 #include "platform/physics/physics.h"
 #include "view/countdown_timer.h"
+#include "world/bike_spots.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/garage_link.h"
 #include "world/locked_wall.h"
 #include "world/test_drive.h"
-#include "world/bike_spots.h"
 #include "world/world_objects.h"
 
 namespace gearloft {
@@ -68,7 +68,8 @@ void VL_BikeHandlerTriggerHandler::OnTriggerEnter(Collider* other) {
         MeetLockedWall(go);
     } else if (tag == tags::DummyCar) {
         if (auto hud = UiManager_Game::instance) hud->OnTestDrivePanelTrigger();
-        if (auto gm = Gamemanager::instance) gm->currentBikeHandler = go->GetComponent<VL_BikeHandler>();
+        if (auto gm = Gamemanager::instance)
+            gm->currentBikeHandler = go->GetComponent<VL_BikeHandler>();
     } else if (tag == tags::StuntPoint) {
         MeetStuntPoint(go);
     } else if (tag == tags::StuntFinish) {

@@ -34,7 +34,8 @@ REGISTER(EnableLimitedTestDrives)
 
 REGISTER(VL_Car_Checkpoint).field("VL_Car_Id", &VL_Car_Checkpoint::VL_Car_Id);
 
-// ---- a test-drive spot ----------------------------------------------------------------------------
+// ---- a test-drive spot
+// ----------------------------------------------------------------------------
 
 void VL_DummyCar_Handler::OnEnable() {
     for (auto& car : ary_cars) show(car, false);
@@ -70,7 +71,8 @@ void VL_DummyCar_Handler::InitRandomParticle() {
     show(ary_particles[size_t(Random::Range(0, int(ary_particles.size())))], true);
 }
 
-// ---- the pack of spots ------------------------------------------------------------------------------
+// ---- the pack of spots
+// ------------------------------------------------------------------------------
 
 void EnableLimitedTestDrives::Init() {
     for (auto& spot : ary_cars) show(spot, false);
@@ -112,7 +114,8 @@ void EnableLimitedTestDrives::ResetCurrentBike() {
     }
 }
 
-// ---- a car's get-in zone ----------------------------------------------------------------------------
+// ---- a car's get-in zone
+// ----------------------------------------------------------------------------
 
 void VL_Car_Checkpoint::OnTriggerEnter(Collider* other) {
     if (other->gameObject()->tag != tags::Player) return;

@@ -19,10 +19,7 @@ class DragRaceTest : public OpenWorldTest {
 protected:
     DragRaceManager& race() { return *DragRaceManager::instance; }
     DragRaceMovementAi& ai() { return *comp<DragRaceMovementAi>("Race/Opponent"); }
-    static void drive(Vector3 to) {
-        put("Cars/Car0", to);
-        steps(2);
-    }
+    static void drive(Vector3 to) { OpenWorldTest::drive("Cars/Car0", to); }
     // In car 0 at the race point, accepted, and set up 5 s later.
     void setUpRace() {
         drive({150, 0.05f, 0});
@@ -42,12 +39,14 @@ protected:
         obj(panel)->SetActive(false);
         frame();
     }
-    // A second box on the car: both cross a line in the same step.
-    void addCabin() {
-        GameObject* cabin = Engine::createObject("Cabin");
-        cabin->transform()->SetParent(obj("Cars/Car0")->transform(), false);
-        cabin->transform()->setLocalPosition({0, 1.2f, 0});
-        cabin->AddComponent<BoxCollider>()->setSize({1.8f, 0.6f, 2});
+    // In car 0, racing for a second.
+    void racing() {
+        own(0);
+        arrive();
+        getInto(0);
+        setUpRace();
+        countdownEnds();
+        Engine::runFor(1);
     }
 };
 
@@ -63,14 +62,15 @@ TEST_F(DragRaceTest, WinPays150AndPutsTheCarBackBesideThePoint) {
     EXPECT_EQ(race().currentDragRaceLevel.lvlObject.get(), obj("Race/Track"));
 
     gm().OnDragRaceYes();
-    for (const char* o : {"DummyCarsPack", "DummyBikesPack", "Traffic"}) EXPECT_FALSE(shown(o)) << o;
+    for (const char* o : {"DummyCarsPack", "DummyBikesPack", "Traffic"})
+        EXPECT_FALSE(shown(o)) << o;
     EXPECT_TRUE(shown("Canvas/Fade"));
     EXPECT_TRUE(shown("Canvas/Cover"));
     Engine::runFor(4.9);
     EXPECT_FALSE(shown("Canvas/Count123"));
     Engine::runFor(0.2);
-    for (const char* o : {"Canvas/Count123", "Race/Track", "Race/Opponent", "Race/Opponent/View",
-                          "Canvas/Timer"})
+    for (const char* o :
+         {"Canvas/Count123", "Race/Track", "Race/Opponent", "Race/Opponent/View", "Canvas/Timer"})
         EXPECT_TRUE(shown(o)) << o;
     for (const char* o : {"UI/Car", "CarCam", "Canvas/SitOut", "Canvas/DragRace", "DragPoints"})
         EXPECT_FALSE(shown(o)) << o;
@@ -163,12 +163,7 @@ TEST_F(DragRaceTest, LostRaceIgnoresTheLateArrivalAndTheNextCanBeWon) {
 }
 
 TEST_F(DragRaceTest, PlayerInFrontHoldsTheOpponentWhichThenStartsFromStandstill) {
-    own(0);
-    arrive();
-    getInto(0);
-    setUpRace();
-    countdownEnds();
-    Engine::runFor(1);
+    racing();
     ASSERT_GT(ai().currentSpeed, 5);
     const float z = position("Race/Opponent").z;
     drive({206, 0.05f, z + 5});
@@ -189,12 +184,7 @@ TEST_F(DragRaceTest, PlayerInFrontHoldsTheOpponentWhichThenStartsFromStandstill)
 
 // Held and let go between two of its frames: it drives on once, not twice as fast.
 TEST_F(DragRaceTest, HoldAndReleaseInOneFrameDrivesOnce) {
-    own(0);
-    arrive();
-    getInto(0);
-    setUpRace();
-    countdownEnds();
-    Engine::runFor(1);
+    racing();
     ai().StopCar();
     ai().StartCar();
     const float z0 = position("Race/Opponent").z;

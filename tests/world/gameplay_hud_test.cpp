@@ -45,8 +45,7 @@ protected:
 TEST_F(GameplayHudTest, TestRideForExactlyItsPrice) {
     for (int balance : {kTestRidePrice - 1, kTestRidePrice}) {
         SCOPED_TRACE(balance);
-        Engine::reset();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         arrive();
         setCoins(balance);
         const int d = walkToSpot(1);
@@ -83,9 +82,7 @@ TEST_F(GameplayHudTest, TestRideForExactlyItsPrice) {
 TEST_F(GameplayHudTest, RideEndsBackInTheOwnCar) {
     for (bool ownCarOwned : {true, false}) {
         SCOPED_TRACE(ownCarOwned ? "own car owned" : "own car a granted ride");
-        Engine::reset();
-        Prefs().DeleteAll();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         if (ownCarOwned) own(0);
         arrive();
         gm().carchecks[0] = true;
@@ -137,12 +134,12 @@ TEST_F(GameplayHudTest, TwoAdOfferKeepsTheTestCar) {
 TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
     for (int balance : {4999, 5000}) {
         SCOPED_TRACE(balance);
-        Engine::reset();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         arrive();
         setCoins(balance);
         walkToBikeSpot();
-        EXPECT_EQ(gm().currentBikeHandler.get(), comp<VL_BikeHandler>("DummyBikesPack/Stand/BikeSpot"));
+        EXPECT_EQ(gm().currentBikeHandler.get(),
+                  comp<VL_BikeHandler>("DummyBikesPack/Stand/BikeSpot"));
         hud().btn_bikeRideCoins->Click();
         if (balance < 5000) {
             EXPECT_EQ(coins(), 4999);
@@ -157,9 +154,9 @@ TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
         for (const char* shownNow : {"Bikes/Bike0", "Bikes/Bike0/Cam", "Bikes/Bike0/Rider",
                                      "UI/Bike", "Canvas/GetOutBike"})
             EXPECT_TRUE(shown(shownNow)) << shownNow;
-        for (const char* hiddenNow : {"Bikes/Bike0/Seat", "Player", "Canvas/BikeRide",
-                                      "DummyBikesPack/Stand/BikeSpot", "DummyCarsPack",
-                                      "DummyBikesPack", "UI/OnFoot"})
+        for (const char* hiddenNow :
+             {"Bikes/Bike0/Seat", "Player", "Canvas/BikeRide", "DummyBikesPack/Stand/BikeSpot",
+              "DummyCarsPack", "DummyBikesPack", "UI/OnFoot"})
             EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
         EXPECT_TRUE(comp<BikeController>("Bikes/Bike0")->canControl());
         EXPECT_EQ(body("Bikes/Bike0").drag(), 0);
@@ -200,12 +197,11 @@ TEST_F(GameplayHudTest, TriggerEntriesOpenTheirPanelAndHaltTheVehicle) {
         {&UiManager_Game::OnBikeRideTrigger, "Canvas/BikeRide", true, false},
         {&UiManager_Game::OnWallUnlockTrigger, "Canvas/WallUnlock", true, false},
     };
-    own(0);
     for (bool onBike : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.panel) + (onBike ? " on the bike" : " in the car"));
-            Engine::reset();
-            Prefs().SetInt("FirstEntry", 1);
+            freshStart();
+            own(0);
             arrive();
             ride(onBike);
             (hud().*c.entry)();
@@ -232,7 +228,8 @@ TEST_F(GameplayHudTest, ClosingAPanelMovesOnlyWhatThePlayerDrives) {
     };
     const Case cases[] = {
         {"stunt no", true, &UiManager_Game::OnTriggerStuntPoint, &UiManager_Game::OnStuntNo, false},
-        {"stunt cancel", true, &UiManager_Game::OnTriggerStuntPoint, &UiManager_Game::OnCancel, true},
+        {"stunt cancel", true, &UiManager_Game::OnTriggerStuntPoint, &UiManager_Game::OnCancel,
+         true},
         {"race cancel", true, &UiManager_Game::OnTriggerDragRacePoint,
          &UiManager_Game::OnCancelDragRacePanel, true},
         {"bike cancel in the car", true, &UiManager_Game::OnBikeRideTrigger,
@@ -242,11 +239,10 @@ TEST_F(GameplayHudTest, ClosingAPanelMovesOnlyWhatThePlayerDrives) {
         {"wall cancel on foot", false, &UiManager_Game::OnWallUnlockTrigger,
          &UiManager_Game::OnWallUnlockCancel, false},
     };
-    own(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::reset();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
+        own(0);
         arrive();
         getInto(0);
         if (!c.inCar) gm().GameManager_Get_In_Get_Out_Car();

@@ -21,22 +21,6 @@ inline void near(Vector3 a, Vector3 b, float eps) { expectNear(a, b, eps); }
 
 class GameplayManagerTest : public OpenWorldTest {
 protected:
-    // A trigger volume with that tag, shown.
-    static GameObject* volume(const std::string& tag, Vector3 at, Transform* parent = nullptr) {
-        GameObject* go = Engine::createObject(tag + " volume");
-        if (parent) go->transform()->SetParent(parent, false);
-        go->tag = tag;
-        go->transform()->setPosition(at);
-        auto* c = go->AddComponent<BoxCollider>();
-        c->setSize({6, 4, 6});
-        c->setIsTrigger(true);
-        return go;
-    }
-    // The car placed by code where driving would take long; the next steps see the overlaps.
-    static void drive(const char* car, Vector3 to) {
-        put(car, to);
-        steps(2);
-    }
     GameObject* startStunt() {
         gm().stuntPickupPosition = obj("StuntPoint");
         hud().OnTriggerStuntPoint();
@@ -124,9 +108,7 @@ TEST_F(GameplayManagerTest, GettingInDrivesTheCarAndGettingOutParksIt) {
 TEST_F(GameplayManagerTest, EnteringAnOwnedCarShowsTheTestDriveSpots) {
     for (bool owned : {true, false}) {
         SCOPED_TRACE(owned ? "owned" : "a granted ride");
-        Engine::reset();
-        Prefs().DeleteAll();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         if (owned) own(1);
         arrive();
         ASSERT_EQ(gm().carchecks.size(), size_t(kCars)) << "one grant per car";
@@ -141,8 +123,7 @@ TEST_F(GameplayManagerTest, EnteringAnOwnedCarShowsTheTestDriveSpots) {
 TEST_F(GameplayManagerTest, HelicopterCostsExactly1500AndLeavesTrafficHidden) {
     for (int balance : {1499, 1500}) {
         SCOPED_TRACE(balance);
-        Engine::reset();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         arrive();
         setCoins(balance);
         gm().OnHelicpoterEnterCoins();
@@ -199,11 +180,8 @@ TEST_F(GameplayManagerTest, StuntRunFinishedInACarPays150Once) {
     arrive();
     getInto(0);
     setCoins(0);
-    // A car of two parts: both cross the finish line in one step.
-    GameObject* cabin = Engine::createObject("Cabin");
-    cabin->transform()->SetParent(obj("Cars/Car0")->transform(), false);
-    cabin->transform()->setLocalPosition({0, 1.2f, 0});
-    cabin->AddComponent<BoxCollider>()->setSize({1.8f, 0.6f, 2});
+    // A car of two parts: the finish line hears it twice in one step.
+    addCabin();
 
     GameObject* course = startStunt();
     ASSERT_NE(course, nullptr);
@@ -314,10 +292,7 @@ TEST_F(GameplayManagerTest, DeveloperKeysNeedTheDeveloperOptionAndTestMode) {
     };
     for (const Case& c : {Case{false, true, 0}, Case{true, false, 0}, Case{true, true, 2999997}}) {
         SCOPED_TRACE(std::to_string(c.option) + std::to_string(c.testMode));
-        Engine::reset();
-        Prefs().DeleteAll();
-        Prefs().SetInt("FirstEntry", 1);
-        Logger::clear();
+        freshStart();
         DeveloperOption::enabled = c.option;
         own(0);
         arrive();

@@ -56,7 +56,7 @@ TEST_F(InteractablesTest, TestDriveSpotOffersALockedCarWhenThereIsOne) {
         const char* name;
         std::vector<int> stored;  // "CurrentGun" + i
         int totalUnlocked;
-        std::set<int> offered;    // cars that may be shown; empty: none
+        std::set<int> offered;  // cars that may be shown; empty: none
     };
     const Case cases[] = {
         {"one locked", {1, 1, 0, 1}, 3, {2}},
@@ -102,8 +102,8 @@ TEST_F(InteractablesTest, ThreeNeighbouringTestDriveSpotsAreShown) {
         int spots;
         std::set<int> starts;
     };
-    for (const Case& c : {Case{6, {0, 1, 2}}, Case{5, {0, 1}}, Case{4, {0}}, Case{3, {0}},
-                          Case{2, {0}}}) {
+    for (const Case& c :
+         {Case{6, {0, 1, 2}}, Case{5, {0, 1}}, Case{4, {0}}, Case{3, {0}}, Case{2, {0}}}) {
         std::set<int> seen;
         for (int seed = 0; seed < 40; ++seed) {
             SCOPED_TRACE(std::to_string(c.spots) + " spots, seed " + std::to_string(seed));
@@ -206,8 +206,8 @@ TEST_F(InteractablesTest, CheckpointRunsItsCallbackForAnyCollider) {
 }
 
 TEST_F(InteractablesTest, CarDataIsReadFromItsFile) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("gearloft-cardata-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("gearloft-cardata-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "cardata");
     std::ofstream(dir / "cardata/zonda.json")
         << R"({"Car_Name": "Zonda", "Body_Color_value": 1, "AllowRim_Value": 2,
@@ -235,26 +235,14 @@ TEST_F(InteractablesTest, CarDataIsReadFromItsFile) {
     std::filesystem::remove_all(dir);
 }
 
-// ---- in the open world ----------------------------------------------------------------------------
+// ---- in the open world
+// ----------------------------------------------------------------------------
 
 using eng::testing::expectNear;
 
 class WorldTriggersTest : public OpenWorldTest {
 protected:
-    static GameObject* volume(const std::string& tag, Vector3 at) {
-        GameObject* go = Engine::createObject(tag + " volume");
-        go->tag = tag;
-        go->transform()->setPosition(at);
-        auto* c = go->AddComponent<BoxCollider>();
-        c->setSize({6, 4, 6});
-        c->setIsTrigger(true);
-        return go;
-    }
     RecordingGarage& garage() { return *comp<RecordingGarage>("Garage"); }
-    static void drive(const char* what, Vector3 to) {
-        put(what, to);
-        steps(2);
-    }
 };
 
 TEST_F(WorldTriggersTest, CarCheckpointOffersALockedCarUnlessARideWasGranted) {
@@ -282,9 +270,7 @@ TEST_F(WorldTriggersTest, CarCheckpointOffersALockedCarUnlessARideWasGranted) {
 TEST_F(WorldTriggersTest, GarageGateOpensOnlyForAnOwnedCar) {
     for (bool owned : {false, true}) {
         SCOPED_TRACE(owned ? "owned" : "not owned");
-        Engine::reset();
-        Prefs().DeleteAll();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         if (owned) own(1);
         arrive();
         gm().carchecks[1] = true;
@@ -370,8 +356,7 @@ TEST_F(WorldTriggersTest, PlayerHouseShowsOwnedCarsAsTheirDataHasThem) {
 TEST_F(WorldTriggersTest, PlayerCarSetsItselfUpAfterItIsShown) {
     for (bool duringStunt : {false, true}) {
         SCOPED_TRACE(duringStunt ? "during a stunt" : "free ride");
-        Engine::reset();
-        Prefs().SetInt("FirstEntry", 1);
+        freshStart();
         arrive();
         Engine::runFor(1);  // past the set-up of the scene's start
         if (duringStunt) gm().currentStuntLevel = obj("Stunts/Course0");

@@ -12,6 +12,7 @@
 
 #include "garage/cars_slider.h"
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
@@ -165,8 +166,8 @@ protected:
             homes.push_back(node("H" + n, {}, {}, at(float(i) * 20, 0.05f, -30)));
             homeRefs.push_back(ref("Homes/H" + n));
             checkpoints.push_back(
-                node("CP" + n, {trigger(3), {{"type", "VL_Car_Checkpoint"}, {"VL_Car_Id", i}}},
-                     {}, at(float(i) * 20 - 4, 1, 0)));
+                node("CP" + n, {trigger(3), {{"type", "VL_Car_Checkpoint"}, {"VL_Car_Id", i}}}, {},
+                     at(float(i) * 20 - 4, 1, 0)));
         }
         json spots = json::array(), spotRefs = json::array();
         for (int s = 0; s < 3; ++s) {
@@ -176,26 +177,27 @@ protected:
                 shows.push_back(node("Show" + std::to_string(c)));
                 showRefs.push_back(ref(p + "/Show" + std::to_string(c)));
             }
-            spots.push_back(node("Spot" + std::to_string(s),
-                                 {trigger(), {{"type", "VL_DummyCar_Handler"}, {"ary_cars", showRefs}}},
-                                 shows, at(float(s) * 20, 1, 60, {{"tag", "DummyCar"}})));
+            spots.push_back(
+                node("Spot" + std::to_string(s),
+                     {trigger(), {{"type", "VL_DummyCar_Handler"}, {"ary_cars", showRefs}}}, shows,
+                     at(float(s) * 20, 1, 60, {{"tag", "DummyCar"}})));
             spotRefs.push_back(ref(p));
         }
         json panels = json::array();
-        for (const char* name : {"Heli", "Stunt", "DragRace", "Pause", "StuntComplete",
-                                 "StuntFail", "RaceFinish", "RaceFail", "Count123", "FirstTime",
-                                 "Fade", "Granted", "AdWait", "Jump"})
+        for (const char* name :
+             {"Heli", "Stunt", "DragRace", "Pause", "StuntComplete", "StuntFail", "RaceFinish",
+              "RaceFail", "Count123", "FirstTime", "Fade", "Granted", "AdWait", "Jump"})
             panels.push_back(node(name, {}, {}, hidden()));
-        panels.push_back(node("DummyCar", {},
-                              {node("Rewarded", button()), node("Coins", button()),
-                               node("Cancel", button())},
-                              hidden()));
-        panels.push_back(node("BikeRide", {},
-                              {node("Rewarded", button()), node("Coins", button()),
-                               node("Cancel", button())},
-                              hidden()));
-        panels.push_back(node("WallUnlock", {}, {node("Rewarded", button()), node("Cancel", button())},
-                              hidden()));
+        panels.push_back(
+            node("DummyCar", {},
+                 {node("Rewarded", button()), node("Coins", button()), node("Cancel", button())},
+                 hidden()));
+        panels.push_back(
+            node("BikeRide", {},
+                 {node("Rewarded", button()), node("Coins", button()), node("Cancel", button())},
+                 hidden()));
+        panels.push_back(node("WallUnlock", {},
+                              {node("Rewarded", button()), node("Cancel", button())}, hidden()));
         panels.push_back(node("Slider", {{{"type", "CarsSliderHandler"}}}, {}, hidden()));
         panels.push_back(node("Timer",
                               {{{"type", "Timer_Kivex"}, {"timerText", ref("Canvas/Timer/Label")}}},
@@ -207,42 +209,41 @@ protected:
         panels.push_back(node("Coins", {{{"type", "Text"}}}));
         panels.push_back(node("Area", {{{"type", "Text"}}}));
 
-        json manager = {
-            {"type", "Gamemanager"},
-            {"gameManager_Player", ref("Player")},
-            {"gameManager_Player_Cam", ref("Player/Cam")},
-            {"player_cam", ref("Player/Cam")},
-            {"gameManager_Player_UI", ref("UI/OnFoot")},
-            {"gameManager_Player_Car_UI", ref("UI/Car")},
-            {"gameManager_Player_Bike_UI", ref("UI/Bike")},
-            {"helicopter_UI", ref("UI/Heli")},
-            {"gameManager_Player_Car_GetInButton", ref("UI/GetIn")},
-            {"gameManager_Player_Cars", carRefs},
-            {"Player_Car_Cam", ref("CarCam")},
-            {"car_cam", ref("CarCam")},
-            {"carsOrignalPositions", homeRefs},
-            {"gameManager_Player_Bikes", {ref("Bikes/Bike0")}},
-            {"orignalhelicopter", ref("Heli")},
-            {"fakehelicopter", ref("FakeHeli")},
-            {"helicopter_data", ref("HeliData")},
-            {"helicopter_Cam", ref("HeliCam")},
-            {"helicopterPickupPosition", ref("HeliPickup")},
-            {"Environment", ref("Environment")},
-            {"allTraffic", ref("Traffic")},
-            {"DummyCarsPack", ref("DummyCarsPack")},
-            {"DummyBikesPack", ref("DummyBikesPack")},
-            {"DragRacePickupsPack", ref("DragPoints")},
-            {"stuntLevels", {ref("Stunts/Course0"), ref("Stunts/Course1")}},
-            {"stuntLevelsSpawns", {ref("Stunts/Spawn0"), ref("Stunts/Spawn1")}},
-            {"dragRaceManager", ref("Race")},
-            {"firstCutScene", ref("CutScene")},
-            {"naivigationMain", ref("Nav")},
-            {"arrowsForFirstTime", ref("Arrows")},
-            {"dataToEnableAfterCutscene", {ref("Environment/Data")}},
-            {"pos_homePlayer", ref("HomeSpot")},
-            {"garageEnterCam", ref("GarageEnterCam")},
-            {"gameManger_Customization", ref("Garage")},
-            {"AdWAitPanel", ref("Canvas/AdWait")}};
+        json manager = {{"type", "Gamemanager"},
+                        {"gameManager_Player", ref("Player")},
+                        {"gameManager_Player_Cam", ref("Player/Cam")},
+                        {"player_cam", ref("Player/Cam")},
+                        {"gameManager_Player_UI", ref("UI/OnFoot")},
+                        {"gameManager_Player_Car_UI", ref("UI/Car")},
+                        {"gameManager_Player_Bike_UI", ref("UI/Bike")},
+                        {"helicopter_UI", ref("UI/Heli")},
+                        {"gameManager_Player_Car_GetInButton", ref("UI/GetIn")},
+                        {"gameManager_Player_Cars", carRefs},
+                        {"Player_Car_Cam", ref("CarCam")},
+                        {"car_cam", ref("CarCam")},
+                        {"carsOrignalPositions", homeRefs},
+                        {"gameManager_Player_Bikes", {ref("Bikes/Bike0")}},
+                        {"orignalhelicopter", ref("Heli")},
+                        {"fakehelicopter", ref("FakeHeli")},
+                        {"helicopter_data", ref("HeliData")},
+                        {"helicopter_Cam", ref("HeliCam")},
+                        {"helicopterPickupPosition", ref("HeliPickup")},
+                        {"Environment", ref("Environment")},
+                        {"allTraffic", ref("Traffic")},
+                        {"DummyCarsPack", ref("DummyCarsPack")},
+                        {"DummyBikesPack", ref("DummyBikesPack")},
+                        {"DragRacePickupsPack", ref("DragPoints")},
+                        {"stuntLevels", {ref("Stunts/Course0"), ref("Stunts/Course1")}},
+                        {"stuntLevelsSpawns", {ref("Stunts/Spawn0"), ref("Stunts/Spawn1")}},
+                        {"dragRaceManager", ref("Race")},
+                        {"firstCutScene", ref("CutScene")},
+                        {"naivigationMain", ref("Nav")},
+                        {"arrowsForFirstTime", ref("Arrows")},
+                        {"dataToEnableAfterCutscene", {ref("Environment/Data")}},
+                        {"pos_homePlayer", ref("HomeSpot")},
+                        {"garageEnterCam", ref("GarageEnterCam")},
+                        {"gameManger_Customization", ref("Garage")},
+                        {"AdWAitPanel", ref("Canvas/AdWait")}};
         json hud = {{"type", "UiManager_Game"},
                     {"pnl_dummyCar", ref("Canvas/DummyCar")},
                     {"pnl_heliCopter", ref("Canvas/Heli")},
@@ -309,11 +310,10 @@ protected:
                    node("AiFinish", {trigger(4), {{"type", "FailTriggerForAiCar"}}}, {},
                         at(206, 1, 100))},
                   hidden()),
-             node("PlayerStart", {}, {}, at(200, 0.05f, 0)),
-             node("AiStart", {}, {}, at(206, 9, 0)),
+             node("PlayerStart", {}, {}, at(200, 0.05f, 0)), node("AiStart", {}, {}, at(206, 9, 0)),
              node("FinishPoint", {},
-                  {node("Marker"), node("Effect", {{{"type", "ParticleSystem"},
-                                                    {"playOnAwake", false}}})},
+                  {node("Marker"),
+                   node("Effect", {{{"type", "ParticleSystem"}, {"playOnAwake", false}}})},
                   at(200, 0, 100)),
              node("Arrows", {}, {}, hidden())});
 
@@ -380,8 +380,8 @@ protected:
             node("Arrows", {}, {}, hidden()),
             node("HomeSpot", {}, {}, at(-50, 0, -50, {{"rotation", {0, 45, 0}}})),
             node("GarageEnterCam", {}, {}, hidden()),
-            node("Garage", {{{"type", "RecordingGarage"},
-                             {"enterCamObject", ref("GarageEnterCam")}}}),
+            node("Garage",
+                 {{{"type", "RecordingGarage"}, {"enterCamObject", ref("GarageEnterCam")}}}),
             node("Sounds", {},
                  {node("Click", {{{"type", "AudioSource"}}}),
                   node("Enter", {{{"type", "AudioSource"}}}, {}, hidden()),
@@ -390,8 +390,9 @@ protected:
         return {{"objects", objects}};
     }
 
-    // ---- reading the world ---------------------------------------------------------------------------
-    // Any object by path from the scene root, shown or hidden.
+    // ---- reading the world
+    // --------------------------------------------------------------------------- Any object by
+    // path from the scene root, shown or hidden.
     static eng::GameObject* obj(std::string_view path) {
         const size_t slash = path.find('/');
         const std::string_view root = path.substr(0, slash);
@@ -426,7 +427,39 @@ protected:
         return obj(path)->transform()->position();
     }
 
-    // ---- acting in it --------------------------------------------------------------------------------
+    // ---- acting in it
+    // -------------------------------------------------------------------------------- A fresh
+    // install again, for the next case of a table.
+    static void freshStart() {
+        eng::Engine::reset();
+        eng::Prefs().DeleteAll();
+        eng::Prefs().SetInt("FirstEntry", 1);
+        eng::Logger::clear();
+    }
+    // A trigger volume with that tag.
+    static eng::GameObject* volume(const std::string& tag, eng::Vector3 at,
+                                   eng::Transform* parent = nullptr) {
+        eng::GameObject* go = eng::Engine::createObject(tag + " volume");
+        if (parent) go->transform()->SetParent(parent, false);
+        go->tag = tag;
+        go->transform()->setPosition(at);
+        auto* c = go->AddComponent<eng::BoxCollider>();
+        c->setSize({6, 4, 6});
+        c->setIsTrigger(true);
+        return go;
+    }
+    // Placed by code where driving there would take long; the next steps see the overlaps.
+    static void drive(std::string_view what, eng::Vector3 to) {
+        put(what, to);
+        steps(2);
+    }
+    // A second box on car 0, so that the car meets a trigger with two parts at once.
+    static void addCabin() {
+        eng::GameObject* cabin = eng::Engine::createObject("Cabin");
+        cabin->transform()->SetParent(obj("Cars/Car0")->transform(), false);
+        cabin->transform()->setLocalPosition({0, 1.2f, 0});
+        cabin->AddComponent<eng::BoxCollider>()->setSize({1.8f, 0.6f, 2});
+    }
     // Moves the player's object there by code; the next fixed step sees the overlaps.
     static void put(std::string_view path, eng::Vector3 p) {
         obj(path)->transform()->setPosition(p);
@@ -437,9 +470,7 @@ protected:
         ASSERT_TRUE(b->Click());
         eng::Engine::runFor(mediation().showSeconds() + 0.3);
     }
-    int interstitials() {
-        return mediation().impressions(ids().Applovin_Intertial_adUnitId);
-    }
+    int interstitials() { return mediation().impressions(ids().Applovin_Intertial_adUnitId); }
     // On foot at car i's get-in zone, then in.
     void getInto(int car) {
         put("Player", {float(car) * 20 - 4, 0, 0});
