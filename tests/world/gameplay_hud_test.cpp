@@ -352,3 +352,43 @@ TEST_F(GameplayHudTest, CarEnterVoiceIsNotCutShort) {
 }
 
 }  // namespace
+
+namespace {
+
+class GameplayHudGapsTest : public OpenWorldTest {};
+
+// What the scene may leave out or get wrong costs the player nothing and leaves them able
+// to play on.
+TEST_F(GameplayHudGapsTest, GapsInTheSceneTakeNothing) {
+    own(0);
+    arrive();
+    setCoins(10000);
+    // No spot recorded (a bike rider at a car spot records none): no ride, no coins.
+    hud().OnDummyPanelCoins();
+    hud().OnBikeCoinsBuy();
+    EXPECT_EQ(coins(), 10000);
+    EXPECT_FALSE(gm().isPlayerInCar);
+    EXPECT_FALSE(gm().isPlayerInBike);
+
+    // A get-in for a car the list does not have leaves the player on foot.
+    gm().CurrentPlayerCarId = 7;
+    gm().GameManager_Get_In_Get_Out_Car();
+    EXPECT_TRUE(shown("Player"));
+    EXPECT_FALSE(gm().isPlayerInCar);
+    EXPECT_TRUE(Logger::contains("no player car 7 to get into"));
+
+    // No stunt course: the offer does nothing.
+    getInto(0);
+    gm().stuntLevels.clear();
+    const Vector3 at = position("Cars/Car0");
+    hud().OnStuntYes();
+    EXPECT_FALSE(body("Cars/Car0").isKinematic());
+    expectNear(position("Cars/Car0"), at, 1e-3f);
+
+    // Coins stop at the int range.
+    setCoins(2147483640);
+    hud().AddPlayerCoins(999999);
+    EXPECT_EQ(coins(), 2147483647);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "world/gameplay_manager.h"
 
+#include <gmock/gmock.h>
+
 #include "platform/core/log.h"
 #include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/helicopter_controller.h"
@@ -330,6 +332,27 @@ TEST_F(GameplayManagerTest, StatusAndControlSetsTakeOnlyTheirValues) {
             gm().SetCurrentControllerUiStatus(status);
             EXPECT_EQ(shown(sets[i]), status == i) << status << " " << sets[i];
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A scene's list of ride grants is a list of true and false, nothing else.
+TEST(GameplayManagerFileTest, RideGrantsAreFlags) {
+    Engine::reset();
+    const auto doc = nlohmann::json::parse(
+        R"({"objects": [{"name": "Manager", "components": [
+            {"type": "Gamemanager", "carchecks": [true, 1]}]}]})");
+    try {
+        loadObjects(doc, *Engine::activeScene(), "grants");
+        ADD_FAILURE() << "loaded";
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr(
+                                  "Manager > Gamemanager.carchecks: expected array of bool"));
+    }
+    EXPECT_TRUE(Engine::activeScene()->GetRootGameObjects().empty());
+    Engine::reset();
 }
 
 }  // namespace
