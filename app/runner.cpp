@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -16,12 +17,15 @@
 
 #include "app/console.h"
 #include "app/sdk_commands.h"
+#include "app/window_commands.h"
 #include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/runtime.h"
 #include "platform/services/services.h"
+#include "platform/window/window.h"
 
 namespace gearloft {
 namespace {
@@ -35,24 +39,31 @@ struct Options {
     bool fresh = false;
     bool offline = false;
     std::optional<double> seconds;
+    eng::WindowOptions window;
 };
 
 volatile std::sig_atomic_t gStopSignal = 0;
 extern "C" void onStopSignal(int) { gStopSignal = 1; }
 
-// Without a window there is nothing to wait on, so the loop sleeps to about 60 frames a
-// second; it catches up after a slow frame instead of drifting.
+// The loop sleeps to the game's target frame rate (60 when it sets none); it catches up after
+// a slow frame instead of drifting.
 void installPacing() {
     auto next =
         std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
     eng::Engine::addHook(eng::Phase::EndOfFrame, [next] {
         using namespace std::chrono;
-        auto step = duration_cast<steady_clock::duration>(duration<double>(kFrame));
+        const int fps = eng::Application::targetFrameRate();
+        auto step = duration_cast<steady_clock::duration>(duration<double>(fps > 0 ? 1.0 / fps : kFrame));
         *next += step;
         auto now = steady_clock::now();
         if (*next < now - step * 4) *next = now;  // a long stall is not made up for
         std::this_thread::sleep_until(*next);
     });
+}
+
+// Lines typed into the window's console run between frames: a `wait` runs frames itself.
+void runConsoleLines() {
+    if (auto* w = eng::Window::current()) w->console().runPending();
 }
 
 int runLoop(const Options& o, eng::Clock& clock) {
@@ -61,6 +72,7 @@ int runLoop(const Options& o, eng::Clock& clock) {
     while (!eng::Application::quitRequested() && !gStopSignal) {
         if (o.seconds && eng::Time::realClock() + 1e-6 >= *o.seconds) break;
         eng::Engine::frame(clock.nextFrameDelta());
+        runConsoleLines();
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
@@ -74,6 +86,26 @@ std::string contentDir() {
     return dir && *dir ? std::string(dir) : eng::Runtime::defaultContentDir();
 }
 
+// bindings.json in the data folder rebinds the named axes and buttons.
+void loadBindings() {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(eng::Application::persistentDataPath()) / "bindings.json";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    eng::Bindings b = eng::Input::defaultBindings();
+    std::string why;
+    if (eng::applyBindingsFile(file.string(), b, why))
+        eng::Input::setBindings(b);
+    else
+        eng::Debug::LogWarning(fmt::format("{}: {}; the default bindings stay", file.string(), why));
+}
+
+void registerAllCommands(Console& console) {
+    registerSdkCommands(console);
+    registerWiringCommands(console);
+    registerWindowCommands(console);
+}
+
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -85,6 +117,16 @@ int runMain(int argc, char** argv) {
     app.add_option("--data-dir", o.dataDir, "where saves and the log go")->type_name("DIR");
     app.add_flag("--fresh", o.fresh, "erase the saved progress first");
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
+    app.add_option("--width", o.window.width, "window width in pixels")->check(CLI::Range(320, 16384));
+    app.add_option("--height", o.window.height, "window height in pixels")->check(CLI::Range(240, 16384));
+    app.add_flag("--fullscreen", o.window.fullscreen, "fill the screen");
+    std::string vsync = "on", focusPause = "on";
+    app.add_option("--vsync", vsync, "wait for the display's refresh")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->type_name("on|off");
+    app.add_option("--focus-pause", focusPause, "pause the game while the window is not in front")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->type_name("on|off");
     CLI::Validator seconds(
         [](std::string& s) -> std::string {
             double v = 0;
@@ -102,6 +144,8 @@ int runMain(int argc, char** argv) {
         int code = app.exit(e);  // prints help, or the error to stderr
         return code == 0 ? 0 : 2;
     }
+    o.window.vsync = vsync == "on";
+    o.window.pauseOnFocusLoss = focusPause == "on";
 
     // Read the script before anything touches the data folder, so a typo changes nothing.
     std::ifstream script;
@@ -112,6 +156,9 @@ int runMain(int argc, char** argv) {
             return 2;
         }
     }
+
+    // The window reads its events before the input layer takes them in, in the same frame.
+    if (!o.headless) eng::Window::installHooks();
 
     // Bad content (a LoadError naming the file, object and field) and an unusable data
     // folder both stop here, before anything runs.
@@ -124,11 +171,32 @@ int runMain(int argc, char** argv) {
     }
 
     int status = 0;
+    std::unique_ptr<eng::Window> window;
     try {
+        loadBindings();
+        if (!o.headless) {
+            // A script answers the consent form itself and must not wait on the focus.
+            o.window.interactive = !o.exec;
+            if (o.exec) o.window.pauseOnFocusLoss = false;
+            try {
+                window = std::make_unique<eng::Window>(o.window);
+            } catch (const std::exception& e) {
+                std::cerr << fmt::format("gearloft: {}; running without a window\n", e.what());
+            }
+        }
+        Console overlay;
+        if (window) {
+            registerAllCommands(overlay);
+            window->console().setRunner([&overlay](const std::string& line) {
+                Console::Result r = overlay.execute(line);
+                return r.status == Console::kOk ? r.message
+                                                : fmt::format("{}: {}", r.status, r.message);
+            });
+        }
         std::unique_ptr<eng::Clock> clock;
         if (o.headless) {
             clock = std::make_unique<eng::VirtualClock>(kFrame);
-        } else {
+        } else if (!o.exec) {
             clock = std::make_unique<eng::WallClock>();
             installPacing();
         }
@@ -145,8 +213,13 @@ int runMain(int argc, char** argv) {
         }
         if (o.exec) {
             Console console;
-            registerSdkCommands(console);
-            registerWiringCommands(console);
+            registerAllCommands(console);
+            console.setFrameRunner([](int n) {
+                for (int i = 0; i < n; ++i) {
+                    eng::Engine::frame(kFrame);
+                    runConsoleLines();
+                }
+            });
             status = console.runScript(script, *o.exec);
         } else {
             status = runLoop(o, *clock);
@@ -155,6 +228,7 @@ int runMain(int argc, char** argv) {
         eng::Debug::LogError(fmt::format("fatal: {}", e.what()));
         status = 1;
     }
+    window.reset();
     eng::Runtime::shutdown();
     return status;
 }
