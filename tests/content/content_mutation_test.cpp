@@ -185,7 +185,7 @@ private:
     std::optional<Mutant> enumOutOfRange(json d, const Map& m) {
         auto at = pick(m.enumFields);
         if (!at) return {};
-        d[*at] = rng_() % 2 ? 99 : -1;
+        d[*at] = rng_() % 2 ? 100000 : -1;
         return Mutant{text(d), "unknown enum value"};
     }
     std::optional<Mutant> deepValue(json d, const Map& m) {
