@@ -47,7 +47,7 @@ std::string bytes(std::initializer_list<int> b) {
     return s;
 }
 
-class SoundTest : public testing::WorldTest {
+class OpenAlSoundTest : public testing::WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
@@ -62,7 +62,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(SoundTest, WaveFilesDecodeToSixteenBitSamples) {
+TEST_F(OpenAlSoundTest, WaveFilesDecodeToSixteenBitSamples) {
     struct Case {
         const char* what;
         int format, channels, bits;
@@ -127,7 +127,7 @@ Heard listen(const fs::path& file) {
     return h;
 }
 
-TEST_F(SoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
+TEST_F(OpenAlSoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
     // A tone of 440 Hz, half a second.
     std::string tone;
     for (int i = 0; i < 11025; ++i) {
@@ -178,7 +178,7 @@ TEST_F(SoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
     EXPECT_LT(play(1, 1, true).rms, 0.001) << "muted";
 }
 
-TEST_F(SoundTest, NoSoundDeviceIsOneLogLineAndSilence) {
+TEST_F(OpenAlSoundTest, NoSoundDeviceIsOneLogLineAndSilence) {
     setenv("ALSOFT_DRIVERS", "none-such", 1);
     auto backend = AudioBackend::open();
     if (backend) GTEST_SKIP() << "OpenAL Soft found a device anyway";
