@@ -63,14 +63,18 @@ GLint Program::at(const char* uniform) {
 
 // ---- meshes ----------------------------------------------------------------------------------
 
+namespace {
+void release(MeshBuffers& b) {
+    glDeleteVertexArrays(1, &b.vao);
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteBuffers(1, &b.ebo);
+}
+}  // namespace
+
 MeshCache::~MeshCache() { clear(); }
 
 void MeshCache::clear() {
-    for (auto& [key, e] : entries_) {
-        glDeleteVertexArrays(1, &e.buffers.vao);
-        glDeleteBuffers(1, &e.buffers.vbo);
-        glDeleteBuffers(1, &e.buffers.ebo);
-    }
+    for (auto& [key, e] : entries_) release(e.buffers);
     entries_.clear();
     if (instances_) glDeleteBuffers(1, &instances_);
     instances_ = 0;
@@ -81,9 +85,7 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     // The same address may come back for a new mesh once the old one is gone.
     if (it != entries_.end() && it->second.mesh.lock() == mesh) return it->second.buffers;
     if (it != entries_.end()) {
-        glDeleteVertexArrays(1, &it->second.buffers.vao);
-        glDeleteBuffers(1, &it->second.buffers.vbo);
-        glDeleteBuffers(1, &it->second.buffers.ebo);
+        release(it->second.buffers);
         entries_.erase(it);
     }
     if (!instances_) glGenBuffers(1, &instances_);
@@ -137,9 +139,7 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
 void MeshCache::sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.mesh.expired()) {
-            glDeleteVertexArrays(1, &it->second.buffers.vao);
-            glDeleteBuffers(1, &it->second.buffers.vbo);
-            glDeleteBuffers(1, &it->second.buffers.ebo);
+            release(it->second.buffers);
             it = entries_.erase(it);
         } else {
             ++it;
@@ -175,12 +175,15 @@ GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool mipmaps, bool re
 
 TextureCache::~TextureCache() { clear(); }
 
+void TextureCache::release(Entry& e) {
+    if (e.texture) glDeleteTextures(1, &e.texture);
+    if (e.fbo) glDeleteFramebuffers(1, &e.fbo);
+    if (e.depth) glDeleteRenderbuffers(1, &e.depth);
+    e.texture = e.fbo = e.depth = 0;
+}
+
 void TextureCache::clear() {
-    for (auto& [key, e] : entries_) {
-        glDeleteTextures(1, &e.texture);
-        if (e.fbo) glDeleteFramebuffers(1, &e.fbo);
-        if (e.depth) glDeleteRenderbuffers(1, &e.depth);
-    }
+    for (auto& [key, e] : entries_) release(e);
     entries_.clear();
     if (white_) glDeleteTextures(1, &white_);
     white_ = 0;
@@ -200,9 +203,7 @@ TextureCache::Entry& TextureCache::entry(const void* key, std::weak_ptr<const vo
         !it->second.asset.owner_before(asset) && !asset.owner_before(it->second.asset))
         return it->second;
     if (it != entries_.end()) {
-        glDeleteTextures(1, &it->second.texture);
-        if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
-        if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
+        release(it->second);
         entries_.erase(it);
     }
     Entry& e = entries_[key];
@@ -227,32 +228,27 @@ GLuint TextureCache::texture(const std::shared_ptr<Texture>& t) {
         frameBuffer(rt);
         return entries_[t.get()].texture;
     }
-    Entry& e = entry(t.get(), t);
-    if (e.texture) return e.texture;
-    namespace fs = std::filesystem;
-    fs::path file = fs::path(Assets::root()) / "textures" / (t->name + ".png");
-    std::error_code ec;
-    if (!t->name.empty() && fs::is_regular_file(file, ec)) {
-        e.texture = loadFile(file.string(), "texture");
-    } else {
-        const std::uint8_t px[4] = {255, 255, 255, 255};
-        e.texture = makeTexture(1, 1, px, false, true);
-    }
-    return e.texture;
+    return fromFile(t.get(), t, "textures", t->name, "texture", true);
 }
 
 GLuint TextureCache::sprite(const std::shared_ptr<Sprite>& s) {
     if (!s) return white();
-    Entry& e = entry(s.get(), s);
+    return fromFile(s.get(), s, "sprites", s->name, "sprite", false);
+}
+
+// <content>/<folder>/<name>.png, read once; an asset made by code has no file and is white.
+GLuint TextureCache::fromFile(const void* key, std::weak_ptr<const void> asset, const char* folder,
+                              const std::string& name, const char* what, bool repeat) {
+    Entry& e = entry(key, std::move(asset));
     if (e.texture) return e.texture;
     namespace fs = std::filesystem;
-    fs::path file = fs::path(Assets::root()) / "sprites" / (s->name + ".png");
+    fs::path file = fs::path(Assets::root()) / folder / (name + ".png");
     std::error_code ec;
-    if (!s->name.empty() && fs::is_regular_file(file, ec)) {
-        e.texture = loadFile(file.string(), "sprite");
+    if (!name.empty() && fs::is_regular_file(file, ec)) {
+        e.texture = loadFile(file.string(), what);
     } else {
         const std::uint8_t px[4] = {255, 255, 255, 255};
-        e.texture = makeTexture(1, 1, px, false, false);
+        e.texture = makeTexture(1, 1, px, false, repeat);
     }
     return e.texture;
 }
@@ -260,10 +256,7 @@ GLuint TextureCache::sprite(const std::shared_ptr<Sprite>& s) {
 GLuint TextureCache::frameBuffer(const std::shared_ptr<RenderTexture>& rt) {
     Entry& e = entry(rt.get(), rt);
     if (e.fbo && e.width == rt->width && e.height == rt->height) return e.fbo;
-    if (e.texture) glDeleteTextures(1, &e.texture);
-    if (e.fbo) glDeleteFramebuffers(1, &e.fbo);
-    if (e.depth) glDeleteRenderbuffers(1, &e.depth);
-    e.depth = 0;
+    release(e);
     e.width = rt->width;
     e.height = rt->height;
     glGenTextures(1, &e.texture);
@@ -294,9 +287,7 @@ GLuint TextureCache::frameBuffer(const std::shared_ptr<RenderTexture>& rt) {
 void TextureCache::sweep() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (it->second.asset.expired()) {
-            glDeleteTextures(1, &it->second.texture);
-            if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
-            if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
+            release(it->second);
             it = entries_.erase(it);
         } else {
             ++it;

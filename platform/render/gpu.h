@@ -84,6 +84,9 @@ private:
         int width = 0, height = 0;
     };
     Entry& entry(const void* key, std::weak_ptr<const void> asset);
+    static void release(Entry& e);
+    GLuint fromFile(const void* key, std::weak_ptr<const void> asset, const char* folder,
+                    const std::string& name, const char* what, bool repeat);
     GLuint loadFile(const std::string& path, const std::string& what);
     std::unordered_map<const void*, Entry> entries_;
     GLuint white_ = 0;
