@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -53,7 +53,8 @@ void installPacing() {
     eng::Engine::addHook(eng::Phase::EndOfFrame, [next] {
         using namespace std::chrono;
         const int fps = eng::Application::targetFrameRate();
-        auto step = duration_cast<steady_clock::duration>(duration<double>(fps > 0 ? 1.0 / fps : kFrame));
+        auto step =
+            duration_cast<steady_clock::duration>(duration<double>(fps > 0 ? 1.0 / fps : kFrame));
         *next += step;
         auto now = steady_clock::now();
         if (*next < now - step * 4) *next = now;  // a long stall is not made up for
@@ -97,7 +98,8 @@ void loadBindings() {
     if (eng::applyBindingsFile(file.string(), b, why))
         eng::Input::setBindings(b);
     else
-        eng::Debug::LogWarning(fmt::format("{}: {}; the default bindings stay", file.string(), why));
+        eng::Debug::LogWarning(
+            fmt::format("{}: {}; the default bindings stay", file.string(), why));
 }
 
 void registerAllCommands(Console& console) {
@@ -117,8 +119,10 @@ int runMain(int argc, char** argv) {
     app.add_option("--data-dir", o.dataDir, "where saves and the log go")->type_name("DIR");
     app.add_flag("--fresh", o.fresh, "erase the saved progress first");
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
-    app.add_option("--width", o.window.width, "window width in pixels")->check(CLI::Range(320, 16384));
-    app.add_option("--height", o.window.height, "window height in pixels")->check(CLI::Range(240, 16384));
+    app.add_option("--width", o.window.width, "window width in pixels")
+        ->check(CLI::Range(320, 16384));
+    app.add_option("--height", o.window.height, "window height in pixels")
+        ->check(CLI::Range(240, 16384));
     app.add_flag("--fullscreen", o.window.fullscreen, "fill the screen");
     std::string vsync = "on", focusPause = "on";
     app.add_option("--vsync", vsync, "wait for the display's refresh")

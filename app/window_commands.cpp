@@ -48,7 +48,8 @@ void registerWindowCommands(Console& console) {
             auto* w = eng::Window::current();
             if (!w) return Console::error("no window in this run");
             std::string why;
-            if (!w->screenshot(a[0], why)) return Console::error(fmt::format("\"{}\": {}", a[0], why));
+            if (!w->screenshot(a[0], why))
+                return Console::error(fmt::format("\"{}\": {}", a[0], why));
             return Console::ok();
         },
         "FILE: write the window's last frame as a PNG");

@@ -42,7 +42,9 @@ void measure(benchmark::State& state, Window& w) {
         auto t0 = std::chrono::steady_clock::now();
         Engine::frame(1.0 / 60.0);
         glFinish();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
     }
     std::sort(ms.begin(), ms.end());
     state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
@@ -79,7 +81,8 @@ void buildCity() {
     auto paint = Material::Create("BenchPaint"), road = Material::Create("BenchRoad");
     paint->setColor(Color{0.8f, 0.1f, 0.1f, 1});
     road->setColor(Color{0.25f, 0.25f, 0.27f, 1});
-    auto add = [](const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m, Vector3 at, Vector3 size) {
+    auto add = [](const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m,
+                  Vector3 at, Vector3 size) {
         GameObject* go = Engine::createObject(name);
         go->transform()->setPosition(at);
         go->transform()->setLocalScale(size);
@@ -92,13 +95,16 @@ void buildCity() {
     for (int bx = -12; bx < 12; ++bx)
         for (int bz = -12; bz < 12; ++bz)
             for (int k = 0; k < 4; ++k, ++n) {
-                float x = float(bx) * 40 + float(k % 2) * 16 - 8, z = float(bz) * 40 + float(k / 2) * 16 - 8;
+                float x = float(bx) * 40 + float(k % 2) * 16 - 8,
+                      z = float(bz) * 40 + float(k / 2) * 16 - 8;
                 float h = 8 + float((n * 37) % 40);
                 add("Building", box, facades[size_t(n % 4)], {x, h / 2, z}, {12, h, 12});
             }
     for (int i = 0; i < 400; ++i) {
-        add("Car", box, paint, {float(i % 20) * 12 - 120, 0.7f, float(i / 20) * 40 - 400 + 20}, {1.8f, 1.4f, 4.2f});
-        add("Lamp", cylinder, road, {float(i % 20) * 12 - 116, 3, float(i / 20) * 40 - 400 + 16}, {0.3f, 3, 0.3f});
+        add("Car", box, paint, {float(i % 20) * 12 - 120, 0.7f, float(i / 20) * 40 - 400 + 20},
+            {1.8f, 1.4f, 4.2f});
+        add("Lamp", cylinder, road, {float(i % 20) * 12 - 116, 3, float(i / 20) * 40 - 400 + 16},
+            {0.3f, 3, 0.3f});
     }
     GameObject* sun = Engine::createObject("Sun");
     sun->transform()->setEulerAngles({50, 30, 0});

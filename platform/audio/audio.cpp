@@ -90,7 +90,8 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
     if (!c || !isActiveAndEnabled()) return;
     record(*c);
     // Bounded, so a source nobody plays out (a headless run) does not grow without end.
-    if (oneShots_.size() < 32) oneShots_.push_back({c, std::isnan(volumeScale) ? 0.0f : volumeScale});
+    if (oneShots_.size() < 32)
+        oneShots_.push_back({c, std::isnan(volumeScale) ? 0.0f : volumeScale});
 }
 
 const std::vector<std::string>& AudioSource::playedLog() { return played(); }

@@ -37,8 +37,10 @@ bool decodeWav(const std::string& path, Pcm16& out, std::string& why) {
         why = "cannot be read";
         return false;
     }
-    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 || std::memcmp(d.data() + 8, "WAVE", 4) != 0) {
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
+        std::memcmp(d.data() + 8, "WAVE", 4) != 0) {
         why = "not a RIFF/WAVE file";
         return false;
     }
@@ -89,7 +91,8 @@ bool decodeWav(const std::string& path, Pcm16& out, std::string& why) {
         } else if (bits == 16) {
             v = float(std::int16_t(le16(p))) / 32768.0f;
         } else if (bits == 24) {
-            std::int32_t s = std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[0]) << 8);
+            std::int32_t s = std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
+                                          std::uint32_t(p[0]) << 8);
             v = float(s) / 2147483648.0f;
         } else {
             v = float(std::int32_t(le32(p))) / 2147483648.0f;
@@ -137,8 +140,10 @@ unsigned AudioBackend::buffer(const std::shared_ptr<AudioClip>& clip) {
     const fs::path file = fs::path(Assets::root()) / "audio" / (clip->name + ".wav");
     std::error_code ec;
     std::string why;
-    if (clip->name.empty() || !fs::is_regular_file(file, ec) || !decodeWav(file.string(), pcm, why)) {
-        if (!why.empty()) Debug::LogWarning(fmt::format("sound {}: {}; played as silence", file.string(), why));
+    if (clip->name.empty() || !fs::is_regular_file(file, ec) ||
+        !decodeWav(file.string(), pcm, why)) {
+        if (!why.empty())
+            Debug::LogWarning(fmt::format("sound {}: {}; played as silence", file.string(), why));
         // A clip made by code is silence of its length.
         pcm.channels = 1;
         pcm.rate = 22050;
@@ -161,8 +166,8 @@ void AudioBackend::sync(AudioSource& s, Voice& v) {
     ALint state = AL_STOPPED;
     alGetSourcei(id, AL_SOURCE_STATE, &state);
     const bool wantPlaying = s.isPlaying();
-    if (wantPlaying && (s.playCount() != v.playCount || state == AL_INITIAL ||
-                        (state == AL_STOPPED && s.loop))) {
+    if (wantPlaying &&
+        (s.playCount() != v.playCount || state == AL_INITIAL || (state == AL_STOPPED && s.loop))) {
         alSourceStop(id);
         alSourcei(id, AL_BUFFER, ALint(buffer(s.playingClip())));
         alSourcef(id, AL_SEC_OFFSET, s.time());
@@ -233,7 +238,9 @@ void AudioBackend::update() {
     });
     if (++frames_ % 300 == 0)
         for (auto it = buffers_.begin(); it != buffers_.end();)
-            it = it->second.clip.expired() ? (alDeleteBuffers(1, &it->second.id), buffers_.erase(it)) : std::next(it);
+            it = it->second.clip.expired()
+                     ? (alDeleteBuffers(1, &it->second.id), buffers_.erase(it))
+                     : std::next(it);
 }
 
 void AudioBackend::setSuspended(bool suspended) {

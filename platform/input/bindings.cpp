@@ -79,7 +79,9 @@ std::string_view gamepadAxisName(GamepadAxis a) {
 std::vector<PadAxis> defaultGamepadAxes(std::string_view axis) {
     if (axis == "Horizontal") return {{GamepadAxis::LeftX, 1}};
     if (axis == "Vertical")
-        return {{GamepadAxis::LeftY, 1}, {GamepadAxis::RightTrigger, 1}, {GamepadAxis::LeftTrigger, -1}};
+        return {{GamepadAxis::LeftY, 1},
+                {GamepadAxis::RightTrigger, 1},
+                {GamepadAxis::LeftTrigger, -1}};
     return {};
 }
 
@@ -133,14 +135,16 @@ bool applyBindingsFile(const std::string& path, Bindings& b, std::string& why) {
                 return false;
             }
             if (!value.is_object()) {
-                why = fmt::format("axes.{}: expected an object (negative, positive, gamepad)", name);
+                why =
+                    fmt::format("axes.{}: expected an object (negative, positive, gamepad)", name);
                 return false;
             }
             for (auto& [part, list] : value.items()) {
                 bool ok = part == "negative"   ? readKeys(list, ab->negative, problem)
                           : part == "positive" ? readKeys(list, ab->positive, problem)
-                          : part == "gamepad"  ? readPads(list, ab->gamepad, problem)
-                                               : (problem = fmt::format("unknown key \"{}\"", part), false);
+                          : part == "gamepad"
+                              ? readPads(list, ab->gamepad, problem)
+                              : (problem = fmt::format("unknown key \"{}\"", part), false);
                 if (!ok) {
                     why = fmt::format("axes.{}.{}: {}", name, part, problem);
                     return false;
@@ -162,9 +166,10 @@ std::string bindingsJson(const Bindings& b) {
     for (auto& a : b.axes) {
         json pads = json::array();
         for (auto& p : a.gamepad)
-            pads.push_back(std::string(p.sign < 0 ? "-" : "") + std::string(gamepadAxisName(p.axis)));
-        doc["axes"][a.name] = {{"negative", names(a.negative)}, {"positive", names(a.positive)},
-                               {"gamepad", pads}};
+            pads.push_back(std::string(p.sign < 0 ? "-" : "") +
+                           std::string(gamepadAxisName(p.axis)));
+        doc["axes"][a.name] = {
+            {"negative", names(a.negative)}, {"positive", names(a.positive)}, {"gamepad", pads}};
     }
     for (auto& bb : b.buttons) doc["buttons"][bb.name] = names(bb.keys);
     return doc.dump(2);

@@ -7,7 +7,8 @@ namespace {
 
 Color times(Color c, Color t) { return {c.r * t.r, c.g * t.g, c.b * t.b, c.a * t.a}; }
 
-const Color kTrack{0.16f, 0.17f, 0.2f, 1}, kAccent{0.2f, 0.6f, 1, 1}, kHandle{0.95f, 0.95f, 0.97f, 1};
+const Color kTrack{0.16f, 0.17f, 0.2f, 1}, kAccent{0.2f, 0.6f, 1, 1},
+    kHandle{0.95f, 0.95f, 0.97f, 1};
 
 }  // namespace
 
@@ -58,7 +59,8 @@ void drawCanvas(Painter& p, gpu::TextureCache& textures, const std::vector<Place
             }
             if (f.focused == tg || f.hovered == tg) p.frame(box, 2, kAccent);
         } else if (auto* in = dynamic_cast<InputField*>(w)) {
-            p.rect(r, in->interactable ? Color{0.97f, 0.97f, 0.98f, 1} : Color{0.7f, 0.7f, 0.7f, 1});
+            p.rect(r,
+                   in->interactable ? Color{0.97f, 0.97f, 0.98f, 1} : Color{0.7f, 0.7f, 0.7f, 1});
             const float pad = std::max(r.height() * 0.15f, 4.0f);
             Rect inner{r.x0 + pad, r.y0, r.x1 - pad, r.y1};
             const float px = std::max(r.height() * 0.5f, 8.0f);

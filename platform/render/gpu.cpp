@@ -24,8 +24,8 @@ GLuint compile(GLenum kind, const char* name, const char* src) {
         char log[2048] = {};
         glGetShaderInfoLog(s, sizeof log, nullptr, log);
         glDeleteShader(s);
-        throw std::runtime_error(fmt::format("shader {} ({}): {}", name,
-                                             kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log));
+        throw std::runtime_error(fmt::format(
+            "shader {} ({}): {}", name, kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log));
     }
     return s;
 }
@@ -96,8 +96,8 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
         Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2::zero();
-        v.insert(v.end(), {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z, n.x, n.y, n.z, uv.x,
-                           uv.y});
+        v.insert(v.end(),
+                 {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z, n.x, n.y, n.z, uv.x, uv.y});
     }
     Entry e;
     e.mesh = mesh;

@@ -29,7 +29,9 @@ public:
     void set(const char* u, int v) { glUniform1i(at(u), v); }
     void set(const char* u, Vector3 v) { glUniform3f(at(u), v.x, v.y, v.z); }
     void set(const char* u, Color c) { glUniform4f(at(u), c.r, c.g, c.b, c.a); }
-    void set(const char* u, const Matrix4x4& m) { glUniformMatrix4fv(at(u), 1, GL_FALSE, &m.m[0][0]); }
+    void set(const char* u, const Matrix4x4& m) {
+        glUniformMatrix4fv(at(u), 1, GL_FALSE, &m.m[0][0]);
+    }
 
 private:
     GLuint id_ = 0;
@@ -39,8 +41,8 @@ private:
 struct MeshBuffers {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
-    Vector3 center;     // of the bounds, mesh space
-    float radius = 0;   // of the bounding sphere around center
+    Vector3 center;    // of the bounds, mesh space
+    float radius = 0;  // of the bounding sphere around center
 };
 
 // Draws instances of a mesh: the instance buffer (one model matrix each, locations 3 to 6)

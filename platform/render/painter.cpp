@@ -72,7 +72,8 @@ Font::Font(const std::string& path) {
     if (!in) throw std::runtime_error("cannot read the font " + path);
     data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
-    if (data_.empty() || !stbtt_InitFont(&info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0)))
+    if (data_.empty() ||
+        !stbtt_InitFont(&info, data_.data(), stbtt_GetFontOffsetForIndex(data_.data(), 0)))
         throw std::runtime_error("not a usable font: " + path);
 }
 
@@ -145,9 +146,11 @@ Painter::Painter(gpu::TextureCache& textures) : textures_(textures) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(2 * sizeof(float)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(4 * sizeof(float)));
     glBindVertexArray(0);
 }
 
@@ -193,7 +196,8 @@ void Painter::quad(float x0, float y0, float x1, float y1, float u0, float v0, f
     }
     const float v[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
                            {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
-    for (auto& p : v) vertices_.insert(vertices_.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a});
+    for (auto& p : v)
+        vertices_.insert(vertices_.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a});
 }
 
 void Painter::rect(const ui::Rect& r, Color c, GLuint texture) {
@@ -208,7 +212,8 @@ void Painter::frame(const ui::Rect& r, float t, Color c) {
     rect({r.x1 - t, r.y0 + t, r.x1, r.y1 - t}, c);
 }
 
-void Painter::text(const ui::Rect& r, std::string_view utf8, float pixelSize, Color c, Align align) {
+void Painter::text(const ui::Rect& r, std::string_view utf8, float pixelSize, Color c,
+                   Align align) {
     if (utf8.empty() || c.a <= 0) return;
     const int px = std::max(4, int(std::lround(pixelSize)));
     const Font::Atlas& a = font_->atlas(px);

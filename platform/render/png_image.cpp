@@ -45,8 +45,8 @@ bool readPng(const std::string& path, Image8& out, std::string& why) {
     out.width = int(ihdr.width);
     out.height = int(ihdr.height);
     out.rgba.assign(size, 0);
-    if (int e = spng_decode_image(ctx.get(), out.rgba.data(), size, SPNG_FMT_RGBA8,
-                                  SPNG_DECODE_TRNS))
+    if (int e =
+            spng_decode_image(ctx.get(), out.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
         return fail(why, "bad PNG", e);
     return true;
 }

@@ -80,8 +80,8 @@ Matrix4x4 inverse(const Matrix4x4& in) {
              m[8] * m[3] * m[13] - m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
     inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] +
               m[8] * m[2] * m[13] + m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
-    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] +
-             m[5] * m[3] * m[14] + m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+    inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+             m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
     inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] -
              m[4] * m[3] * m[14] - m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
     inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] +
@@ -90,12 +90,12 @@ Matrix4x4 inverse(const Matrix4x4& in) {
               m[4] * m[2] * m[13] - m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
     inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] -
              m[5] * m[3] * m[10] - m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
-    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] +
-             m[4] * m[3] * m[10] + m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
-    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] -
-              m[4] * m[3] * m[9] - m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] +
-              m[4] * m[2] * m[9] + m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+             m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+    inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+              m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
     float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     Matrix4x4 out;
     if (std::fabs(det) < 1e-20f) return out;
@@ -312,7 +312,8 @@ float determinant3(const Matrix4x4& m) {
 float maxScale(const Matrix4x4& m) {
     float best = 0;
     for (int c = 0; c < 3; ++c)
-        best = std::max(best, m.m[c][0] * m.m[c][0] + m.m[c][1] * m.m[c][1] + m.m[c][2] * m.m[c][2]);
+        best =
+            std::max(best, m.m[c][0] * m.m[c][0] + m.m[c][1] * m.m[c][1] + m.m[c][2] * m.m[c][2]);
     return std::sqrt(best);
 }
 
@@ -360,7 +361,8 @@ SceneRenderer::SceneRenderer() {
     particles_ = std::make_unique<gpu::Program>("particles", kParticleVertex, kParticleFragment);
     glGenVertexArrays(1, &skyVao_);
 
-    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+    const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
+                             -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f};
     glGenVertexArrays(1, &quadVao_);
     glGenBuffers(1, &quadVbo_);
     glGenBuffers(1, &particleBuffer_);
@@ -414,7 +416,8 @@ void SceneRenderer::collect() {
         for (auto& c : go->components()) {
             if (!c->alive()) continue;
             if (auto* mr = dynamic_cast<MeshRenderer*>(c.get())) {
-                if (!mr->enabled() || !mr->sharedMesh || mr->sharedMesh->triangles.empty()) continue;
+                if (!mr->enabled() || !mr->sharedMesh || mr->sharedMesh->triangles.empty())
+                    continue;
                 auto mat = mr->sharedMaterial();
                 gpu::MeshBuffers& b = meshes_.get(mr->sharedMesh);
                 const Matrix4x4& model = go->transform()->localToWorldMatrix();
@@ -490,7 +493,8 @@ void SceneRenderer::render(GLuint screenFbo, int width, int height) {
     QualityLevel q = QualitySettings::current();
     for (Camera* c : cams)
         if (!c->targetTexture) {
-            if (sun_ && sun_->shadows && q.shadows && q.shadowDistance > 0) renderShadows(*c, width, height);
+            if (sun_ && sun_->shadows && q.shadows && q.shadowDistance > 0)
+                renderShadows(*c, width, height);
             break;
         }
 
@@ -667,8 +671,9 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
         glBindVertexArray(mb->vao);
         glBindBuffer(GL_ARRAY_BUFFER, meshes_.instanceBuffer());
         for (int c = 0; c < 4; ++c)
-            glVertexAttribPointer(GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>((first * 16 + size_t(c) * 4) * sizeof(float)));
+            glVertexAttribPointer(
+                GLuint(3 + c), 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                reinterpret_cast<void*>((first * 16 + size_t(c) * 4) * sizeof(float)));
         glDrawElementsInstanced(GL_TRIANGLES, mb->indexCount, GL_UNSIGNED_INT, nullptr,
                                 GLsizei(count));
         ++stats_.drawCalls;
@@ -689,7 +694,8 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
     if (!transparent.empty()) {
         const Vector3 eye = ct->position();
         std::vector<std::pair<const Item*, size_t>> order;
-        for (size_t i = 0; i < transparent.size(); ++i) order.push_back({transparent[i], offset + i});
+        for (size_t i = 0; i < transparent.size(); ++i)
+            order.push_back({transparent[i], offset + i});
         std::sort(order.begin(), order.end(), [&](auto& a, auto& b) {
             return (a.first->center - eye).sqrMagnitude() > (b.first->center - eye).sqrMagnitude();
         });
@@ -716,7 +722,8 @@ void SceneRenderer::drawParticles(const Matrix4x4& view, const Matrix4x4& viewPr
         for (auto* ps : go->GetComponents<ParticleSystem>()) {
             if (!ps->enabled() || ps->particleCount() == 0) continue;
             const Transform* t = go->transform();
-            const Vector3 origin = t->position(), fwd = t->forward(), right = t->right(), up = t->up();
+            const Vector3 origin = t->position(), fwd = t->forward(), right = t->right(),
+                          up = t->up();
             const auto& ages = ps->particleAges();
             const float now = Time::time();
             const float life = std::max(ps->startLifetime, 1e-3f);
@@ -728,7 +735,8 @@ void SceneRenderer::drawParticles(const Matrix4x4& view, const Matrix4x4& viewPr
                                            std::uint32_t(reinterpret_cast<std::uintptr_t>(ps));
                 const float a = hash01(seed) * 2 * Mathf::PI, r = std::sqrt(hash01(seed ^ 0x9e37U));
                 const float cone = std::tan(25 * Mathf::Deg2Rad);
-                Vector3 dir = (fwd + (right * std::cos(a) + up * std::sin(a)) * (r * cone)).normalized();
+                Vector3 dir =
+                    (fwd + (right * std::cos(a) + up * std::sin(a)) * (r * cone)).normalized();
                 Vector3 p = origin + dir * (ps->startSpeed * ages[i]);
                 Color c = ps->startColor;
                 data.insert(data.end(), {p.x, p.y, p.z, ps->startSize, c.r, c.g, c.b,
@@ -749,11 +757,13 @@ void SceneRenderer::drawParticles(const Matrix4x4& view, const Matrix4x4& viewPr
     particles_->set("uUp", Vector3{view.m[0][1], view.m[1][1], view.m[2][1]});
     glBindVertexArray(quadVao_);
     glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * sizeof(float)), data.data(),
+                 GL_STREAM_DRAW);
     for (auto [first, count] : runs) {
         for (GLuint a : {1u, 2u})
-            glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
-                                  reinterpret_cast<void*>((first * 8 + (a - 1) * 4) * sizeof(float)));
+            glVertexAttribPointer(
+                a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                reinterpret_cast<void*>((first * 8 + (a - 1) * 4) * sizeof(float)));
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, GLsizei(count));
         ++stats_.drawCalls;
     }

@@ -57,9 +57,9 @@ namespace eng::ui {
 
 // What the pointer and the keyboard are doing with the widgets, for their looks.
 struct Feedback {
-    Widget* hovered = nullptr;     // the usable widget under the pointer
-    Widget* pressed = nullptr;     // held down by the pointer or a gamepad
-    Widget* focused = nullptr;     // chosen with the keyboard or a gamepad
+    Widget* hovered = nullptr;      // the usable widget under the pointer
+    Widget* pressed = nullptr;      // held down by the pointer or a gamepad
+    Widget* focused = nullptr;      // chosen with the keyboard or a gamepad
     InputField* editing = nullptr;  // takes typed text
     bool caretOn = false;
 };

@@ -72,7 +72,8 @@ void ConsoleOverlay::draw(Painter& p, int width, int height) {
     // The latest answers, then the latest log lines, newest at the top of each.
     int answers = 0;
     for (auto it = output_.rbegin(); it != output_.rend() && answers < 6; ++it, ++answers) {
-        p.text({pad, y, float(width) - pad, y + lh}, *it, px, Color{0.85f, 0.9f, 1, 1}, Painter::Align::Left);
+        p.text({pad, y, float(width) - pad, y + lh}, *it, px, Color{0.85f, 0.9f, 1, 1},
+               Painter::Align::Left);
         y -= lh;
     }
     p.rect({pad, y + lh * 0.4f, float(width) - pad, y + lh * 0.4f + 1}, Color{1, 1, 1, 0.3f});

@@ -19,9 +19,9 @@ bool fullScreen(AdFormat f) {
 
 // Nine places on the screen, for banners and the medium rectangle alike.
 ui::Rect at(int position, float w, float h, int sw, int sh, float margin) {
-    const int col = position == 0 || position == 4 || position == 6 ? 0
+    const int col = position == 0 || position == 4 || position == 6   ? 0
                     : position == 2 || position == 5 || position == 8 ? 2
-                                                                       : 1;
+                                                                      : 1;
     const int row = position <= 2 ? 2 : position >= 6 ? 0 : 1;
     const float x = col == 0 ? margin : col == 2 ? float(sw) - w - margin : (float(sw) - w) * 0.5f;
     const float y = row == 0 ? margin : row == 2 ? float(sh) - h - margin : (float(sh) - h) * 0.5f;
@@ -30,11 +30,16 @@ ui::Rect at(int position, float w, float h, int sw, int sh, float margin) {
 
 const char* title(AdFormat f) {
     switch (f) {
-        case AdFormat::Interstitial: return "Interstitial ad";
-        case AdFormat::Rewarded: return "Rewarded ad";
-        case AdFormat::AppOpen: return "App-open ad";
-        case AdFormat::Banner: return "Banner ad";
-        case AdFormat::Mrec: return "Ad";
+        case AdFormat::Interstitial:
+            return "Interstitial ad";
+        case AdFormat::Rewarded:
+            return "Rewarded ad";
+        case AdFormat::AppOpen:
+            return "App-open ad";
+        case AdFormat::Banner:
+            return "Banner ad";
+        case AdFormat::Mrec:
+            return "Ad";
     }
     return "Ad";
 }
@@ -51,7 +56,8 @@ public:
     sdk::StandInConsent& standIn() const { return sdk::ConsentStandIn(); }
     bool canRequestAds() const override { return standIn().canRequestAds(); }
     sdk::ConsentStatus consentStatus() const override { return standIn().consentStatus(); }
-    void requestConsentInfoUpdate(const sdk::RequestParameters& p, sdk::ConsentCompletion done) override {
+    void requestConsentInfoUpdate(const sdk::RequestParameters& p,
+                                  sdk::ConsentCompletion done) override {
         standIn().requestConsentInfoUpdate(p, std::move(done));
     }
     void loadAndShowConsentFormIfRequired(sdk::ConsentCompletion done) override {
@@ -99,7 +105,8 @@ public:
     ~FormConsent() override { *alive_ = false; }
 };
 
-ServiceScreens::ServiceScreens(bool interactive) : consent_(std::make_unique<FormConsent>(interactive)) {
+ServiceScreens::ServiceScreens(bool interactive)
+    : consent_(std::make_unique<FormConsent>(interactive)) {
     sdk::setConsent(consent_.get());
 }
 
@@ -120,7 +127,10 @@ std::vector<ServiceScreens::Shown> ServiceScreens::shown(int w, int h, float sca
         }
         if (fullScreen(*f)) {
             double since = shownSince_.try_emplace(id, now).first->second;
-            full.push_back({id, *f, {0, 0, float(w), float(h)}, std::max(0.0, ads.showSeconds() - (now - since))});
+            full.push_back({id,
+                            *f,
+                            {0, 0, float(w), float(h)},
+                            std::max(0.0, ads.showSeconds() - (now - since))});
         } else if (*f == AdFormat::Banner) {
             auto pos = ads.bannerPosition(id).value_or(sdk::BannerPosition::BottomCenter);
             views.push_back({id, *f, at(int(pos), 728 * scale, 90 * scale, w, h, 0)});
@@ -168,7 +178,8 @@ void ServiceScreens::draw(Painter& p, int w, int h, float scale) {
         p.text({card.x0, card.y0, card.x1, card.center().y}, body, 36 * scale, kInk);
         // The countdown sits where the close button comes once it has run out.
         const float side = 90 * scale;
-        ui::Rect close{float(w) - side * 1.4f, float(h) - side * 1.4f, float(w) - side * 0.4f, float(h) - side * 0.4f};
+        ui::Rect close{float(w) - side * 1.4f, float(h) - side * 1.4f, float(w) - side * 0.4f,
+                       float(h) - side * 0.4f};
         p.rect(close, Color{0, 0, 0, 0.6f});
         const int left = int(std::ceil(s.secondsLeft));
         p.text(close, left > 0 ? std::to_string(left) : "X", 44 * scale, Color::white());

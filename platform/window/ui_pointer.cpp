@@ -24,7 +24,8 @@ const Placed* find(const std::vector<Placed>& placed, const Widget* w) {
 }
 
 float along(const Rect& r, Vector2 p, bool vertical) {
-    float t = vertical ? (p.y - r.y0) / std::max(r.height(), 1.0f) : (p.x - r.x0) / std::max(r.width(), 1.0f);
+    float t = vertical ? (p.y - r.y0) / std::max(r.height(), 1.0f)
+                       : (p.x - r.x0) / std::max(r.width(), 1.0f);
     return Mathf::Clamp01(t);
 }
 
@@ -105,7 +106,8 @@ void Pointer::navigate(int dx, int dy, const std::vector<Placed>& placed) {
     std::vector<const Placed*> reachable;
     for (auto& p : placed) {
         Widget* w = p.widget;
-        bool selectable = dynamic_cast<Button*>(w) || dynamic_cast<Slider*>(w) || dynamic_cast<Toggle*>(w);
+        bool selectable =
+            dynamic_cast<Button*>(w) || dynamic_cast<Slider*>(w) || dynamic_cast<Toggle*>(w);
         if (!selectable || !live(w) || !interactable(w)) continue;
         const Rect& r = dynamic_cast<Button*>(w) ? p.objectRect : p.rect;
         if (handlerAt(placed, r.center()) == w) reachable.push_back(&p);

@@ -20,8 +20,8 @@ public:
     // Typing, while an input field is being edited.
     bool editing() const { return editing_.get() != nullptr; }
     void type(std::string_view utf8);
-    void erase();         // the last character
-    void finishEdit();    // Return, or a click elsewhere
+    void erase();       // the last character
+    void finishEdit();  // Return, or a click elsewhere
 
     // The pad: a step in a direction moves the focus (or a focused slider's value); submit
     // presses the focused button or toggle.

@@ -199,7 +199,8 @@ void Window::handle(const SDL_Event& e) {
             }
             break;
         case SDL_MOUSEBUTTONUP:
-            if (e.button.button == SDL_BUTTON_LEFT) pointer_.up(point(e.button.x, e.button.y), placed_);
+            if (e.button.button == SDL_BUTTON_LEFT)
+                pointer_.up(point(e.button.x, e.button.y), placed_);
             break;
         case SDL_MOUSEWHEEL: {
             int x = 0, y = 0;
@@ -209,15 +210,24 @@ void Window::handle(const SDL_Event& e) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: pointer_.navigate(0, 1, placed_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: pointer_.navigate(0, -1, placed_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: pointer_.navigate(-1, 0, placed_); break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: pointer_.navigate(1, 0, placed_); break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    pointer_.navigate(0, 1, placed_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    pointer_.navigate(0, -1, placed_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    pointer_.navigate(-1, 0, placed_);
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    pointer_.navigate(1, 0, placed_);
+                    break;
                 case SDL_CONTROLLER_BUTTON_A:
                     if (services_->consentFormShown()) services_->answer(true);
                     pointer_.submit();
                     break;
-                default: break;
+                default:
+                    break;
             }
             break;
         default:
@@ -251,7 +261,8 @@ void Window::renderFrame() {
     uiDrawCalls_ = painter_->drawCalls();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     SDL_GL_SwapWindow(window_);
     if (audio_) audio_->update();
@@ -272,7 +283,8 @@ Image8 Window::readPixels() const {
     img.rgba.resize(raw.size());
     const size_t row = size_t(fboW_) * 4;
     for (int y = 0; y < fboH_; ++y)
-        std::copy_n(raw.data() + size_t(fboH_ - 1 - y) * row, row, img.rgba.data() + size_t(y) * row);
+        std::copy_n(raw.data() + size_t(fboH_ - 1 - y) * row, row,
+                    img.rgba.data() + size_t(y) * row);
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }
@@ -301,8 +313,9 @@ void Window::takeF12Screenshot() {
     // on the main thread once it is done.
     writes_.push_back(std::async(std::launch::async, [img = std::move(img), path] {
         std::string why;
-        return writePng(path, img, why) ? fmt::format("screenshot saved to {}", path)
-                                        : fmt::format("error: screenshot {} not saved: {}", path, why);
+        return writePng(path, img, why)
+                   ? fmt::format("screenshot saved to {}", path)
+                   : fmt::format("error: screenshot {} not saved: {}", path, why);
     }));
 }
 

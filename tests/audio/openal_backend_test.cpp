@@ -24,7 +24,8 @@ void put32(std::ofstream& o, std::uint32_t v) {
 }
 
 // A WAV file with these sample bytes; format 1 (PCM) or 3 (float).
-void writeWav(const fs::path& p, int format, int channels, int rate, int bits, const std::string& data) {
+void writeWav(const fs::path& p, int format, int channels, int rate, int bits,
+              const std::string& data) {
     std::ofstream o(p, std::ios::binary);
     o << "RIFF";
     put32(o, std::uint32_t(36 + data.size()));
@@ -79,7 +80,13 @@ TEST_F(OpenAlSoundTest, WaveFilesDecodeToSixteenBitSamples) {
         {"float", 3, 1, 32, f, {16384}, nullptr},
         {"compressed", 2, 1, 16, bytes({0, 0}), {}, "unsupported encoding 2"},
         {"12-bit", 1, 1, 12, bytes({0, 0}), {}, "unsupported sample size 12"},
-        {"surround", 1, 6, 16, bytes({0, 0}), {}, "no usable format and data (one or two channels)"},
+        {"surround",
+         1,
+         6,
+         16,
+         bytes({0, 0}),
+         {},
+         "no usable format and data (one or two channels)"},
     };
     for (const Case& c : cases) {
         writeWav(dir_ / "t.wav", c.format, c.channels, 8000, c.bits, c.data);
@@ -137,7 +144,8 @@ TEST_F(OpenAlSoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
     }
     writeWav(dir_ / "audio" / "tone.wav", 1, 1, 22050, 16, tone);
     const fs::path out = dir_ / "heard.wav";
-    std::ofstream(dir_ / "alsoft.conf") << "[general]\ndrivers=wave\n[wave]\nfile=" << out.string() << "\n";
+    std::ofstream(dir_ / "alsoft.conf")
+        << "[general]\ndrivers=wave\n[wave]\nfile=" << out.string() << "\n";
     setenv("ALSOFT_CONF", (dir_ / "alsoft.conf").string().c_str(), 1);
 
     auto play = [&](float volume, float pitch, bool mute) {
@@ -164,7 +172,8 @@ TEST_F(OpenAlSoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
         return listen(out);
     };
     Heard loud = play(1, 1, false);
-    if (loud.rms == 0 && loud.hz == 0 && !fs::exists(out)) GTEST_SKIP() << "OpenAL Soft has no wave output here";
+    if (loud.rms == 0 && loud.hz == 0 && !fs::exists(out))
+        GTEST_SKIP() << "OpenAL Soft has no wave output here";
     EXPECT_GT(loud.rms, 0.05);
     EXPECT_NEAR(loud.hz, 440, 45);
     Heard high = play(1, 2, false);

@@ -20,7 +20,8 @@ protected:
     }
     void TearDown() override { Input::reset(); }
     std::string file(const std::string& body) {
-        path_ = std::filesystem::temp_directory_path() / ("gearloft-bindings-" + std::to_string(getpid()) + ".json");
+        path_ = std::filesystem::temp_directory_path() /
+                ("gearloft-bindings-" + std::to_string(getpid()) + ".json");
         std::ofstream(path_) << body;
         return path_.string();
     }
@@ -50,9 +51,10 @@ TEST_F(BindingsTest, TheGamepadDrivesTheNamedAxesAndButtonsByDefault) {
 TEST_F(BindingsTest, AFileRebindsOnlyWhatItNames) {
     Bindings b = Input::defaultBindings();
     std::string why;
-    ASSERT_TRUE(applyBindingsFile(file(R"({ "axes": { "Horizontal": { "positive": ["L"], "gamepad": ["-RightX"] } },
+    ASSERT_TRUE(applyBindingsFile(
+        file(R"({ "axes": { "Horizontal": { "positive": ["L"], "gamepad": ["-RightX"] } },
                                            "buttons": { "Jump": ["J"] } })"),
-                                  b, why))
+        b, why))
         << why;
     Input::setBindings(b);
     Input::pressKey(KeyCode::L);
@@ -60,7 +62,8 @@ TEST_F(BindingsTest, AFileRebindsOnlyWhatItNames) {
     Input::pressKey(KeyCode::Space);
     Input::setGamepadAxis(GamepadAxis::RightX, 0.5f);
     Input::beginFrame();
-    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f) << "L (+1) and the turned right stick (-0.5)";
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.5f)
+        << "L (+1) and the turned right stick (-0.5)";
     EXPECT_TRUE(Input::GetButton("Jump"));
     EXPECT_TRUE(Input::GetButton("Handbrake")) << "Space still brakes: only Jump was rebound";
     Input::releaseKey(KeyCode::J);
@@ -85,7 +88,8 @@ TEST_F(BindingsTest, BadFilesAreRefusedWholeWithTheirReason) {
         {R"({ "buttons": { "Jump": ["Spacebar"] } })", "buttons.Jump: unknown key \"Spacebar\""},
         {R"({ "buttons": { "Jump": "Space" } })", "buttons.Jump: expected a list of key names"},
         {R"({ "axes": { "Sideways": {} } })", "no input axis named \"Sideways\""},
-        {R"({ "axes": { "Vertical": ["W"] } })", "axes.Vertical: expected an object (negative, positive, gamepad)"},
+        {R"({ "axes": { "Vertical": ["W"] } })",
+         "axes.Vertical: expected an object (negative, positive, gamepad)"},
         {R"({ "axes": { "Vertical": { "up": ["W"] } } })", "axes.Vertical.up: unknown key \"up\""},
         {R"({ "axes": { "Vertical": { "gamepad": ["LeftZ"] } } })",
          "axes.Vertical.gamepad: unknown gamepad axis \"LeftZ\""},
@@ -95,7 +99,8 @@ TEST_F(BindingsTest, BadFilesAreRefusedWholeWithTheirReason) {
         std::string why;
         EXPECT_FALSE(applyBindingsFile(file(c.body), b, why)) << c.body;
         EXPECT_EQ(why, c.why) << c.body;
-        EXPECT_EQ(bindingsJson(b), bindingsJson(Input::defaultBindings())) << "nothing of " << c.body;
+        EXPECT_EQ(bindingsJson(b), bindingsJson(Input::defaultBindings()))
+            << "nothing of " << c.body;
     }
 }
 

@@ -21,7 +21,8 @@ TEST(UiPlace, RectanglesFollowAnchorsPivotAndScale) {
         RectTransformData r;
         Rect want;
     };
-    auto rect = [](Vector2 amin, Vector2 amax, Vector2 pos, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
+    auto rect = [](Vector2 amin, Vector2 amax, Vector2 pos, Vector2 size,
+                   Vector2 pivot = {0.5f, 0.5f}) {
         RectTransformData d;
         d.anchorMin = amin;
         d.anchorMax = amax;
@@ -32,13 +33,17 @@ TEST(UiPlace, RectanglesFollowAnchorsPivotAndScale) {
     };
     const Case cases[] = {
         {"centred", rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 150}), {540, 310, 740, 410}},
-        {"moved up and right", rect({0.5f, 0.5f}, {0.5f, 0.5f}, {780, 470}, {260, 60}),
+        {"moved up and right",
+         rect({0.5f, 0.5f}, {0.5f, 0.5f}, {780, 470}, {260, 60}),
          {1073.333f, 653.333f, 1246.667f, 693.333f}},
         {"stretched", rect({0, 0}, {1, 1}, {0, 0}, {0, 0}), {0, 0, 1280, 720}},
         {"stretched with a margin", rect({0, 0}, {1, 1}, {0, 0}, {-60, -30}), {20, 10, 1260, 710}},
         {"bottom strip", rect({0, 0}, {1, 0}, {0, 30}, {0, 60}), {0, 0, 1280, 40}},
-        {"pivot at the corner", rect({0, 1}, {0, 1}, {15, -15}, {150, 30}, {0, 1}), {10, 690, 110, 710}},
-        {"negative size clamps", rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-100, 10}),
+        {"pivot at the corner",
+         rect({0, 1}, {0, 1}, {15, -15}, {150, 30}, {0, 1}),
+         {10, 690, 110, 710}},
+        {"negative size clamps",
+         rect({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-100, 10}),
          {673.333f, 356.667f, 673.333f, 363.333f}},
     };
     for (const Case& c : cases) {
@@ -84,12 +89,14 @@ TEST_F(UiLayoutTest, ChildrenLayOutInTheirObjectsFirstWidgetAndClicksBubbleToThe
     EXPECT_NEAR(playRect.center().x, 640, 0.01f);
     EXPECT_NEAR(playRect.center().y, 440, 0.01f);
     EXPECT_NEAR(placed[4].rect.center().y, 440, 0.01f) << "the label sits in the button";
-    EXPECT_NEAR(placed[1].rect.width(), 1280, 0.01f) << "an object without widgets passes its parent's on";
+    EXPECT_NEAR(placed[1].rect.width(), 1280, 0.01f)
+        << "an object without widgets passes its parent's on";
 
     // The label is on top, and its click goes to the button under it.
     EXPECT_EQ(ui::handlerAt(placed, {640, 440}), button);
     button->interactable = false;
-    EXPECT_EQ(ui::handlerAt(placed, {640, 440}), button) << "still the target; it ignores the press";
+    EXPECT_EQ(ui::handlerAt(placed, {640, 440}), button)
+        << "still the target; it ignores the press";
     button->interactable = true;
     // Outside the button but inside the full-screen text: nothing usable there.
     EXPECT_EQ(ui::handlerAt(placed, {100, 100}), nullptr);
@@ -125,8 +132,9 @@ TEST_F(UiLayoutTest, RendererProjectionAgreesWithTheCamera) {
     for (bool ortho : {false, true}) {
         cam->orthographic = ortho;
         cam->fieldOfView = 50;
-        const Matrix4x4 vp = render_math::projection(*cam, cam->aspect()) *
-                             render_math::viewMatrix(go->transform()->position(), go->transform()->rotation());
+        const Matrix4x4 vp =
+            render_math::projection(*cam, cam->aspect()) *
+            render_math::viewMatrix(go->transform()->position(), go->transform()->rotation());
         for (Vector3 p : {Vector3{0, 0, 0}, Vector3{2, 1, 5}, Vector3{-4, 3, 20}}) {
             const Vector3 v = cam->WorldToViewportPoint(p);
             const float* m = &vp.m[0][0];

@@ -23,8 +23,9 @@ protected:
         const char* bin = std::getenv("GEARLOFT_BIN");
         ASSERT_NE(bin, nullptr) << "CTest sets GEARLOFT_BIN";
         bin_ = bin;
-        dir_ = fs::temp_directory_path() / ("gearloft-window-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("gearloft-window-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -34,9 +35,9 @@ protected:
     // Runs the script in the window (no --headless); the exit status.
     int run(const std::string& script, const std::string& extra = "") {
         std::ofstream(dir_ / "script.gl") << script;
-        std::string cmd = "ALSOFT_DRIVERS=null '" + bin_ + "' --fresh --data-dir '" + (dir_ / "data").string() +
-                          "' --exec '" + (dir_ / "script.gl").string() + "' " + extra + " > '" +
-                          (dir_ / "out.txt").string() + "' 2>&1";
+        std::string cmd = "ALSOFT_DRIVERS=null '" + bin_ + "' --fresh --data-dir '" +
+                          (dir_ / "data").string() + "' --exec '" + (dir_ / "script.gl").string() +
+                          "' " + extra + " > '" + (dir_ / "out.txt").string() + "' 2>&1";
         int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -51,7 +52,8 @@ protected:
         return img;
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }
-    static int count(const eng::Image8& img, int x0, int y0, int x1, int y1, bool (*test)(int, int, int)) {
+    static int count(const eng::Image8& img, int x0, int y0, int x1, int y1,
+                     bool (*test)(int, int, int)) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
@@ -69,25 +71,30 @@ bool coinYellow(int r, int g, int b) { return r > 220 && g > 185 && b < 80; }
 
 TEST_F(GameWindowTest, TheMenuIsDrawnAndAClickAtPlayReachesItsHandler) {
     // Past the splash and the menu's app-open ad; the banner stays at the bottom.
-    const std::string script = "wait 18\n"
-                               "expect scene MainMenu\n"
-                               "call VL_MainMenuManager.Play\n"
-                               "call VL_MainMenuManager.ReturntoMenu\n"
-                               "frames 2\n"
-                               "screenshot " + path("menu.png") + "\n"
-                               // Play: (0, 120) on the 1920 x 1080 canvas is (640, 280) here
-                               "pointer click 640 280\n"
-                               "frames 2\n"
-                               "expect active VL_MainMenuManager.mainMenuManager_ModeSelectionPanel true\n"
-                               "expect active VL_MainMenuManager.mainMenuManager_MainMenuPanel false\n"
-                               "screenshot " + path("modes.png") + "\n";
+    const std::string script =
+        "wait 18\n"
+        "expect scene MainMenu\n"
+        "call VL_MainMenuManager.Play\n"
+        "call VL_MainMenuManager.ReturntoMenu\n"
+        "frames 2\n"
+        "screenshot " +
+        path("menu.png") +
+        "\n"
+        // Play: (0, 120) on the 1920 x 1080 canvas is (640, 280) here
+        "pointer click 640 280\n"
+        "frames 2\n"
+        "expect active VL_MainMenuManager.mainMenuManager_ModeSelectionPanel true\n"
+        "expect active VL_MainMenuManager.mainMenuManager_MainMenuPanel false\n"
+        "screenshot " +
+        path("modes.png") + "\n";
     ASSERT_EQ(run(script), 0) << output();
     eng::Image8 menu = picture("menu.png");
     ASSERT_EQ(menu.width, 1280);
     ASSERT_EQ(menu.height, 720);
     // The coin label: (780, 470), 260 x 60 on the canvas.
     EXPECT_GT(count(menu, 1073, 27, 1247, 67, coinYellow), 30);
-    EXPECT_EQ(count(menu, 0, 0, 1280, 720, coinYellow), count(menu, 1073, 27, 1247, 67, coinYellow));
+    EXPECT_EQ(count(menu, 0, 0, 1280, 720, coinYellow),
+              count(menu, 1073, 27, 1247, 67, coinYellow));
     // The Play button's blue is there before the click and gone with its panel after it.
     auto playBlue = [](int r, int g, int b) { return r < 70 && g > 130 && g < 170 && b > 230; };
     EXPECT_GT(count(menu, 530, 250, 750, 310, playBlue), 5000);
@@ -96,8 +103,10 @@ TEST_F(GameWindowTest, TheMenuIsDrawnAndAClickAtPlayReachesItsHandler) {
 }
 
 TEST_F(GameWindowTest, TheSplashBarAndScreenshotErrors) {
-    const std::string script = "wait 1.5\n"
-                               "screenshot " + path("splash.png") + "\n";
+    const std::string script =
+        "wait 1.5\n"
+        "screenshot " +
+        path("splash.png") + "\n";
     ASSERT_EQ(run(script), 0) << output();
     eng::Image8 s = picture("splash.png");
     // The bar fills from the left over 3 s: half way along is still the frame's grey.
@@ -126,9 +135,10 @@ TEST_F(GameWindowTest, WindowOptionsAndAGamepadFreeRun) {
 TEST_F(GameWindowTest, WithoutADisplayItSaysSoOnceAndRunsOn) {
     const std::string script = "wait 0.5\nexpect scene Splash\n";
     std::ofstream(dir_ / "script.gl") << script;
-    const std::string cmd = "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 '" + bin_ + "' --fresh --data-dir '" +
-                            (dir_ / "data").string() + "' --exec '" + (dir_ / "script.gl").string() + "' > '" +
-                            (dir_ / "out.txt").string() + "' 2>&1";
+    const std::string cmd = "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11 '" + bin_ +
+                            "' --fresh --data-dir '" + (dir_ / "data").string() + "' --exec '" +
+                            (dir_ / "script.gl").string() + "' > '" + (dir_ / "out.txt").string() +
+                            "' 2>&1";
     int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << output();

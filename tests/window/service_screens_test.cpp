@@ -59,7 +59,8 @@ TEST_F(InteractiveScreensTest, TheConsentFormWaitsForThePlayersAnswer) {
     auto& consent = sdk::ConsentStandIn();
     consent.storeAnswer(sdk::ConsentStatus::Required);
     std::optional<std::optional<sdk::FormError>> answered;
-    sdk::Consent().loadAndShowConsentFormIfRequired([&](std::optional<sdk::FormError> e) { answered = e; });
+    sdk::Consent().loadAndShowConsentFormIfRequired(
+        [&](std::optional<sdk::FormError> e) { answered = e; });
     frames(30);
     EXPECT_FALSE(answered) << "nobody has answered yet";
     ASSERT_TRUE(window->services().consentFormShown());
@@ -74,7 +75,8 @@ TEST_F(InteractiveScreensTest, TheConsentFormWaitsForThePlayersAnswer) {
 
     // Asked again, Accept stores consent that allows ads.
     answered.reset();
-    sdk::Consent().loadAndShowConsentFormIfRequired([&](std::optional<sdk::FormError> e) { answered = e; });
+    sdk::Consent().loadAndShowConsentFormIfRequired(
+        [&](std::optional<sdk::FormError> e) { answered = e; });
     frames();
     ui::Rect accept = window->services().acceptButton(1280, 720, scale);
     click(int(accept.center().x), 719 - int(accept.center().y));

@@ -64,7 +64,8 @@ protected:
     }
     // Mouse events through SDL's own queue, read by the next frame, at a window pixel.
     static void click(int x, int yTop) {
-        for (Uint32 type : {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+        for (Uint32 type :
+             {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
             SDL_Event e{};
             e.type = type;
             if (type == SDL_MOUSEMOTION) {

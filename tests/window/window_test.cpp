@@ -5,6 +5,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
+#include "platform/services/services.h"
 #include "platform/ui/widgets.h"
 #include "tests/window/window_fixture.h"
 
@@ -239,7 +240,8 @@ TEST_F(WindowCanvasTest, LosingFocusPausesAndGettingItBackResumes) {
 TEST_F(WindowCanvasTest, ScreenshotWritesTheLastFrame) {
     fullScreen(child(canvas(), "Green"), Color{0, 1, 0, 1});
     frames();
-    const auto dir = std::filesystem::temp_directory_path() / ("gearloft-shot-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("gearloft-shot-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string why;
     ASSERT_TRUE(window->screenshot((dir / "shot.png").string(), why)) << why;
@@ -251,6 +253,24 @@ TEST_F(WindowCanvasTest, ScreenshotWritesTheLastFrame) {
     EXPECT_FALSE(window->screenshot((dir / "no/such/folder.png").string(), why));
     EXPECT_EQ(why, "cannot be written");
     EXPECT_FALSE(std::filesystem::exists(dir / "no/such/folder.png.part"));
+
+    // F12 saves into the data folder, beside the game, and says where.
+    Application::setPersistentDataPath(dir.string());
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_F12;
+    push(e);
+    frames();
+    window.reset();  // waits for the picture to be written
+    ASSERT_TRUE(std::filesystem::is_directory(dir / "screenshots"));
+    int pictures = 0;
+    for (auto& f : std::filesystem::directory_iterator(dir / "screenshots")) {
+        ++pictures;
+        ASSERT_TRUE(readPng(f.path().string(), back, why)) << why;
+        EXPECT_EQ(back.width, 1280);
+        EXPECT_EQ(Logger::count("screenshot saved to " + f.path().string()), 1u);
+    }
+    EXPECT_EQ(pictures, 1);
     std::filesystem::remove_all(dir);
 }
 
