@@ -5,6 +5,7 @@
 #include "ads/ad_sdk_wrapper.h"
 #include "ads/ad_service.h"
 #include "platform/core/log.h"
+#include "platform/core/read_only_field.h"
 #include "platform/core/reflection.h"
 #include "platform/sdk/consent.h"
 #include "platform/sdk/mobile_ads.h"
@@ -13,24 +14,6 @@ namespace gearloft {
 using namespace eng;
 
 namespace {
-
-// Consent is the SDK's to know; the field is there for the console and dumps, and a scene
-// file's value for it is read and ignored (clones pass it back in).
-FieldInfo canRequestAdsField() {
-    FieldInfo f;
-    f.name = "CanRequestAds";
-    f.kind = "bool (read-only)";
-    f.read = [](void*, const json& j, LoadContext&) {
-        if (!j.is_boolean()) fieldMismatch("bool", j);
-    };
-    f.write = [](const void* o, SaveContext&) -> json {
-        return static_cast<const Velmora_Consent_Manager*>(o)->CanRequestAds();
-    };
-    f.toText = [](const void* o) -> std::string {
-        return static_cast<const Velmora_Consent_Manager*>(o)->CanRequestAds() ? "true" : "false";
-    };
-    return f;
-}
 
 // The one way out of the first scene; started on the ad service so it outlives this scene.
 void startSceneMove() {
@@ -45,7 +28,9 @@ std::optional<std::string> messageOf(const std::optional<sdk::FormError>& e) {
 }  // namespace
 
 REGISTER(Velmora_Consent_Manager)
-    .field(canRequestAdsField())
+    // Consent is the SDK's to know; the field is there for the console.
+    .field(readOnlyField("CanRequestAds", &Velmora_Consent_Manager::CanRequestAds,
+                         "consent comes from the consent SDK"))
     .method("InisilizeAdmob", &Velmora_Consent_Manager::InisilizeAdmob)
     .method("InitializeGoogleMobileAdsConsent",
             &Velmora_Consent_Manager::InitializeGoogleMobileAdsConsent)

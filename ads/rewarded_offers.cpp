@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include "ads/ad_service.h"
+#include "ads/menu_rewards.h"
 #include "platform/core/reflection.h"
 #include "platform/core/saturating.h"
 #include "platform/store/settings_store.h"
-#include "shell/main_menu.h"
-#include "shell/progress_keys.h"
 #include "world/hud_link.h"
 
 namespace gearloft {
@@ -34,15 +33,14 @@ void ShowRewardedFor(RewardedAdConfig* offer, Check check) {
 }
 
 void ShowRewardGranted() {
-    if (auto menu = VL_MainMenuManager::Instance)
-        if (menu->RewardHasBeenGranted) menu->RewardHasBeenGranted->SetActive(true);
+    if (auto menu = MenuRewards::live) menu->ShowRewardGranted();
 }
 
 }  // namespace
 
 void RewardedAdConfig::Start() {
     ItemName = gameObject()->name;
-    currentCount = eng::Prefs().GetInt(Keys::offer(ItemName), 0);
+    currentCount = eng::Prefs().GetInt(ItemName, 0);
     RefreshLabel();
 }
 
@@ -61,7 +59,7 @@ void RewardedAdConfig::RewardedCarRide() {
 void RewardedAdConfig::rewardedunlockBike() {
     ShowRewardedFor(this, [](RewardedAdConfig& o) {
         o.RewardCheckunlockBike([] {
-            if (auto menu = VL_MainMenuManager::Instance) menu->UnlockBike();
+            if (auto menu = MenuRewards::live) menu->UnlockBike();
         });
     });
 }
@@ -69,21 +67,20 @@ void RewardedAdConfig::rewardedunlockBike() {
 void RewardedAdConfig::rewardedunlockCar() {
     ShowRewardedFor(this, [](RewardedAdConfig& o) {
         o.RewardCheckunlockCar([] {
-            if (auto menu = VL_MainMenuManager::Instance) menu->Unlockcar();
+            if (auto menu = MenuRewards::live) menu->Unlockcar();
         });
     });
 }
 
 void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
-    const std::string key = Keys::offer(ItemName);
-    eng::Prefs().SetInt(key, eng::saturatingAdd(currentCount, 1));
-    currentCount = eng::Prefs().GetInt(key, 0);
+    eng::Prefs().SetInt(ItemName, eng::saturatingAdd(currentCount, 1));
+    currentCount = eng::Prefs().GetInt(ItemName, 0);
     RefreshLabel();
     if (currentCount < TotalCount) return;
 
     // A throwing reward leaves the count stored; the ad service's shield logs it.
     if (reward) reward();
-    eng::Prefs().SetInt(key, 0);
+    eng::Prefs().SetInt(ItemName, 0);
     currentCount = 0;
     RefreshLabel();
 
@@ -94,7 +91,7 @@ void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
 
 void RewardedAdConfig::RewardCheckunlockCar(std::function<void()> reward) {
     currentCount = eng::saturatingAdd(currentCount, 1);  // the count may be a saved one
-    eng::Prefs().SetInt(Keys::offer(ItemName), currentCount);
+    eng::Prefs().SetInt(ItemName, currentCount);
     RefreshLabel();
     if (currentCount >= TotalCount) {
         if (reward) reward();

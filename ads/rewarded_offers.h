@@ -11,7 +11,7 @@ namespace gearloft {
 
 class RewardedAdConfig : public eng::Behaviour {
 public:
-    std::string ItemName;
+    std::string ItemName;  // the object's name, read at first run: the count's settings key
     int currentCount = 0;
     int TotalCount = 1;
     eng::Ref<eng::Text> counter;

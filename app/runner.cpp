@@ -16,6 +16,7 @@
 
 #include "app/console.h"
 #include "app/sdk_commands.h"
+#include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -145,6 +146,7 @@ int runMain(int argc, char** argv) {
         if (o.exec) {
             Console console;
             registerSdkCommands(console);
+            registerWiringCommands(console);
             status = console.runScript(script, *o.exec);
         } else {
             status = runLoop(o, *clock);

@@ -9,6 +9,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -21,9 +22,12 @@ void Runtime::installHooks() {
     if (installed) return;
     installed = true;
     Engine::addHook(Phase::Input, [] { Input::beginFrame(); });
+    // Once per fixed step, after FixedUpdate: the simulation and its trigger callbacks.
+    Engine::addHook(Phase::Physics, [] { Physics::Simulate(Time::fixedDeltaTime()); });
     // Outside services answer on the main thread, a few frames after a request.
     sdk::installHooks();
-    // The frame's writes go to disk together, once the frame is over.
+    // The frame's writes go to the store's writer together, once the frame is over; the
+    // frame does not wait for the disk.
     Engine::addHook(Phase::EndOfFrame, [] { Prefs().commit(); });
 }
 

@@ -126,6 +126,7 @@ void countOneMoreCar() {
 void VL_MainMenuManager::Awake() {
     show(Environment, true);
     Instance = this;
+    MenuRewards::live = this;
     if (isZorvanTestMode) Prefs().SetInt(Keys::TotalCoins, 9999);
     RefreshCoins();
     if (Prefs().GetInt(Keys::TotalLevelUnlocked) == 0) Prefs().SetInt(Keys::TotalLevelUnlocked, 1);
@@ -310,6 +311,8 @@ void VL_MainMenuManager::UpdateArrows() {
     }
 }
 
+void VL_MainMenuManager::ShowRewardGranted() { show(RewardHasBeenGranted, true); }
+
 void VL_MainMenuManager::RefreshBuyWidgets() {
     const int i = mainMenuManager_SelectedCar;
     const bool owned = aMZ || Prefs().GetInt(Keys::CurrentGun(i)) == 1;
@@ -366,7 +369,7 @@ void VL_MainMenuManager::GrantDisplayedVehicle(bool deductPrice) {
     RefreshBuyWidgets();
     if (deductPrice && i >= 0 && size_t(i) < mainMenuManager_CarsPrice.size())
         DeductCoins(mainMenuManager_CarsPrice[size_t(i)]);
-    show(RewardHasBeenGranted, true);
+    ShowRewardGranted();
 }
 
 // The reward runs when the ad closes; the controller may be gone by then with its scene.
@@ -411,7 +414,7 @@ void VL_MainMenuManager::Unlockcar() {
     show(UnlockAlCars, false);
     Prefs().SetInt(Keys::UnlockAllCars, 1);
     Prefs().SetInt(Keys::totalCarsUnlocked, int(mainMenuManager_Cars.size()) - 1);
-    show(RewardHasBeenGranted, true);
+    ShowRewardGranted();
 }
 
 void VL_MainMenuManager::UnlockBike() {
@@ -419,14 +422,14 @@ void VL_MainMenuManager::UnlockBike() {
     RefreshBuyWidgets();
     show(UnlockAlBikes, false);
     Prefs().SetInt(Keys::UnlockAllBikes, 1);
-    show(RewardHasBeenGranted, true);
+    ShowRewardGranted();
 }
 
 void VL_MainMenuManager::UnlockEveryThingss() {
     RemoveAds();
     UnlockAllGuns();
     UnlockAllLevels();
-    show(RewardHasBeenGranted, true);
+    ShowRewardGranted();
 }
 
 void VL_MainMenuManager::UnlockAllGuns() {

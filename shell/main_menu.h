@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ads/menu_rewards.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/widgets.h"
 
 namespace gearloft {
 
-class VL_MainMenuManager : public eng::Behaviour {
+// The rewarded offers pay out through MenuRewards.
+class VL_MainMenuManager : public MenuRewards {
 public:
     static inline eng::Ref<VL_MainMenuManager> Instance;
 
@@ -69,8 +71,8 @@ public:
     void UnlockAllCars();
     void UnlockAllBike();
     void UnlockEveryThing();
-    void Unlockcar();
-    void UnlockBike();
+    void Unlockcar() override;
+    void UnlockBike() override;
     void UnlockEveryThingss();
     void UnlockAllGuns();
     void UnlockAllLevels();
@@ -109,6 +111,8 @@ public:
     void RefreshCoins();
     // The select or buy widgets for the vehicle on display.
     void RefreshBuyWidgets();
+    // Shows RewardHasBeenGranted.
+    void ShowRewardGranted() override;
 
 private:
     void SetUpVehicleDisplay();

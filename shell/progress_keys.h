@@ -37,8 +37,8 @@ inline constexpr const char* UnlockAllBikes = "UnlockAllBikes";
 
 // Open world.
 inline std::string wall(int w) { return detail::join("wall", w); }
-// A rewarded offer's progress is kept under the name of its object in the scene.
-inline std::string offer(std::string_view objectName) { return std::string(objectName); }
+// A rewarded offer's progress is kept under the name of its object in the scene, as is:
+// RewardedAdConfig::ItemName.
 
 // Garage paint, per garage car i.
 inline std::string RedMat(int i) { return detail::join(i, "RedMat"); }

@@ -157,6 +157,11 @@ void MusicPlayer::playNextTrack() {
 
 // ---- volume and button sounds ----------------------------------------------------------------
 
+void MusicPlayerChangeVolume::Start() {
+    if (VolumeSlider)
+        VolumeSlider->SetValueWithoutNotify(Prefs().GetFloat(Keys::MusicVolume, 1.0f));
+}
+
 void MusicPlayerChangeVolume::ChangeVolume(float volume) {
     Prefs().SetFloat(Keys::MusicVolume, volume);
 }

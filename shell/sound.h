@@ -72,6 +72,8 @@ private:
 class MusicPlayerChangeVolume : public eng::Behaviour {
 public:
     eng::Ref<eng::Slider> VolumeSlider;
+    // The slider starts at the stored volume, quietly, so opening the settings stores nothing.
+    void Start() override;
     void ChangeVolume(float volume);
 };
 

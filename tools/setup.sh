@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential make cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcli11-dev
+  libbullet-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   "$@"

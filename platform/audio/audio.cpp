@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/core/read_only_field.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 
@@ -117,6 +118,9 @@ REGISTER(AudioSource)
     .field("clip", &AudioSource::clip)
     .field(propertyField<AudioSource, float>("volume", &AudioSource::volume,
                                              &AudioSource::setVolume))
+    // Whether it plays now, for scripts; playback alone changes it.
+    .field(readOnlyField("isPlaying", &AudioSource::isPlaying,
+                         "a source plays through Play or playOnAwake"))
     .method("Play", &AudioSource::Play)
     .method("Stop", &AudioSource::Stop);
 

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
-#include <unordered_map>
+#include <vector>
 
+#include "platform/core/asset_cache.h"
 #include "platform/core/log.h"
 
 namespace eng {
@@ -17,29 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class T>
-struct Cache {
-    struct Entry {
-        std::shared_ptr<T> asset;
-        bool made = false;  // by code: survives a change of content folder
-    };
-    std::unordered_map<std::string, Entry> entries;
-
-    std::shared_ptr<T> find(const std::string& name) const {
-        auto it = entries.find(name);
-        return it == entries.end() ? nullptr : it->second.asset;
-    }
-    void dropFileAssets() {
-        std::erase_if(entries, [](auto& kv) { return !kv.second.made; });
-    }
-};
-
-Cache<Sprite>& sprites() {
-    static Cache<Sprite> c;
+AssetCache<Sprite>& sprites() {
+    static AssetCache<Sprite> c("sprite", "sprites");
     return c;
 }
-Cache<AudioClip>& clips() {
-    static Cache<AudioClip> c;
+AssetCache<AudioClip>& clips() {
+    static AssetCache<AudioClip> c("audio clip", "audio");
     return c;
 }
 
@@ -48,21 +33,9 @@ std::string& rootDir() {
     return r;
 }
 
-// Names come from scene files and the console: they may name a subfolder, never leave the
-// content folder.
-bool safeName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string_view seg(name.data() + start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        start = end + 1;
-    }
-    return true;
+std::vector<std::function<void()>>& cacheDroppers() {
+    static std::vector<std::function<void()>> d;
+    return d;
 }
 
 std::uint32_t be32(const unsigned char* p) {
@@ -72,30 +45,6 @@ std::uint32_t le32(const unsigned char* p) {
     return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
 }
 std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[1] << 8 | p[0]); }
-
-// Width and height from the signature and IHDR chunk; the pixels wait for the renderer.
-bool readPngSize(const fs::path& path, int& w, int& h, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<unsigned char, 24> head{};
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
-        why = "too short for a PNG";
-        return false;
-    }
-    static constexpr unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (!std::equal(std::begin(kSig), std::end(kSig), head.begin()) ||
-        std::string_view(reinterpret_cast<const char*>(&head[12]), 4) != "IHDR") {
-        why = "not a PNG";
-        return false;
-    }
-    std::uint32_t width = be32(&head[16]), height = be32(&head[20]);
-    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
-        why = fmt::format("bad image size {}x{}", width, height);
-        return false;
-    }
-    w = int(width);
-    h = int(height);
-    return true;
-}
 
 // Walks the RIFF chunks for the format and the size of the samples; the samples themselves
 // are skipped, so a long music file costs no more than a click.
@@ -164,46 +113,76 @@ bool readWave(const fs::path& path, AudioClip& clip, std::string& why) {
     return true;
 }
 
-template <class T, class Reader>
-std::shared_ptr<T> loadFromFile(Cache<T>& cache, const std::string& name, const char* folder,
-                                const char* ext, const char* what, Reader read) {
-    if (auto hit = cache.find(name)) return hit;
-    if (!safeName(name)) {
-        Debug::LogWarning(fmt::format("{} name \"{}\" is not a valid asset name", what, name));
-        return nullptr;
+}  // namespace
+
+bool isSafeAssetName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        std::string_view seg(name.data() + start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        start = end + 1;
     }
-    fs::path path = fs::path(rootDir()) / folder / (name + ext);
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        Debug::LogWarning(fmt::format("{} \"{}\" not found ({})", what, name, path.string()));
-        return nullptr;
-    }
-    auto asset = std::make_shared<T>();
-    asset->name = name;
-    std::string why;
-    if (!read(path, *asset, why)) {
-        Debug::LogWarning(fmt::format("{} \"{}\" refused: {}: {}", what, name, path.string(), why));
-        return nullptr;
-    }
-    cache.entries[name] = {asset, false};
-    return asset;
+    return true;
 }
 
-}  // namespace
+bool readPngSize(const fs::path& path, int& w, int& h, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) {
+        why = "too short for a PNG";
+        return false;
+    }
+    static constexpr unsigned char kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (!std::equal(std::begin(kSig), std::end(kSig), head.begin()) ||
+        std::string_view(reinterpret_cast<const char*>(&head[12]), 4) != "IHDR") {
+        why = "not a PNG";
+        return false;
+    }
+    std::uint32_t width = be32(&head[16]), height = be32(&head[20]);
+    if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) {
+        why = fmt::format("bad image size {}x{}", width, height);
+        return false;
+    }
+    w = int(width);
+    h = int(height);
+    return true;
+}
+
+namespace detail {
+void registerAssetCache(std::function<void()> dropFileAssets) {
+    cacheDroppers().push_back(std::move(dropFileAssets));
+}
+void warnBadAssetName(const char* what, const std::string& name) {
+    Debug::LogWarning(fmt::format("{} name \"{}\" is not a valid asset name", what, name));
+}
+void warnAssetNotFound(const char* what, const std::string& name, const fs::path& path) {
+    Debug::LogWarning(fmt::format("{} \"{}\" not found ({})", what, name, path.string()));
+}
+void warnAssetRefused(const char* what, const std::string& name, const fs::path& path,
+                      const std::string& why) {
+    Debug::LogWarning(fmt::format("{} \"{}\" refused: {}: {}", what, name, path.string(), why));
+}
+}  // namespace detail
 
 void Assets::setRoot(const std::string& contentDir) {
     rootDir() = contentDir;
-    sprites().dropFileAssets();
-    clips().dropFileAssets();
+    for (auto& drop : cacheDroppers()) drop();
 }
 
 const std::string& Assets::root() { return rootDir(); }
 
 std::shared_ptr<Sprite> Sprite::Load(const std::string& name) {
-    return loadFromFile(sprites(), name, "sprites", ".png", "sprite",
-                        [](const fs::path& p, Sprite& s, std::string& why) {
-                            return readPngSize(p, s.width, s.height, why);
-                        });
+    return sprites().load(
+        name, {{".png", [](const fs::path& p, std::string& why) -> std::shared_ptr<Sprite> {
+                    auto s = std::make_shared<Sprite>();
+                    if (!readPngSize(p, s->width, s->height, why)) return nullptr;
+                    return s;
+                }}});
 }
 
 std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {
@@ -211,12 +190,17 @@ std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {
     if (w < 0 || h < 0)
         throw std::invalid_argument(fmt::format("sprite \"{}\": negative size {}x{}", name, w, h));
     auto s = std::make_shared<Sprite>(Sprite{name, w, h});
-    sprites().entries[name] = {s, true};
+    sprites().put(name, s);
     return s;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
-    return loadFromFile(clips(), name, "audio", ".wav", "audio clip", readWave);
+    return clips().load(
+        name, {{".wav", [](const fs::path& p, std::string& why) -> std::shared_ptr<AudioClip> {
+                    auto c = std::make_shared<AudioClip>();
+                    if (!readWave(p, *c, why)) return nullptr;
+                    return c;
+                }}});
 }
 
 std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, float lengthSeconds) {
@@ -230,7 +214,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(const std::string& name, float leng
     // A generated clip stands for mono at the usual rate until it carries real samples.
     c->frequency = 44100;
     c->channels = 1;
-    clips().entries[name] = {c, true};
+    clips().put(name, c);
     return c;
 }
 

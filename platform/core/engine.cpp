@@ -653,6 +653,21 @@ void Engine::applySceneLoad() {
 
 // ---- the frame -------------------------------------------------------------------------------
 
+// One frame, in this order (tests/core/lifecycle_test.cpp holds it to this):
+//  1. a requested scene load: the old scene goes, the new one is built and awake;
+//  2. the clocks move on (game time scaled by the time scale);
+//  3. Start of each behaviour that was waiting when this step began;
+//  4. the fixed steps the game time owes, none while the time scale is 0, each with
+//     FixedUpdate, the physics hooks, then the sequences waiting for a fixed step;
+//  5. the input hooks;
+//  6. Update;
+//  7. the sequences whose wait is over, then the delayed calls that are due;
+//  8. LateUpdate;
+//  9. the render hooks;
+// 10. the sequences waiting for the end of the frame;
+// 11. deferred destroys (OnDisable, then OnDestroy);
+// 12. the end-of-frame hooks (the frame's saves).
+// Awake and OnEnable are not steps: they run when an object is made or shown.
 void Engine::frame(double realDelta) {
     auto& w = world();
     ++Time::frame_;
@@ -757,6 +772,23 @@ void Engine::reset() {
     w.loads.clear();
     w.fixedAccumulator = 0;
     Time::reset();
+}
+
+void Engine::forEachBehaviour(GameObject* go, const char* what,
+                              const std::function<void(Behaviour&)>& fn) {
+    if (!go || !go->alive()) return;
+    // A call may destroy the object outright; the handle says so without touching it.
+    const Ref<GameObject> self(go);
+    auto& comps = go->components_;
+    // By index, and re-read each time: a call may add components and move the list. The
+    // first is the transform, never a behaviour.
+    const size_t n = comps.size();
+    for (size_t i = 1; i < n && self && i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c->isBehaviour()) continue;
+        auto* b = static_cast<Behaviour*>(c);
+        if (b->alive() && b->isActiveAndEnabled()) guarded(what, b, [&] { fn(*b); });
+    }
 }
 
 }  // namespace eng

@@ -105,6 +105,12 @@ public:
     static bool isInvoking(const Behaviour* owner, const std::string& name);
     static size_t routineCount();
 
+    // Calls fn on every active and enabled behaviour of the object, each shielded like the
+    // lifecycle callbacks (`what` names the callback in the log). Behaviours added during the
+    // calls wait for the next time.
+    static void forEachBehaviour(GameObject* go, const char* what,
+                                 const std::function<void(Behaviour&)>& fn);
+
 private:
     friend class GameObject;
     friend class Behaviour;

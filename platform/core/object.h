@@ -89,6 +89,11 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const;
     template <class T>
     T* GetComponentInParent() const;
+    // Cheaper than a dynamic_cast where every component of an object is visited.
+    bool isBehaviour() const { return isBehaviour_; }
+
+protected:
+    bool isBehaviour_ = false;
 
 private:
     friend class GameObject;
@@ -111,6 +116,7 @@ class Routine;
 
 class Behaviour : public Component {
 public:
+    Behaviour() { isBehaviour_ = true; }
     ~Behaviour() override;
 
     bool enabled() const { return enabled_; }

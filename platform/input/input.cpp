@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <string>
 
 #include "platform/core/log.h"
 
@@ -13,6 +17,46 @@ namespace eng {
 namespace {
 
 constexpr int kMouseButtons = 3;
+
+// The named axes and buttons and the keys that drive them: the vehicles and the on-foot
+// character read these, so a new key binding goes here and nowhere else.
+struct AxisDef {
+    std::string_view name;
+    std::vector<KeyCode> negative, positive;
+};
+struct ButtonDef {
+    std::string_view name;
+    std::vector<KeyCode> keys;
+};
+const std::vector<AxisDef>& axisDefs() {
+    static const std::vector<AxisDef> all{
+        {"Horizontal", {KeyCode::A, KeyCode::LeftArrow}, {KeyCode::D, KeyCode::RightArrow}},
+        {"Vertical", {KeyCode::S, KeyCode::DownArrow}, {KeyCode::W, KeyCode::UpArrow}},
+    };
+    return all;
+}
+const std::vector<ButtonDef>& buttonDefs() {
+    static const std::vector<ButtonDef> all{
+        {"Jump", {KeyCode::Space}},
+        {"Handbrake", {KeyCode::Space}},
+        {"Nitrous", {KeyCode::LeftShift, KeyCode::RightShift}},
+    };
+    return all;
+}
+
+template <class Def>
+std::vector<std::string_view> namesOf(const std::vector<Def>& defs) {
+    std::vector<std::string_view> out;
+    for (auto& d : defs) out.push_back(d.name);
+    return out;
+}
+
+template <class Def>
+int indexOf(const std::vector<Def>& defs, std::string_view name) {
+    for (size_t i = 0; i < defs.size(); ++i)
+        if (defs[i].name == name) return int(i);
+    return -1;
+}
 
 struct KeyState {
     bool held = false;
@@ -23,12 +67,18 @@ struct KeyState {
     bool releasePending = false;
 };
 
-enum class EventKind { Press, Release, Move, Scroll };
+enum class EventKind { Press, Release, Move, Scroll, HoldAxis, HoldButton, ReleaseButton };
 
 struct Event {
     EventKind kind;
     KeyCode key = KeyCode::None;
     Vector2 value;
+    int index = -1;  // axis or button
+};
+
+struct ButtonState {
+    KeyState fed;  // what a feed holds, with the same tap handling as a key
+    bool held = false, down = false, up = false;
 };
 
 struct InputState {
@@ -45,6 +95,10 @@ struct InputState {
     Vector2 scrollDelta;
     std::vector<Touch> touches;
     std::vector<Event> batch;  // kept to reuse its storage frame after frame
+    std::vector<float> heldAxes = std::vector<float>(axisDefs().size(), 0.0f);
+    std::vector<float> axes = std::vector<float>(axisDefs().size(), 0.0f);
+    std::vector<ButtonState> buttons = std::vector<ButtonState>(buttonDefs().size());
+    std::set<std::string, std::less<>> warned;  // unknown names read by the game
 };
 
 InputState& state() {
@@ -109,7 +163,89 @@ void carryTouches(std::vector<Touch>& touches) {
     }
 }
 
+int readIndex(int index, std::string_view name, const char* what) {
+    if (index < 0) {
+        auto& warned = state().warned;
+        if (warned.find(name) == warned.end()) {
+            warned.emplace(name);
+            Debug::LogWarning(fmt::format("no input {} named \"{}\"", what, name));
+        }
+    }
+    return index;
+}
+
+const ButtonState* button(std::string_view name) {
+    int i = readIndex(indexOf(buttonDefs(), name), name, "button");
+    return i < 0 ? nullptr : &state().buttons[size_t(i)];
+}
+
+bool anyHeld(const std::vector<KeyCode>& keys) {
+    return std::any_of(keys.begin(), keys.end(), [](KeyCode k) { return Input::GetKey(k); });
+}
+
+// After the keys: axes and buttons read the frame's key state.
+void updateNamed(InputState& s) {
+    const auto& axes = axisDefs();
+    for (size_t i = 0; i < axes.size(); ++i) {
+        float keys = float(anyHeld(axes[i].positive)) - float(anyHeld(axes[i].negative));
+        s.axes[i] = std::clamp(keys + s.heldAxes[i], -1.0f, 1.0f);
+    }
+    const auto& buttons = buttonDefs();
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        ButtonState& b = s.buttons[i];
+        bool was = b.held;
+        b.held = b.fed.held || anyHeld(buttons[i].keys);
+        b.down = b.held && !was;
+        b.up = !b.held && was;
+    }
+}
+
 }  // namespace
+
+float Input::GetAxis(std::string_view name) {
+    int i = readIndex(indexOf(axisDefs(), name), name, "axis");
+    return i < 0 ? 0.0f : state().axes[size_t(i)];
+}
+bool Input::GetButton(std::string_view name) {
+    auto* b = button(name);
+    return b && b->held;
+}
+bool Input::GetButtonDown(std::string_view name) {
+    auto* b = button(name);
+    return b && b->down;
+}
+bool Input::GetButtonUp(std::string_view name) {
+    auto* b = button(name);
+    return b && b->up;
+}
+const std::vector<std::string_view>& Input::axisNames() {
+    static const auto names = namesOf(axisDefs());
+    return names;
+}
+const std::vector<std::string_view>& Input::buttonNames() {
+    static const auto names = namesOf(buttonDefs());
+    return names;
+}
+
+bool Input::holdAxis(std::string_view name, float value) {
+    int i = indexOf(axisDefs(), name);
+    if (i < 0 || std::isnan(value)) return false;
+    enqueue({EventKind::HoldAxis, KeyCode::None, {std::clamp(value, -1.0f, 1.0f), 0}, i});
+    return true;
+}
+bool Input::releaseAxis(std::string_view name) { return holdAxis(name, 0); }
+bool Input::pressButton(std::string_view name) {
+    int i = indexOf(buttonDefs(), name);
+    if (i < 0) return false;
+    enqueue({EventKind::HoldButton, KeyCode::None, {}, i});
+    return true;
+}
+bool Input::releaseButton(std::string_view name) {
+    int i = indexOf(buttonDefs(), name);
+    if (i < 0) return false;
+    enqueue({EventKind::ReleaseButton, KeyCode::None, {}, i});
+    return true;
+}
 
 bool Input::GetKey(KeyCode key) {
     auto* k = slot(key);
@@ -180,7 +316,7 @@ void Input::beginFrame() {
         snapshot.swap(s.pendingTouches);
     }
 
-    for (auto& k : s.keys) {
+    auto settle = [](KeyState& k) {
         k.down = false;
         k.up = false;
         if (k.releasePending) {
@@ -188,7 +324,9 @@ void Input::beginFrame() {
             k.held = false;
             k.up = true;
         }
-    }
+    };
+    for (auto& k : s.keys) settle(k);
+    for (auto& b : s.buttons) settle(b.fed);
 
     const Vector2 previous = s.mousePosition;
     const bool hadPosition = s.mousePositionKnown;
@@ -208,8 +346,18 @@ void Input::beginFrame() {
             case EventKind::Scroll:
                 s.scrollDelta += e.value;
                 break;
+            case EventKind::HoldAxis:
+                s.heldAxes[size_t(e.index)] = e.value.x;
+                break;
+            case EventKind::HoldButton:
+                applyPress(s.buttons[size_t(e.index)].fed);
+                break;
+            case EventKind::ReleaseButton:
+                applyRelease(s.buttons[size_t(e.index)].fed);
+                break;
         }
     }
+    updateNamed(s);
     // The first position ever reported is where the pointer is, not a movement.
     s.mouseDelta = hadPosition ? s.mousePosition - previous : Vector2::zero();
 
@@ -233,6 +381,10 @@ void Input::reset() {
     s.mouseDelta = Vector2::zero();
     s.scrollDelta = Vector2::zero();
     s.touches.clear();
+    std::fill(s.heldAxes.begin(), s.heldAxes.end(), 0.0f);
+    std::fill(s.axes.begin(), s.axes.end(), 0.0f);
+    std::fill(s.buttons.begin(), s.buttons.end(), ButtonState{});
+    s.warned.clear();
 }
 
 }  // namespace eng

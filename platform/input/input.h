@@ -2,6 +2,7 @@
 // Per-frame input state. Whatever feeds input (the console, tests, later the window) only
 // queues events; the frame loop's input phase turns them into this frame's state, so every
 // Update of one frame sees the same keys.
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -35,6 +36,15 @@ public:
     // Throws std::out_of_range for an index outside [0, touchCount()).
     static Touch GetTouch(int index);
     static const std::vector<Touch>& touches();
+    // Named axes in [-1, 1] and buttons, from their keys (the list is in input.cpp and the
+    // README) together with what a feed holds: a held axis value adds to the keys' and the
+    // sum is clamped. An unknown name reads as 0 or released, with one warning per name.
+    static float GetAxis(std::string_view name);
+    static bool GetButton(std::string_view name);
+    static bool GetButtonDown(std::string_view name);
+    static bool GetButtonUp(std::string_view name);
+    static const std::vector<std::string_view>& axisNames();
+    static const std::vector<std::string_view>& buttonNames();
 
     // Feed side: safe from any thread; takes effect at the next beginFrame().
     static void pressKey(KeyCode key);
@@ -46,6 +56,13 @@ public:
     // A snapshot of the fingers on the screen. Without a new one, the next frame carries the
     // fingers on as Stationary and drops those that had Ended or were Canceled.
     static void setTouches(std::vector<Touch> touches);
+    // Holds an axis at a value (clamped to [-1, 1]) until released, or a button down until
+    // released, as the console, the touch controls and tests do. False, and nothing queued,
+    // for an unknown name or a value that is not a number.
+    static bool holdAxis(std::string_view name, float value);
+    static bool releaseAxis(std::string_view name);
+    static bool pressButton(std::string_view name);
+    static bool releaseButton(std::string_view name);
 
     // The frame loop's input phase, once per frame.
     static void beginFrame();

@@ -251,7 +251,10 @@ std::string Application::resolveDataDir(const std::optional<std::string>& explic
 void Application::setPersistentDataPath(const std::string& dir) { dataPath() = dir; }
 const std::string& Application::persistentDataPath() { return dataPath(); }
 
-void Application::Quit() { quitFlag().store(true); }
+// Logged, so the debug log says why a run ended; once, however often it is asked.
+void Application::Quit() {
+    if (!quitFlag().exchange(true)) Debug::Log("quit requested");
+}
 bool Application::quitRequested() { return quitFlag().load(); }
 void Application::resetQuit() { quitFlag().store(false); }
 

@@ -42,6 +42,11 @@ public:
     }
     // true/false forces the answer (console "network on|off", --offline); nullopt clears it.
     static void setReachabilityOverride(std::optional<bool> reachable);
+
+    // Frames a second the window paces itself to; 0 or less: the platform's own pace
+    // (default -1). Kept in display.cpp with the other display settings.
+    static int targetFrameRate();
+    static void setTargetFrameRate(int fps);
 };
 
 class SystemInfo {

@@ -324,9 +324,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsentFlowTest, ResetForgetsStoredConsent) {
     storeConsent("Obtained", true);
     auto* manager = makeService();
-    EXPECT_TRUE(manager->CanRequestAds());
+    // The console reads the answer through the registered field.
+    const FieldInfo* field = Registry::find("Velmora_Consent_Manager")->field("CanRequestAds");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->toText(manager), "true");
     call(manager, "ResetConsentInformation");
-    EXPECT_FALSE(manager->CanRequestAds());
+    EXPECT_EQ(field->toText(manager), "false");
     EXPECT_FALSE(std::filesystem::exists(dir_ / "consent.json"));
 }
 

@@ -1,12 +1,14 @@
 #include "platform/audio/audio.h"
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/reflection.h"
 #include "tests/core/world_fixture.h"
 
 using namespace eng;
@@ -208,6 +210,36 @@ TEST_F(AudioTest, SceneSourceWithPlayOnAwakeStartsAndIsLogged) {
         { "type": "AudioSource", "clip": "nothere" } ] } ] })"),
                              *Engine::activeScene(), "van.scene.json"),
                  LoadError);
+}
+
+// Scripts tell that a sound plays through this field; nothing may set it but playback.
+TEST_F(AudioTest, PlayingStateIsAReadOnlyField) {
+    const FieldInfo* playing = Registry::find("AudioSource")->field("isPlaying");
+    ASSERT_NE(playing, nullptr);
+    auto* s = source(AudioClip::Create("siren", 1.0f));
+    EXPECT_EQ(playing->toText(s), "false");
+    s->Play();
+    EXPECT_EQ(playing->toText(s), "true");
+    EXPECT_FALSE(playing->fromText(s, "false"));
+    EXPECT_TRUE(s->isPlaying());
+    Engine::runFor(1.1);
+    EXPECT_EQ(playing->toText(s), "false");
+
+    // A copy of a playing source is a silent source, not a failed clone.
+    s->Play();
+    GameObject* copy = Instantiate(s->gameObject());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->GetComponent<AudioSource>()->isPlaying());
+
+    try {
+        loadObjects(json::parse(R"({ "objects": [ { "name": "Radio", "components": [
+            { "type": "AudioSource", "isPlaying": true } ] } ] })"),
+                    *Engine::activeScene(), "radio.scene.json");
+        ADD_FAILURE() << "a file set the playing state";
+    } catch (const LoadError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("Radio > AudioSource.isPlaying: read-only"));
+    }
+    EXPECT_EQ(GameObject::Find("Radio"), nullptr);
 }
 
 TEST_F(AudioTest, VolumesAreClamped) {

@@ -46,6 +46,58 @@ struct SelfSpawner : Behaviour {
     }
 };
 
+// One mark per step of a frame, for the order written above Engine::frame. Hooks cannot be
+// taken out again, so they only mark while a test asks them to.
+bool marking = false;
+void mark(const char* what) {
+    if (marking) journal.push_back(what);
+}
+
+struct StartMark : Behaviour {
+    static inline double startedAt = -1;
+    void Start() override {
+        startedAt = Time::time();
+        mark("Start");
+    }
+};
+
+struct DoomedMark : Behaviour {
+    void OnDisable() override { mark("OnDisable"); }
+    void OnDestroy() override { mark("OnDestroy"); }
+};
+
+// Kept across the scene load it asks for, so it sees both frames whole.
+struct FrameMarks : Behaviour {
+    bool armed = false;
+    GameObject* doomed = nullptr;
+    void Ping() { mark("delayed call"); }
+    void FixedUpdate() override { mark("FixedUpdate"); }
+    void Update() override {
+        mark("Update");
+        if (armed) Destroy(doomed);
+    }
+    void LateUpdate() override {
+        mark("LateUpdate");
+        if (armed) return;
+        armed = true;
+        StartCoroutine(afterNextFrame());
+        StartCoroutine(afterFixedStep());
+        Invoke("Ping", 0);
+        SceneManager::LoadScene("Marks");
+    }
+    Routine afterNextFrame() {
+        co_await NextFrame{};
+        mark("sequence: next frame");
+        co_await EndOfFrame{};
+        mark("sequence: end of frame");
+    }
+    Routine afterFixedStep() {
+        co_await NextFixedStep{};
+        mark("sequence: fixed step");
+    }
+};
+REGISTER(FrameMarks).method("Ping", &FrameMarks::Ping);
+
 class LifecycleTest : public eng::testing::WorldTest {
 protected:
     void SetUp() override {
@@ -69,6 +121,41 @@ TEST_F(LifecycleTest, CallbacksRunInFrameOrder) {
     frame();
     EXPECT_EQ(journal, (std::vector<std::string>{"r.FixedUpdate", "r.Update", "r.LateUpdate",
                                                  "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, AFrameRunsItsStepsInTheWrittenOrder) {
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        Engine::addHook(Phase::Physics, [] { mark("physics hooks"); });
+        Engine::addHook(Phase::Input, [] { mark("input hooks"); });
+        Engine::addHook(Phase::Render, [] { mark("render hooks"); });
+        Engine::addHook(Phase::EndOfFrame, [] { mark("end-of-frame hooks"); });
+    }
+    SceneManager::registerScene(
+        {"Marks", -1, {}, [](Scene& scene) {
+             mark("scene load");
+             Engine::createObject("starter", &scene)->AddComponent<StartMark>();
+         }});
+    GameObject* keeper = Engine::createObject("keeper");
+    auto* marks = keeper->AddComponent<FrameMarks>();
+    marks->doomed = Engine::createObject("doomed");
+    marks->doomed->transform()->SetParent(keeper->transform());
+    marks->doomed->AddComponent<DoomedMark>();
+    DontDestroyOnLoad(keeper);
+    frame();  // 1/60 s: no fixed step yet; this frame arms the next one
+
+    StartMark::startedAt = -1;
+    marking = true;
+    frame();  // 2/60 s: one fixed step of 0.02 s
+    marking = false;
+    EXPECT_EQ(journal, (std::vector<std::string>{
+                           "scene load", "Start", "FixedUpdate", "physics hooks",
+                           "sequence: fixed step", "input hooks", "Update", "sequence: next frame",
+                           "delayed call", "LateUpdate", "render hooks", "sequence: end of frame",
+                           "OnDisable", "OnDestroy", "end-of-frame hooks"}));
+    EXPECT_NEAR(StartMark::startedAt, 2.0 / 60.0, 1e-6) << "the clocks move on before Start";
+    SceneManager::clearRegistry();
 }
 
 TEST_F(LifecycleTest, ObjectCreatedDuringUpdateStartsNextFrame) {

@@ -19,8 +19,12 @@ struct Tracker {
 };
 
 struct Host : Behaviour {
+    static inline int pings = 0;  // every host's, so a destroyed one's calls still count
     int invoked = 0;
-    void Ping() { ++invoked; }
+    void Ping() {
+        ++invoked;
+        ++pings;
+    }
 
     Routine gameTimer(float s) {
         Tracker t;
@@ -184,10 +188,18 @@ TEST_F(RoutineTest, InvokeCountsGameTimeAndSurvivesDeactivation) {
 }
 
 TEST_F(RoutineTest, InvokeEndsWithItsObject) {
+    Host::pings = 0;
     host->Invoke("Ping", 0.1f);
+    host->InvokeRepeating("Ping", 0.2f, 0.1f);
     Destroy(host->gameObject());
     Engine::runFor(1.0);
-    SUCCEED();  // nothing ran on the destroyed host (ASan would catch a stale call)
+    EXPECT_EQ(Host::pings, 0) << "a delayed call ran on a destroyed object";
+
+    // The same calls on a host that lives run, so the count above can tell.
+    auto* other = Engine::createObject("other")->AddComponent<Host>();
+    other->Invoke("Ping", 0.1f);
+    Engine::runFor(0.2);
+    EXPECT_EQ(Host::pings, 1);
 }
 
 }  // namespace

@@ -189,5 +189,106 @@ TEST(KeyCodeNames, RoundTripAndExactNames) {
     EXPECT_EQ(keyCodeName(KeyCode(kKeyCodeCount + 5)), "");
 }
 
+// Keys held (and a value held by a feed) against what Horizontal reads.
+struct AxisCase {
+    const char* name;
+    std::vector<KeyCode> keys;
+    float held;
+    float expected;
+};
+
+class AxisFromKeys : public InputTest, public ::testing::WithParamInterface<AxisCase> {};
+
+TEST_P(AxisFromKeys, SumsKeysAndHeldValueWithinOne) {
+    const auto& c = GetParam();
+    for (KeyCode k : c.keys) Input::pressKey(k);
+    if (c.held != 0) {
+        EXPECT_TRUE(Input::holdAxis("Horizontal", c.held));
+    }
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);  // nothing before the frame
+    Input::beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), c.expected);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, AxisFromKeys,
+    ::testing::Values(AxisCase{"None", {}, 0, 0}, AxisCase{"D", {KeyCode::D}, 0, 1},
+                      AxisCase{"LeftArrow", {KeyCode::LeftArrow}, 0, -1},
+                      AxisCase{"BothWaysCancel", {KeyCode::A, KeyCode::RightArrow}, 0, 0},
+                      AxisCase{"TwoKeysOneWay", {KeyCode::D, KeyCode::RightArrow}, 0, 1},
+                      AxisCase{"HeldHalf", {}, 0.5f, 0.5f},
+                      AxisCase{"HeldPlusKeyClamped", {KeyCode::D}, 0.5f, 1},
+                      AxisCase{"HeldAgainstKey", {KeyCode::A}, 0.25f, -0.75f},
+                      AxisCase{"HeldBeyondOne", {}, 7, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InputTest, HeldAxisStaysUntilReleasedAndArrowsDriveVertical) {
+    Input::holdAxis("Vertical", -0.5f);
+    Input::beginFrame();
+    Input::beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -0.5f);
+    Input::releaseAxis("Vertical");
+    Input::pressKey(KeyCode::UpArrow);
+    Input::beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1);
+    Input::releaseKey(KeyCode::UpArrow);
+    Input::pressKey(KeyCode::S);
+    Input::beginFrame();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), -1);
+}
+
+TEST_F(InputTest, ButtonsFromKeysOrFeedWithOneDownAndOneUp) {
+    auto read = [] {
+        return std::string(Input::GetButton("Jump") ? "H" : "-") +
+               (Input::GetButtonDown("Jump") ? "D" : "-") +
+               (Input::GetButtonUp("Jump") ? "U" : "-");
+    };
+    std::vector<std::string> seen;
+    Input::pressKey(KeyCode::Space);
+    Input::beginFrame();
+    seen.push_back(read());
+    Input::pressButton("Jump");  // a second source while held: no new press
+    Input::beginFrame();
+    seen.push_back(read());
+    Input::releaseKey(KeyCode::Space);
+    Input::beginFrame();
+    seen.push_back(read());  // the feed still holds it
+    Input::releaseButton("Jump");
+    Input::beginFrame();
+    seen.push_back(read());
+    Input::pressButton("Jump");  // a tap in one batch is still seen
+    Input::releaseButton("Jump");
+    Input::beginFrame();
+    seen.push_back(read());
+    Input::beginFrame();
+    seen.push_back(read());
+    EXPECT_EQ(seen, (std::vector<std::string>{"HD-", "H--", "H--", "--U", "HD-", "--U"}));
+    EXPECT_FALSE(Input::GetButton("Handbrake"));
+    Input::pressKey(KeyCode::Space);
+    Input::pressKey(KeyCode::LeftShift);
+    Input::beginFrame();
+    EXPECT_TRUE(Input::GetButton("Handbrake"));
+    EXPECT_TRUE(Input::GetButton("Nitrous"));
+}
+
+TEST_F(InputTest, UnknownAxisOrButtonReadsNothingWarnsOnceAndFeedsNothing) {
+    EXPECT_FALSE(Input::holdAxis("Sideways", 1));
+    EXPECT_FALSE(Input::holdAxis("Horizontal", NAN));
+    EXPECT_FALSE(Input::pressButton("Fire"));
+    EXPECT_FALSE(Input::releaseButton("Fire"));
+    Input::beginFrame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Input::GetAxis("Sideways"), 0.0f);
+        EXPECT_FALSE(Input::GetButtonDown("Fire"));
+    }
+    EXPECT_EQ(Logger::count("no input axis named \"Sideways\""), 1u);
+    EXPECT_EQ(Logger::count("no input button named \"Fire\""), 1u);
+    EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical"}));
+    EXPECT_EQ(Input::buttonNames(),
+              (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous"}));
+}
+
 }  // namespace
 }  // namespace eng

@@ -149,7 +149,9 @@ TEST_F(ServicesTest, QuitIsAFlagForTheFrameLoop) {
     Application::resetQuit();
     EXPECT_FALSE(Application::quitRequested());
     Application::Quit();
+    Application::Quit();
     EXPECT_TRUE(Application::quitRequested());
+    EXPECT_EQ(Logger::count("quit requested"), 1u);
     Application::resetQuit();
     EXPECT_FALSE(Application::quitRequested());
 }

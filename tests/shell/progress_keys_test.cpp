@@ -18,7 +18,6 @@ TEST(ProgressKeysTest, ComposedKeysJoinWithoutSeparators) {
         {Keys::FrontHeight("Zonda"), "Zonda_FrontHeight"},
         {Keys::TrackUnlocked(1), "1TrackUnlocked"},
         {Keys::CarUnlocked(3), "3CarUnlocked"},
-        {Keys::offer("2xAds"), "2xAds"},
     };
     for (auto& [got, want] : cases) EXPECT_EQ(got, want);
 }

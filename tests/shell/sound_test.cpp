@@ -250,6 +250,31 @@ TEST_F(SoundTest, InactivePlayerDoesNotAdvance) {
 
 // ---- button sound --------------------------------------------------------------------------
 
+TEST_F(SoundTest, VolumeSliderShowsTheStoredVolumeAndStoresWhatThePlayerChooses) {
+    struct Case {
+        const char* what;
+        float stored;  // below 0: nothing stored
+        float shown;
+    };
+    for (Case c : {Case{"stored", 0.3f, 0.3f}, Case{"absent", -1, 1}}) {
+        Prefs().DeleteAll();
+        if (c.stored >= 0) Prefs().SetFloat(Keys::MusicVolume, c.stored);
+        GameObject* go = Engine::createObject("MusicVolume");
+        auto* slider = go->AddComponent<Slider>();
+        slider->SetValueWithoutNotify(0.5f);
+        auto* volume = go->AddComponent<MusicPlayerChangeVolume>();
+        volume->VolumeSlider = slider;
+        slider->onValueChanged.AddListener([volume](float v) { volume->ChangeVolume(v); });
+        frame();
+        EXPECT_FLOAT_EQ(slider->value(), c.shown) << c.what;
+        EXPECT_EQ(Prefs().HasKey(Keys::MusicVolume), c.stored >= 0) << c.what;
+        slider->setValue(0.8f);
+        EXPECT_FLOAT_EQ(Prefs().GetFloat(Keys::MusicVolume, 0), 0.8f) << c.what;
+        Destroy(go);
+        frame();
+    }
+}
+
 TEST_F(SoundTest, ButtonSoundPlaysTheChosenClipAndIgnoresOthers) {
     GameObject* go = Engine::createObject("Buttons");
     auto* b = go->AddComponent<ButtonSound>();

@@ -1,0 +1,206 @@
+#pragma once
+// Inside the physics layer: the Bullet shadow of the physics components. Only the physics
+// sources (and the benchmark that times the trigger pass) include this.
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <BulletDynamics/Character/btKinematicCharacterController.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/character.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/mesh.h"
+
+namespace eng::physics_detail {
+
+inline btVector3 bt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Vector3 vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quaternion quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// What each Bullet object stands for, hung on its user pointer.
+enum class Kind : std::uint8_t { Static, Body, Follower, Character };
+struct Shadow {
+    Kind kind = Kind::Static;
+    bool trigger = false;
+    BodyRec* body = nullptr;          // Body: itself; Follower: the body it follows
+    ColliderRec* collider = nullptr;  // every kind but Body
+};
+
+// A mesh's triangles as Bullet reads them, shared by the concave colliders of that mesh.
+struct MeshShape {
+    std::shared_ptr<Mesh> mesh;  // held, so no other mesh can take its address in the cache
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;
+    std::vector<Vector2> uv;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+struct ColliderRec {
+    Collider* c = nullptr;
+    std::uint64_t serial = 0;
+    BodyRec* owner = nullptr;
+    bool part = false;  // a child of the owner's compound shape
+    int childIndex = -1;
+    std::shared_ptr<MeshShape> mesh;  // before the shape: it outlives the shape that wraps it
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // static, follower or the character's ghost
+    std::unique_ptr<btKinematicCharacterController> character;
+    Shadow shadow;
+    btTransform local = btTransform::getIdentity();  // pose in the owner's frame
+    Vector3 builtScale;
+    int layer = 0;
+    bool rebuild = true;  // shape and owner to decide again at the next sync
+    bool moved = false;
+    Vector3 lastPosition;  // the character's, as last written back
+};
+
+struct WheelRec {
+    WheelCollider* w = nullptr;
+    std::uint64_t serial = 0;
+    BodyRec* owner = nullptr;
+    int index = -1;
+    bool grounded = false;
+    float rpm = 0;
+    Vector3 position;
+    Quaternion rotation;
+};
+
+struct BodyRec;
+
+// Wheel rays: the nearest solid that the chassis's layer collides with, never the car itself.
+struct WheelRaycaster : btVehicleRaycaster {
+    BodyRec* body = nullptr;
+    btDynamicsWorld* world = nullptr;
+    void* castRay(const btVector3& from, const btVector3& to,
+                  btVehicleRaycasterResult& result) override;
+};
+
+struct BodyRec {
+    RigidBody* rb = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    Shadow shadow;
+    std::vector<ColliderRec*> parts;
+    std::vector<ColliderRec*> followers;
+    std::vector<WheelRec*> wheels;
+    WheelRaycaster raycaster;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    btRaycastVehicle::btVehicleTuning tuning;
+    bool partsDirty = true;
+    bool wheelsDirty = false;
+    bool moved = false;
+    int layer = 0;
+};
+
+struct Pair {
+    std::uint64_t sa = 0, sb = 0;  // serials, sa < sb
+    Collider* a = nullptr;
+    Collider* b = nullptr;
+    bool operator<(const Pair& o) const { return sa != o.sa ? sa < o.sa : sb < o.sb; }
+    bool operator==(const Pair& o) const { return sa == o.sa && sb == o.sb; }
+};
+
+// Friend of the components, so the system reaches their private state.
+struct Access;
+
+class System {
+public:
+    static System& get();
+
+    void addCollider(Collider& c);
+    void removeCollider(Collider& c);
+    void colliderDestroyed(Collider& c);
+    void colliderChanged(Collider& c);
+    void addBody(RigidBody& rb);
+    void removeBody(RigidBody& rb);
+    void bodyChanged(RigidBody& rb);
+    void addWheel(WheelCollider& w);
+    void removeWheel(WheelCollider& w);
+
+    // Brings Bullet in line with the components: built, moved, re-layered.
+    void sync();
+    void simulate(float dt);
+    // The trigger pass alone: the overlaps of the last step, diffed and dispatched.
+    void collectPairs(std::vector<Pair>& out);
+    void dispatchTriggers();
+
+    bool raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask, bool triggers,
+                 std::vector<RaycastHit>* all, RaycastHit* closest);
+
+    Vector3 gravity = {0, -9.81f, 0};
+    std::array<std::uint32_t, 32> layerMasks;
+    bool layersDirty = false;
+    void resetSettings();
+    void gravityChanged();
+
+    std::uint64_t nextSerial() { return ++serial_; }
+
+private:
+    System();
+    void ensureWorld();
+    void dropWorldIfEmpty();
+    void noteMoved(Transform& t);
+    void attach(ColliderRec& r);
+    void detach(ColliderRec& r);
+    bool buildShape(ColliderRec& r);
+    void addObject(btCollisionObject* o, int layer);
+    void removeObject(btCollisionObject* o);
+    void rebuildParts(BodyRec& b);
+    void rebuildVehicle(BodyRec& b);
+    void reownWheel(WheelRec& w);
+    void applyBodyProps(BodyRec& b);
+    void placeBody(BodyRec& b, bool teleport);
+    void placeCollider(ColliderRec& r);
+    BodyRec* ownerFor(const ColliderRec& r) const;
+    BodyRec* bodyAt(const GameObject* go) const;
+    btTransform colliderPose(const ColliderRec& r) const;
+    Collider* colliderFor(const Shadow& s, int childIndex) const;
+    void deliver(int kind, Collider* self, Collider* other);
+    void readdAll();
+
+    struct Node {
+        std::vector<ColliderRec*> colliders;
+        BodyRec* body = nullptr;
+        std::vector<WheelRec*> wheels;
+        bool empty() const { return colliders.empty() && !body && wheels.empty(); }
+    };
+    std::unordered_map<const Transform*, Node> nodes_;
+    std::vector<std::unique_ptr<ColliderRec>> colliders_;
+    std::vector<std::unique_ptr<BodyRec>> bodies_;
+    std::vector<std::unique_ptr<WheelRec>> wheels_;
+    std::vector<ColliderRec*> movedColliders_;
+    bool structureDirty_ = false;
+    std::unordered_map<const Mesh*, std::weak_ptr<MeshShape>> meshShapes_;
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+    std::unique_ptr<btGhostPairCallback> ghostCallback_;
+
+    std::vector<Pair> current_;  // overlapping after the last dispatch
+    std::vector<Pair> next_;
+    struct Event {
+        int kind;
+        Pair pair;
+    };
+    std::vector<Event> events_;
+    bool dispatching_ = false;
+    Collider* other_ = nullptr;  // the other side of the delivery under way
+    bool simulating_ = false;
+    std::uint64_t serial_ = 0;
+
+    std::unique_ptr<TransformListener> listener_;
+};
+
+}  // namespace eng::physics_detail

@@ -1,0 +1,115 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/reflection.h"
+#include "platform/services/display.h"
+
+namespace eng {
+namespace {
+
+std::vector<Ref<Camera>>& enabledCameras() {
+    static std::vector<Ref<Camera>> list;
+    return list;
+}
+
+void forgetDestroyed() {
+    std::erase_if(enabledCameras(), [](const Ref<Camera>& c) { return !c; });
+}
+
+}  // namespace
+
+void Camera::OnEnable() {
+    forgetDestroyed();
+    enabledCameras().push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase_if(enabledCameras(), [this](const Ref<Camera>& c) { return !c || c.get() == this; });
+}
+
+Camera* Camera::main() {
+    for (auto& c : enabledCameras())
+        if (c && c->isActiveAndEnabled() && c->gameObject()->CompareTag(kMainCameraTag))
+            return c.get();
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    for (auto& c : enabledCameras())
+        if (c && c->isActiveAndEnabled()) out.push_back(c.get());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    return out;
+}
+
+int Camera::pixelWidth() const { return targetTexture ? targetTexture->width : Screen::width(); }
+int Camera::pixelHeight() const { return targetTexture ? targetTexture->height : Screen::height(); }
+
+Vector2 Camera::halfExtent() const {
+    float h = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * Mathf::Deg2Rad);
+    return {h * aspect(), h};
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    const Transform* t = transform();
+    Vector3 local = Quaternion::Inverse(t->rotation()) * (world - t->position());
+    Vector2 half = halfExtent();
+    float scale = 1;
+    if (!orthographic) {
+        // A point in the camera's own plane has no projection; keep it finite and far out.
+        float z = std::fabs(local.z) < 1e-6f ? std::copysign(1e-6f, local.z) : local.z;
+        scale = 1 / z;
+    }
+    return {0.5f + 0.5f * local.x * scale / half.x, 0.5f + 0.5f * local.y * scale / half.y,
+            local.z};
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
+    Vector2 half = halfExtent();
+    float sx = (v.x * 2 - 1) * half.x, sy = (v.y * 2 - 1) * half.y;
+    Vector3 local = orthographic ? Vector3{sx, sy, v.z} : Vector3{sx * v.z, sy * v.z, v.z};
+    const Transform* t = transform();
+    return t->position() + t->rotation() * local;
+}
+
+Vector3 Camera::screenToViewport(Vector3 s) const {
+    return {s.x / float(pixelWidth()), s.y / float(pixelHeight()), s.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    Vector3 v = WorldToViewportPoint(world);
+    return {v.x * float(pixelWidth()), v.y * float(pixelHeight()), v.z};
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(screenToViewport(screen));
+}
+
+Ray Camera::ViewportPointToRay(Vector3 viewport) const {
+    Vector3 nearPoint = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
+    Vector3 dir =
+        orthographic ? transform()->forward() : (nearPoint - transform()->position()).normalized();
+    return {nearPoint, dir};
+}
+
+Ray Camera::ScreenPointToRay(Vector3 screen) const {
+    return ViewportPointToRay(screenToViewport(screen));
+}
+
+REGISTER_ENUM(CameraClearFlags, "Skybox", "SolidColor", "Depth", "Nothing");
+
+REGISTER(Camera)
+    .field("fieldOfView", &Camera::fieldOfView)
+    .field("nearClipPlane", &Camera::nearClipPlane)
+    .field("farClipPlane", &Camera::farClipPlane)
+    .field("depth", &Camera::depth)
+    .field("orthographic", &Camera::orthographic)
+    .field("orthographicSize", &Camera::orthographicSize)
+    .field("clearFlags", &Camera::clearFlags)
+    .field("backgroundColor", &Camera::backgroundColor)
+    .field("targetTexture", &Camera::targetTexture);
+
+}  // namespace eng

@@ -1,0 +1,102 @@
+#include "platform/render/particle_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/reflection.h"
+#include "platform/core/time.h"
+
+namespace eng {
+namespace {
+
+// NaN and negative settings count as none, so a bad scene value cannot fill the list.
+float nonNegative(float v) { return v > 0 ? v : 0; }
+
+}  // namespace
+
+void ParticleSystem::Play() {
+    if (playing_) return;
+    playing_ = true;
+    emitting_ = true;
+    time_ = 0;
+    owed_ = 0;
+    emit(burstCount, 0);
+}
+
+void ParticleSystem::Stop() {
+    playing_ = false;
+    emitting_ = false;
+    owed_ = 0;
+}
+
+void ParticleSystem::Clear() { ages_.clear(); }
+
+void ParticleSystem::emit(int count, float age) {
+    int room = std::max(maxParticles, 0) - int(ages_.size());
+    for (int i = 0; i < std::min(count, room); ++i) ages_.push_back(std::max(age, 0.0f));
+}
+
+void ParticleSystem::Simulate(float seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    for (float& age : ages_) age += seconds;
+
+    // A cycle too short to emit in would start a burst every step.
+    const float cycle = std::max(nonNegative(duration), kMinDuration);
+    const float rate = nonNegative(emissionRate);
+    float at = 0;  // seconds into this call
+    while (at < seconds && emitting_) {
+        const float step = std::min(seconds - at, cycle - time_);
+        // A particle is born when the emission owed reaches a whole one; its age counts
+        // from there, so the spray is even whatever the frame rate.
+        const float owedBefore = owed_;
+        owed_ += rate * step;
+        const int whole = int(std::min(std::floor(owed_), float(maxParticles)));
+        for (int i = 1; i <= whole; ++i) emit(1, seconds - (at + (float(i) - owedBefore) / rate));
+        owed_ -= std::floor(owed_);
+        at += step;
+        time_ += step;
+        if (time_ < cycle) continue;
+        if (loop) {
+            time_ = 0;
+            emit(burstCount, seconds - at);
+        } else {
+            time_ = cycle;
+            emitting_ = false;
+        }
+    }
+    const float lifetime = nonNegative(startLifetime);
+    std::erase_if(ages_, [lifetime](float age) { return age >= lifetime; });
+    if (playing_ && !emitting_ && ages_.empty()) playing_ = false;
+}
+
+void ParticleSystem::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+// A hidden effect stops and empties, and starts again only when asked or when shown with
+// play on awake.
+void ParticleSystem::OnDisable() {
+    Stop();
+    Clear();
+}
+
+void ParticleSystem::Update() { Simulate(Time::deltaTime()); }
+
+REGISTER(ParticleSystem)
+    .field("duration", &ParticleSystem::duration)
+    .field("loop", &ParticleSystem::loop)
+    .field("playOnAwake", &ParticleSystem::playOnAwake)
+    .field("emissionRate", &ParticleSystem::emissionRate)
+    .field("burstCount", &ParticleSystem::burstCount)
+    .field("maxParticles", &ParticleSystem::maxParticles)
+    .field("startLifetime", &ParticleSystem::startLifetime)
+    .field("startSpeed", &ParticleSystem::startSpeed)
+    .field("startSize", &ParticleSystem::startSize)
+    .field("startColor", &ParticleSystem::startColor)
+    .field(propertyField<ParticleSystem, bool>("isPlaying", &ParticleSystem::isPlaying,
+                                               &ParticleSystem::setPlaying))
+    .method("Play", &ParticleSystem::Play)
+    .method("Stop", &ParticleSystem::Stop)
+    .method("Clear", &ParticleSystem::Clear);
+
+}  // namespace eng

@@ -1,0 +1,113 @@
+#include "app/wiring_commands.h"
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/core/reflection.h"
+#include "platform/ui/widgets.h"
+#include "tests/core/world_fixture.h"
+
+namespace gearloft {
+namespace {
+
+using namespace eng;
+using ::testing::HasSubstr;
+
+struct WiredPanel : Behaviour {
+    std::string log;
+    void Open() { log += "open;"; }
+    void Pick(int n) { log += "pick " + std::to_string(n) + ";"; }
+    void Name(std::string s) { log += "name " + s + ";"; }
+    void Close() { log += "close;"; }
+    void Unwired() {}
+};
+REGISTER(WiredPanel)
+    .method("Open", &WiredPanel::Open)
+    .method("Pick", &WiredPanel::Pick)
+    .method("Name", &WiredPanel::Name)
+    .method("Close", &WiredPanel::Close)
+    .method("Unwired", &WiredPanel::Unwired);
+
+// Two pick buttons, a named one, and a close button that is only shown with its dialog.
+constexpr const char* kScene = R"({"objects": [
+  {"name": "Panel", "components": [{"type": "WiredPanel"}]},
+  {"name": "Canvas", "children": [
+    {"name": "Open", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Open"}]}]},
+    {"name": "Pick1", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Pick", "arg": 1}]}]},
+    {"name": "Pick2", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Pick", "arg": 2},
+        {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "x"}]}]},
+    {"name": "Named", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "two words"}]}]},
+    {"name": "Dialog", "active": false, "children": [
+      {"name": "Close", "components": [{"type": "Button", "onClick": [
+          {"target": "Panel", "component": "WiredPanel", "method": "Close"}]}]}]}]}]})";
+
+class WiringCommandsTest : public eng::testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        loadObjects(nlohmann::json::parse(kScene), *Engine::activeScene(), "panel.scene.json");
+        panel = GameObject::Find("Panel")->GetComponent<WiredPanel>();
+        registerWiringCommands(console);
+    }
+    Console::Result run(std::string_view line) { return console.execute(line); }
+
+    std::ostringstream out;
+    Console console{out};
+    WiredPanel* panel = nullptr;
+};
+
+TEST_F(WiringCommandsTest, PressTapsTheButtonWiredToTheOperation) {
+    struct Case {
+        const char* line;
+        const char* heard;  // every listener of the one button tapped
+    };
+    for (auto [line, heard] :
+         {Case{"press WiredPanel.Open", "open;"}, Case{"press WiredPanel.Pick 2", "pick 2;name x;"},
+          Case{"press WiredPanel.Pick 1", "pick 1;"},
+          Case{R"(press WiredPanel.Name "two words")", "name two words;"}}) {
+        panel->log.clear();
+        auto r = run(line);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.message;
+        EXPECT_EQ(panel->log, heard) << line;
+    }
+
+    GameObject::Find("Canvas")->transform()->Find("Dialog")->gameObject()->SetActive(true);
+    panel->log.clear();
+    EXPECT_EQ(run("press WiredPanel.Close").status, 0);
+    EXPECT_EQ(panel->log, "close;");
+}
+
+TEST_F(WiringCommandsTest, PressRefusesWhatAPlayerCouldNotTap) {
+    GameObject::Find("Canvas/Open")->GetComponent<Button>()->interactable = false;
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    for (auto [line, why] : {
+             Case{"press WiredPanel.Close",
+                  "the button wired to WiredPanel.Close is hidden or locked"},
+             Case{"press WiredPanel.Open",
+                  "the button wired to WiredPanel.Open is hidden or locked"},
+             Case{"press WiredPanel.Unwired", "no button is wired to WiredPanel.Unwired"},
+             Case{"press WiredPanel.Pick 3", "no button is wired to WiredPanel.Pick 3"},
+             Case{"press WiredPanel.Pick", "no button is wired to WiredPanel.Pick"},
+             Case{"press WiredPanel.Missing", "WiredPanel has no operation \"Missing\""},
+             Case{"press Nothing.Open", "no component type \"Nothing\""},
+             Case{"press WiredPanel", "expected TYPE.OPERATION, got \"WiredPanel\""},
+             Case{"press", "usage: press TYPE.OPERATION [ARG]"},
+         }) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_THAT(r.message, HasSubstr(why)) << line;
+    }
+    EXPECT_EQ(panel->log, "");
+}
+
+}  // namespace
+}  // namespace gearloft

@@ -1,0 +1,28 @@
+#pragma once
+// The full-screen fade: the image on its own object runs to black, opaque or clear.
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/ui/widgets.h"
+
+namespace gearloft {
+
+enum class FadeType { FadeIn = 0, FadeOut = 1 };
+
+class KivexFader : public eng::Behaviour {
+public:
+    eng::Ref<eng::Image> image;
+    float fadeDuration = 1;  // seconds
+    FadeType fadeType = FadeType::FadeIn;
+
+    // Another fade beside the one started on activation; both write the image each frame.
+    void StartFade(FadeType type);
+    // The same by number (0 FadeIn, 1 FadeOut), for buttons and the console.
+    void StartFade(int type);
+
+    void OnEnable() override;
+
+private:
+    eng::Routine Fade(FadeType type);
+};
+
+}  // namespace gearloft

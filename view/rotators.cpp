@@ -1,0 +1,45 @@
+#include "view/rotators.h"
+
+#include "platform/core/reflection.h"
+#include "platform/core/time.h"
+
+namespace gearloft {
+using namespace eng;
+
+void CinematicRotation_Kivex::OnEnable() {
+    if (isDisableAfterTime) StartCoroutine(HideAfterTime());
+}
+
+Routine CinematicRotation_Kivex::HideAfterTime() {
+    co_await WaitSeconds{timeToDisable};
+    gameObject()->SetActive(false);
+}
+
+void CinematicRotation_Kivex::Update() {
+    transform()->Rotate(rotateVector * Time::deltaTime(), rotateSpace == spaceEnum::World);
+}
+
+void AxisRotator::Update() {
+    const float dt = Time::deltaTime();
+    transform()->Rotate({X * dt, Y * dt, Z * dt});
+}
+
+REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum, "Local", "World");
+
+REGISTER(CinematicRotation_Kivex)
+    .field("isDisableAfterTime", &CinematicRotation_Kivex::isDisableAfterTime)
+    .field("timeToDisable", &CinematicRotation_Kivex::timeToDisable)
+    .field("rotateVector", &CinematicRotation_Kivex::rotateVector)
+    .field("rotateSpace", &CinematicRotation_Kivex::rotateSpace);
+
+REGISTER(Toolkit_Rotate)
+    .field("X", &AxisRotator::X)
+    .field("Y", &AxisRotator::Y)
+    .field("Z", &AxisRotator::Z);
+
+REGISTER(Velmora_Rotate)
+    .field("X", &AxisRotator::X)
+    .field("Y", &AxisRotator::Y)
+    .field("Z", &AxisRotator::Z);
+
+}  // namespace gearloft

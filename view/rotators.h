@@ -1,0 +1,36 @@
+#pragma once
+// Objects that turn by themselves: props, pickups, the cut-scene rig.
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace gearloft {
+
+class CinematicRotation_Kivex : public eng::Behaviour {
+public:
+    enum class spaceEnum { Local = 0, World = 1 };
+
+    bool isDisableAfterTime = false;
+    float timeToDisable = 0;    // seconds
+    eng::Vector3 rotateVector;  // degrees a second
+    spaceEnum rotateSpace = spaceEnum::Local;
+
+    void OnEnable() override;
+    void Update() override;
+
+private:
+    eng::Routine HideAfterTime();
+};
+
+// Turns by (X, Y, Z) degrees a second about its own axes.
+class AxisRotator : public eng::Behaviour {
+public:
+    float X = 0, Y = 0, Z = 0;
+    void Update() override;
+};
+
+// The same rotator under the two names scenes use.
+class Toolkit_Rotate : public AxisRotator {};
+class Velmora_Rotate : public AxisRotator {};
+
+}  // namespace gearloft
