@@ -34,11 +34,13 @@ void buildStreets() {
 
     GameObject* car = at("Car", {0, 1, -50});
     car->AddComponent<RigidBody>()->setMass(1350);
-    at("Body", {0, 1.1f, -50}, car->transform())->AddComponent<BoxCollider>()->setSize({1.7f, 0.6f, 4});
+    at("Body", {0, 1.1f, -50}, car->transform())
+        ->AddComponent<BoxCollider>()
+        ->setSize({1.7f, 0.6f, 4});
     auto* c = car->AddComponent<VehicleController>();
     VehicleWheel* slots[] = {&c->frontLeft, &c->frontRight, &c->rearLeft, &c->rearRight};
-    const Vector3 offsets[] = {{-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f},
-                               {0.8f, -0.1f, -1.3f}};
+    const Vector3 offsets[] = {
+        {-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
     for (int i = 0; i < 4; ++i) {
         auto* w = at("Wheel", Vector3{0, 1, -50} + offsets[i], car->transform());
         slots[i]->collider = w->AddComponent<WheelCollider>();

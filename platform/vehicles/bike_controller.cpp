@@ -22,9 +22,7 @@ float BikeController::speed() const {
 }
 
 float BikeController::rollAngle() const { return attitude::roll(*transform()) * Mathf::Rad2Deg; }
-float BikeController::pitchAngle() const {
-    return attitude::pitch(*transform()) * Mathf::Rad2Deg;
-}
+float BikeController::pitchAngle() const { return attitude::pitch(*transform()) * Mathf::Rad2Deg; }
 
 void BikeController::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
@@ -51,7 +49,7 @@ void BikeController::FixedUpdate() {
     const float steerAngle = steer_ * lock;
     const float sideways = v * v * std::tan(steerAngle) / wheelbase;
     lean_ = std::clamp(-std::atan(sideways / 9.81f), -maxLean * Mathf::Deg2Rad,
-                                  maxLean * Mathf::Deg2Rad);
+                       maxLean * Mathf::Deg2Rad);
     if (WheelCollider* w = frontWheel.collider.get()) {
         w->motorTorque = 0;
         w->brakeTorque = brake > 0 ? brake * brakeTorque : rollingResistance;
@@ -69,8 +67,8 @@ void BikeController::FixedUpdate() {
     // back down, so that full throttle does not loop the bike over. Otherwise the ground and
     // the air do, for ramps and jumps.
     const bool lifting = wheelie && canControl_ && rearDown;
-    attitude::steer(*rb, 0, lifting ? wheelieAngle * Mathf::Deg2Rad : 0,
-                    uprightRate, lifting || (rearDown && !frontDown));
+    attitude::steer(*rb, 0, lifting ? wheelieAngle * Mathf::Deg2Rad : 0, uprightRate,
+                    lifting || (rearDown && !frontDown));
 }
 
 void BikeController::LateUpdate() {

@@ -3,8 +3,9 @@
 // and buttons as the car while control is on. Two wheels in a line cannot stand by
 // themselves, so an upright assistant keeps the body level across; the lean into a turn (as
 // far as the turn needs) is shown by tilting the visible model, since the wheels' suspension
-// rays would lose the road under a leaning body. With `wheelie` on and the rear wheel on the ground, the assistant lifts the nose to
-// `wheelieAngle` instead of leaving the pitch to the wheels.
+// rays would lose the road under a leaning body. With `wheelie` on and the rear wheel on the
+// ground, the assistant lifts the nose to `wheelieAngle` instead of leaving the pitch to the
+// wheels.
 //
 // What the game sets: setCanControl (the ride's start and end), wheelie (the wheelie button's
 // press and release), and the camera through bikeCamera (enabled for the ride, disabled for
@@ -23,19 +24,19 @@ public:
     Ref<Transform> model;  // the visible bike and rider, leaned into turns; may be empty
     Ref<BikeCamera> bikeCamera;
     bool wheelie = false;
-    float maxSpeed = 140;       // km/h
+    float maxSpeed = 140;        // km/h
     float maxReverseSpeed = 10;  // km/h
-    float engineTorque = 500;   // N·m on the rear wheel at full throttle
-    float brakeTorque = 1500;   // N·m per wheel
+    float engineTorque = 500;    // N·m on the rear wheel at full throttle
+    float brakeTorque = 1500;    // N·m per wheel
     float rollingResistance = 20;
-    float maxSteerAngle = 25;   // degrees, at walking pace
+    float maxSteerAngle = 25;  // degrees, at walking pace
     // Sideways acceleration a full-lock turn asks for at speed (m/s²): the steer angle
     // shrinks as speed grows so the tyres can hold the turn, and the bike leans for it.
     float turnGrip = 6;
-    float steerSpeed = 4;       // steer input travel per second
-    float maxLean = 35;         // degrees
-    float wheelieAngle = 30;    // degrees, nose up
-    float uprightRate = 8;      // how fast lean and wheelie close on their targets, per second
+    float steerSpeed = 4;     // steer input travel per second
+    float maxLean = 35;       // degrees
+    float wheelieAngle = 30;  // degrees, nose up
+    float uprightRate = 8;    // how fast lean and wheelie close on their targets, per second
 
     bool canControl() const { return canControl_; }
     void setCanControl(bool on) { canControl_ = on; }

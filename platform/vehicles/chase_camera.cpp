@@ -43,8 +43,7 @@ void ChaseCamera::LateUpdate() {
         // Turning half round in one go leaves nothing to ease through: take the new heading.
         heading_ = eased == Vector3::zero() ? f : eased;
     }
-    lookFrom(Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate),
-             *t);
+    lookFrom(Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate), *t);
 }
 
 void VehicleCamera::SetTarget(VehicleController* car) {

@@ -111,10 +111,11 @@ TEST_F(CarTest, NitrousAndTurboRaiseTheDriveOnlyWhenFittedAndUsed) {
         bool faster;
     };
     float plain = 0;
-    for (Case k : {Case{"plain", false, false, true, false},
-                   Case{"nitrous not fitted", false, false, true, false},
-                   Case{"nitrous fitted, not used", true, false, false, false},
-                   Case{"nitrous", true, false, true, true}, Case{"turbo", false, true, false, true}}) {
+    for (Case k :
+         {Case{"plain", false, false, true, false},
+          Case{"nitrous not fitted", false, false, true, false},
+          Case{"nitrous fitted, not used", true, false, false, false},
+          Case{"nitrous", true, false, true, true}, Case{"turbo", false, true, false, true}}) {
         SCOPED_TRACE(k.name);
         c->transform()->SetPositionAndRotation({0, 1, 0}, Quaternion::identity());
         rb->setVelocity({});

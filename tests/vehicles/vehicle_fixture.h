@@ -25,19 +25,17 @@ protected:
         box(name + "Body", at + Vector3{0, 0.1f, 0}, {1.7f, 0.6f, 4}, false, go->transform());
         auto* c = go->AddComponent<VehicleController>();
         VehicleWheel* slots[] = {&c->frontLeft, &c->frontRight, &c->rearLeft, &c->rearRight};
-        const Vector3 offsets[] = {{-0.8f, -0.1f, 1.3f},
-                                   {0.8f, -0.1f, 1.3f},
-                                   {-0.8f, -0.1f, -1.3f},
-                                   {0.8f, -0.1f, -1.3f}};
+        const Vector3 offsets[] = {
+            {-0.8f, -0.1f, 1.3f}, {0.8f, -0.1f, 1.3f}, {-0.8f, -0.1f, -1.3f}, {0.8f, -0.1f, -1.3f}};
         for (int i = 0; i < 4; ++i) {
-            GameObject* w = object(name + "Wheel" + std::to_string(i), at + offsets[i],
-                                   go->transform());
+            GameObject* w =
+                object(name + "Wheel" + std::to_string(i), at + offsets[i], go->transform());
             auto* wc = w->AddComponent<WheelCollider>();
             wc->radius = 0.35f;
             slots[i]->collider = wc;
-            slots[i]->model = object(name + "Model" + std::to_string(i), at + offsets[i],
-                                     go->transform())
-                                  ->transform();
+            slots[i]->model =
+                object(name + "Model" + std::to_string(i), at + offsets[i], go->transform())
+                    ->transform();
         }
         return c;
     }

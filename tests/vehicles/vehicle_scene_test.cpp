@@ -50,8 +50,7 @@ TEST_F(VehicleSceneTest, EveryComponentAndFieldComesFromTheFile) {
     EXPECT_FALSE(car->engineRunning());
     EXPECT_EQ(car->wheelCollider(WheelSlot::FrontLeft),
               roots[0]->transform()->Find("FL")->gameObject()->GetComponent<WheelCollider>());
-    EXPECT_EQ(car->wheel(WheelSlot::FrontLeft).model.get(),
-              roots[0]->transform()->Find("FL/Rim"));
+    EXPECT_EQ(car->wheel(WheelSlot::FrontLeft).model.get(), roots[0]->transform()->Find("FL/Rim"));
     EXPECT_EQ(roots[1]->GetComponent<VehicleCamera>()->target.get(), car);
     auto* bike = roots[2]->GetComponent<BikeController>();
     EXPECT_EQ(bike->wheelieAngle, 25);

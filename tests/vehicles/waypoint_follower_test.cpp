@@ -38,7 +38,7 @@ TEST_F(FollowerTest, DrivesRoundItsLoopAtItsSpeed) {
     EXPECT_NEAR(at().x, 100.2f, 0.05f);
     EXPECT_EQ(f->nextPoint(), 2);
     EXPECT_GT(f->transform()->forward().x, 0.1f);  // turning to face the new side
-    seconds(6.2f);  // 62 m: the rest of the lap (59.8 m) and on
+    seconds(6.2f);                                 // 62 m: the rest of the lap (59.8 m) and on
     EXPECT_EQ(f->laps(), 1);
     EXPECT_NEAR(at().x, 100, 1e-3f);
     EXPECT_NEAR(at().z, 2.2f, 0.05f);
