@@ -12,8 +12,10 @@
 //                 tilt, grip does not change), SetNitrous/SetTurbo (fitted or not)
 //   saving        SaveCustomization() writes those six under keys that begin with the car's
 //                 object name; LoadCustomization() reads them back
-//   who drives    activeVehicle(): the car the player was last given control of; the game's
-//                 garage reads its wheels through wheel(), camber() and suspensionDistance()
+//   who drives    VehicleController::activeVehicle: the car the player was last given
+//                 control of (kept when control goes); the garage reads its wheels through
+//                 wheel(), wheelCollider(), camber() and suspensionDistance()
+//   the body      body(): the car's rigid body, for its drag, mass and kinematic flag
 //   touch or keys controllerType(), setControllerType(): which controls the player uses
 //
 // The README's Vehicles section lists the fields as scene files write them.
