@@ -26,7 +26,8 @@ void Runtime::installHooks() {
     Engine::addHook(Phase::Physics, [] { Physics::Simulate(Time::fixedDeltaTime()); });
     // Outside services answer on the main thread, a few frames after a request.
     sdk::installHooks();
-    // The frame's writes go to disk together, once the frame is over.
+    // The frame's writes go to the store's writer together, once the frame is over; the
+    // frame does not wait for the disk.
     Engine::addHook(Phase::EndOfFrame, [] { Prefs().commit(); });
 }
 

@@ -3,11 +3,12 @@
 // settings file; a "\n--wal--\n" line splits off its journal.
 //   plan[0] % 12: which kind of disk call fails (0: none), plan[1]: from which call of that
 //   kind on, plan[2] & 1: every call from then on (a full disk) or only that one.
+// Saving happens on the store's writer thread, so the faults meet it there.
 // Promises: nothing crashes or throws; only a file SQLite itself finds corrupt or not a
 // database is moved aside, byte for byte; with no fault, whatever SQLite can read from the
 // file the store shows, and a file it does not take over stays untouched; whatever fails,
-// the frame saved after opening is on disk whole or not at all, it is there when the store
-// said it saved it, and nothing that could be read before is lost.
+// the two frames saved after opening reach the disk whole and in order or not at all, a frame
+// is there when the store said it saved it, and nothing that could be read before is lost.
 // No seed folder of its own: the hand-made saves in fuzz/regressions/ are the seeds.
 // fuzz-seeds:
 #include <sqlite3.h>
@@ -28,178 +29,32 @@
 #include "fuzz/fuzz_target.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
+#include "tests/store/disk_shim.h"
 
 namespace {
 namespace fs = std::filesystem;
 using gearloft::fuzz::violated;
+using gearloft::testing::DiskCall;
+using gearloft::testing::kDiskCallKinds;
 
-// ---- A VFS that passes everything to the real one, failing the planned calls ----
-
-enum class Fault {
-    None,
-    Open,
-    Read,
-    Write,
-    Sync,
-    Truncate,
-    FileSize,
-    Lock,
-    ShmMap,
-    ShmLock,
-    Access,
-    Delete,
-    Count
-};
+// ---- The planned disk faults, played through the shim on whichever thread saves ----
 
 struct Plan {
-    Fault kind = Fault::None;
+    int kind = 0;  // 0: none, else the DiskCall after it
     int at = 0;
     bool persistent = false;
     bool armed = false;
-    int seen[int(Fault::Count)] = {};
+    int seen[kDiskCallKinds] = {};
 };
 Plan plan;
 
-bool fails(Fault f) {
-    if (!plan.armed || plan.kind != f) return false;
-    const int n = plan.seen[int(f)]++;
+bool fails(DiskCall call) {
+    if (!plan.armed || plan.kind != int(call) + 1) return false;
+    const int n = plan.seen[int(call)]++;
     // A wal-index lock that never comes free makes SQLite itself sleep about ten seconds per
     // statement before giving up, which no caller can shorten: only brief holders are played.
-    const bool persistent = plan.persistent && f != Fault::ShmLock;
+    const bool persistent = plan.persistent && call != DiskCall::ShmLock;
     return n == plan.at || (persistent && n > plan.at);
-}
-
-sqlite3_vfs* realVfs = nullptr;
-
-struct FaultFile {
-    sqlite3_file base;
-    sqlite3_file* real;  // the real VFS's file, right behind this struct
-};
-sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->real; }
-const sqlite3_io_methods* io(sqlite3_file* f) { return real(f)->pMethods; }
-
-int fClose(sqlite3_file* f) { return io(f)->xClose(real(f)); }
-int fRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
-    return fails(Fault::Read) ? SQLITE_IOERR_READ : io(f)->xRead(real(f), buf, n, off);
-}
-int fWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
-    return fails(Fault::Write) ? SQLITE_FULL : io(f)->xWrite(real(f), buf, n, off);
-}
-int fTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    return fails(Fault::Truncate) ? SQLITE_IOERR_TRUNCATE : io(f)->xTruncate(real(f), size);
-}
-int fSync(sqlite3_file* f, int flags) {
-    return fails(Fault::Sync) ? SQLITE_IOERR_FSYNC : io(f)->xSync(real(f), flags);
-}
-int fFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    return fails(Fault::FileSize) ? SQLITE_IOERR_FSTAT : io(f)->xFileSize(real(f), size);
-}
-// Another process holding the lock.
-int fLock(sqlite3_file* f, int level) {
-    return fails(Fault::Lock) ? SQLITE_BUSY : io(f)->xLock(real(f), level);
-}
-int fUnlock(sqlite3_file* f, int level) { return io(f)->xUnlock(real(f), level); }
-int fCheckReservedLock(sqlite3_file* f, int* out) {
-    return io(f)->xCheckReservedLock(real(f), out);
-}
-int fFileControl(sqlite3_file* f, int op, void* arg) {
-    return io(f)->xFileControl(real(f), op, arg);
-}
-int fSectorSize(sqlite3_file* f) { return io(f)->xSectorSize(real(f)); }
-int fDeviceCharacteristics(sqlite3_file* f) { return io(f)->xDeviceCharacteristics(real(f)); }
-int fShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    if (fails(Fault::ShmMap)) return SQLITE_IOERR_SHMSIZE;
-    return io(f)->xShmMap(real(f), page, size, extend, out);
-}
-int fShmLock(sqlite3_file* f, int offset, int n, int flags) {
-    if ((flags & SQLITE_SHM_LOCK) && fails(Fault::ShmLock)) return SQLITE_BUSY;
-    return io(f)->xShmLock(real(f), offset, n, flags);
-}
-void fShmBarrier(sqlite3_file* f) { io(f)->xShmBarrier(real(f)); }
-int fShmUnmap(sqlite3_file* f, int deleteFlag) { return io(f)->xShmUnmap(real(f), deleteFlag); }
-
-// Version 2: shared memory but no memory-mapped reads, which the store does not turn on.
-const sqlite3_io_methods kFaultIo = {
-    2,
-    fClose,
-    fRead,
-    fWrite,
-    fTruncate,
-    fSync,
-    fFileSize,
-    fLock,
-    fUnlock,
-    fCheckReservedLock,
-    fFileControl,
-    fSectorSize,
-    fDeviceCharacteristics,
-    fShmMap,
-    fShmLock,
-    fShmBarrier,
-    fShmUnmap,
-    nullptr,
-    nullptr,
-};
-
-int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
-    auto* f = reinterpret_cast<FaultFile*>(file);
-    f->base.pMethods = nullptr;
-    f->real = reinterpret_cast<sqlite3_file*>(f + 1);
-    f->real->pMethods = nullptr;
-    if (fails(Fault::Open)) return SQLITE_CANTOPEN;  // out of descriptors, no permission
-    const int rc = realVfs->xOpen(realVfs, name, f->real, flags, outFlags);
-    if (f->real->pMethods) f->base.pMethods = &kFaultIo;  // SQLite closes what has methods
-    return rc;
-}
-int vDelete(sqlite3_vfs*, const char* name, int syncDir) {
-    return fails(Fault::Delete) ? SQLITE_IOERR_DELETE : realVfs->xDelete(realVfs, name, syncDir);
-}
-int vAccess(sqlite3_vfs*, const char* name, int flags, int* out) {
-    return fails(Fault::Access) ? SQLITE_IOERR_ACCESS : realVfs->xAccess(realVfs, name, flags, out);
-}
-int vFullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-    return realVfs->xFullPathname(realVfs, name, n, out);
-}
-void* vDlOpen(sqlite3_vfs*, const char* name) { return realVfs->xDlOpen(realVfs, name); }
-void vDlError(sqlite3_vfs*, int n, char* out) { realVfs->xDlError(realVfs, n, out); }
-void (*vDlSym(sqlite3_vfs*, void* handle, const char* name))(void) {
-    return realVfs->xDlSym(realVfs, handle, name);
-}
-void vDlClose(sqlite3_vfs*, void* handle) { realVfs->xDlClose(realVfs, handle); }
-int vRandomness(sqlite3_vfs*, int n, char* out) { return realVfs->xRandomness(realVfs, n, out); }
-int vSleep(sqlite3_vfs*, int us) { return realVfs->xSleep(realVfs, us); }
-int vCurrentTime(sqlite3_vfs*, double* out) { return realVfs->xCurrentTime(realVfs, out); }
-int vGetLastError(sqlite3_vfs*, int n, char* out) {
-    return realVfs->xGetLastError(realVfs, n, out);
-}
-int vCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
-    return realVfs->xCurrentTimeInt64(realVfs, out);
-}
-
-sqlite3_vfs& faultVfs() {
-    static sqlite3_vfs vfs = [] {
-        realVfs = sqlite3_vfs_find(nullptr);
-        sqlite3_vfs v{};
-        v.iVersion = 2;
-        v.szOsFile = int(sizeof(FaultFile)) + realVfs->szOsFile;
-        v.mxPathname = realVfs->mxPathname;
-        v.zName = "gearloft-fault";
-        v.xOpen = vOpen;
-        v.xDelete = vDelete;
-        v.xAccess = vAccess;
-        v.xFullPathname = vFullPathname;
-        v.xDlOpen = vDlOpen;
-        v.xDlError = vDlError;
-        v.xDlSym = vDlSym;
-        v.xDlClose = vDlClose;
-        v.xRandomness = vRandomness;
-        v.xSleep = vSleep;
-        v.xCurrentTime = vCurrentTime;
-        v.xGetLastError = vGetLastError;
-        v.xCurrentTimeInt64 = vCurrentTimeInt64;
-        return v;
-    }();
-    return vfs;
 }
 
 // ---- An independent look at a file, with no faults ----
@@ -326,12 +181,13 @@ fs::path workDir() {
 constexpr std::string_view kWalMark = "\n--wal--\n";
 const std::string kFrameInt = "fuzz.frame.coins";
 const std::string kFrameText = "fuzz.frame.name";
+const std::string kFrameLevel = "fuzz.frame.level";
 
 void run(const std::uint8_t* data, std::size_t size) {
     std::string_view in(reinterpret_cast<const char*>(data), size);
     Plan p;
     if (in.size() >= 3) {
-        p.kind = Fault(std::uint8_t(in[0]) % int(Fault::Count));
+        p.kind = std::uint8_t(in[0]) % (kDiskCallKinds + 1);
         p.at = std::uint8_t(in[1]);
         p.persistent = (std::uint8_t(in[2]) & 1) != 0;
         in.remove_prefix(3);
@@ -355,10 +211,11 @@ void run(const std::uint8_t* data, std::size_t size) {
         writeFile(dir / "look" / "settings.db-wal", walBytes);
     }
     const Verdict before = inspect(dir / "look" / "settings.db");
-    const bool faulty = p.kind != Fault::None;
+    const bool faulty = p.kind != 0;
     // A fuzzed file could already hold the frame written below.
-    const bool frameKnown =
-        before.readable.contains(kFrameInt) || before.readable.contains(kFrameText);
+    const bool frameKnown = before.readable.contains(kFrameInt) ||
+                            before.readable.contains(kFrameText) ||
+                            before.readable.contains(kFrameLevel);
 
     plan = p;
     plan.armed = true;
@@ -384,32 +241,46 @@ void run(const std::uint8_t* data, std::size_t size) {
         }
     }
 
+    // Two frames: the first tried alone, the second left to the close.
     plan.armed = true;
     store.SetInt(kFrameInt, 1234);
     store.SetString(kFrameText, "frame");
+    const bool firstSaid = store.flush() && opened;
+    store.SetInt(kFrameInt, 5678);
+    store.SetInt(kFrameLevel, 2);
     store.commit();
-    if (store.GetInt(kFrameInt) != 1234 || store.GetString(kFrameText) != "frame")
-        violated("the frame's values are gone from memory");
+    if (store.GetInt(kFrameInt) != 5678 || store.GetString(kFrameText) != "frame" ||
+        store.GetInt(kFrameLevel) != 2)
+        violated("the frames' values are gone from memory");
     store.close();
     plan.armed = false;
-    const bool saidSaved = opened && !store.hasPending();
+    const bool bothSaid = opened && !store.hasPending();
 
     eng::SettingsStore next;
     next.open(db.string());
     if (!before.corrupt && movedAside(dir / "data").size() != aside.size())
         violated("a readable save was found corrupt at the next launch");
     if (!frameKnown) {
-        const bool hasInt = next.GetInt(kFrameInt) == 1234;
-        const bool hasText = next.GetString(kFrameText) == "frame";
-        if (!opened && hasInt) violated("a store running in memory wrote to the file");
+        const int coins = next.GetInt(kFrameInt);
+        const bool name = next.GetString(kFrameText) == "frame";
+        const bool level = next.GetInt(kFrameLevel) == 2;
+        const bool none = coins != 1234 && coins != 5678 && !name && !level;
+        const bool first = coins == 1234 && name && !level;
+        const bool both = coins == 5678 && name && level;
+        if (!opened && !none) violated("a store running in memory wrote to the file");
         // A corrupt file may only show its damage once the next launch reads other pages.
-        if (!before.corrupt && hasInt != hasText) violated("half a frame reached the file");
-        if (!before.corrupt && saidSaved && !hasInt)
-            violated("a frame reported saved is not in the file");
+        if (!before.corrupt) {
+            if (coins == 5678 && level && !name)
+                violated("a later frame reached the file without an earlier one");
+            if (!none && !first && !both) violated("half a frame reached the file");
+            if ((bothSaid && !both) || (firstSaid && !first && !both))
+                violated("a frame reported saved is not in the file");
+        }
     }
     if (aside.empty() && !before.corrupt && !before.triggers)
         for (const auto& [key, value] : before.readable)
-            if (key != kFrameInt && key != kFrameText && !holds(next, key, value))
+            if (key != kFrameInt && key != kFrameText && key != kFrameLevel &&
+                !holds(next, key, value))
                 violated("a readable setting was lost");
     next.close();
     fs::remove_all(dir);
@@ -420,7 +291,7 @@ void run(const std::uint8_t* data, std::size_t size) {
 FUZZ_TARGET(settings_store_open) {
     eng::Logger::setEcho(false);
     eng::Logger::clear();
-    sqlite3_vfs_register(&faultVfs(), 1);
+    gearloft::testing::DiskShim shim([](DiskCall call, std::string_view) { return fails(call); });
     try {
         run(data, size);
     } catch (const std::exception& e) {
@@ -429,7 +300,6 @@ FUZZ_TARGET(settings_store_open) {
         violated("threw something");
     }
     plan = Plan{};
-    sqlite3_vfs_unregister(&faultVfs());
     eng::Logger::clear();
     eng::Logger::setEcho(true);
 }

@@ -200,6 +200,11 @@ json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx) {
     return out;
 }
 
+void copyRecord(const RecordInfo& info, void* to, const void* from, CloneContext& ctx) {
+    for (auto& f : info.fields)
+        if (f.copy) f.copy(to, from, ctx);
+}
+
 static Arg argFromJson(const json& j, ArgKind kind, LoadContext& ctx) {
     switch (kind) {
         case ArgKind::Bool:
@@ -290,6 +295,19 @@ json writeEvent(const EventBase& e, SaveContext& ctx) {
         out.push_back(std::move(c));
     }
     return out;
+}
+
+void copyEvent(const EventBase& from, EventBase& to, CloneContext& ctx) {
+    std::vector<PersistentCall> calls;
+    calls.reserve(from.persistent.size());
+    for (const PersistentCall& pc : from.persistent) {
+        // A listener whose target is gone calls nothing; a copy need not carry it.
+        if (!pc.target || !pc.method) continue;
+        PersistentCall& c = calls.emplace_back(pc);
+        c.target = dynamic_cast<Component*>(ctx.counterpart(pc.target.get()));
+        if (auto* o = std::get_if<Object*>(&c.arg); o && *o) *o = ctx.counterpart(*o);
+    }
+    to.persistent = std::move(calls);
 }
 
 void EventBase::callPersistent(const Arg& dynamicArg) const {

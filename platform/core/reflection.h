@@ -45,6 +45,14 @@ public:
     virtual json refFor(const Object* target) = 0;
 };
 
+// Maps references while objects are cloned: an object or component inside what is copied
+// to its copy, anything else to itself.
+class CloneContext {
+public:
+    virtual ~CloneContext() = default;
+    virtual Object* counterpart(Object* original) = 0;
+};
+
 // Marks plain records whose fields are registered with REGISTER_RECORD.
 struct Record {};
 
@@ -53,6 +61,9 @@ struct FieldInfo {
     std::string kind;  // "array of int", for messages
     std::function<void(void*, const json&, LoadContext&)> read;
     std::function<json(const void*, SaveContext&)> write;
+    // Clones: the value of another object of the type, its references mapped. Fields built
+    // by hand may leave it empty; a clone then reads what write gives.
+    std::function<void(void*, const void*, CloneContext&)> copy;
     // Scalars only (bool, numbers, text, enums): the console's set and expect.
     std::function<std::string(const void*)> toText;
     std::function<bool(void*, std::string_view)> fromText;
@@ -115,6 +126,19 @@ std::string formatFloat(float v);
 
 template <class T, class = void>
 struct Codec;
+
+// Values that hold references copy through their codec; everything else is assigned.
+template <class T>
+concept CodecCopies = requires(const T& from, T& to, CloneContext& ctx) {
+    Codec<T>::copy(from, to, ctx);
+};
+template <class T>
+void copyValue(const T& from, T& to, CloneContext& ctx) {
+    if constexpr (CodecCopies<T>)
+        Codec<T>::copy(from, to, ctx);
+    else
+        to = from;
+}
 
 template <>
 struct Codec<bool> {
@@ -318,6 +342,10 @@ struct Codec<Ref<T>> {
     static json write(const Ref<T>& v, SaveContext& ctx) {
         return v ? ctx.refFor(v.get()) : json(nullptr);
     }
+    static void copy(const Ref<T>& from, Ref<T>& to, CloneContext& ctx) {
+        T* p = from.get();
+        to = p ? dynamic_cast<T*>(ctx.counterpart(p)) : nullptr;
+    }
 };
 
 // Named assets (sprites, clips, materials): the type provides static Load(name).
@@ -359,6 +387,15 @@ struct Codec<std::vector<T>> {
         for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
+    static void copy(const std::vector<T>& from, std::vector<T>& to, CloneContext& ctx) {
+        if constexpr (CodecCopies<T>) {
+            std::vector<T> out(from.size());
+            for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], out[i], ctx);
+            to = std::move(out);
+        } else {
+            to = from;
+        }
+    }
 };
 
 // Fixed arrays: a shorter list fills the front and leaves the rest as it was.
@@ -377,10 +414,14 @@ struct Codec<std::array<T, N>> {
         for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
+    static void copy(const std::array<T, N>& from, std::array<T, N>& to, CloneContext& ctx) {
+        for (size_t i = 0; i < N; ++i) copyValue(from[i], to[i], ctx);
+    }
 };
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx);
 json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx);
+void copyRecord(const RecordInfo& info, void* to, const void* from, CloneContext& ctx);
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
@@ -395,17 +436,25 @@ struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
         readRecord(info(), &v, j, ctx);
     }
     static json write(const T& v, SaveContext& ctx) { return writeRecord(info(), &v, ctx); }
+    static void copy(const T& from, T& to, CloneContext& ctx) {
+        copyRecord(info(), &to, &from, ctx);
+    }
 };
 
 // Events: a list of {"target": path, "component": type, "method": name, "arg": value}.
 void readEvent(EventBase& e, const json& j, LoadContext& ctx);
 json writeEvent(const EventBase& e, SaveContext& ctx);
+// The persistent listeners only: runtime ones belong to whoever added them.
+void copyEvent(const EventBase& from, EventBase& to, CloneContext& ctx);
 
 template <class... A>
 struct Codec<Event<A...>> {
     static std::string describe() { return "list of listeners"; }
     static void read(const json& j, Event<A...>& e, LoadContext& ctx) { readEvent(e, j, ctx); }
     static json write(const Event<A...>& e, SaveContext& ctx) { return writeEvent(e, ctx); }
+    static void copy(const Event<A...>& from, Event<A...>& to, CloneContext& ctx) {
+        copyEvent(from, to, ctx);
+    }
 };
 
 // ---- registration ------------------------------------------------------------------------
@@ -431,6 +480,9 @@ FieldInfo makeField(std::string name, T Owner::*member) {
     };
     f.write = [member](const void* o, SaveContext& ctx) {
         return Codec<T>::write(static_cast<const Owner*>(o)->*member, ctx);
+    };
+    f.copy = [member](void* to, const void* from, CloneContext& ctx) {
+        copyValue(static_cast<const Owner*>(from)->*member, static_cast<Owner*>(to)->*member, ctx);
     };
     if constexpr (TextCodec<T>) {
         f.toText = [member](const void* o) {
@@ -481,6 +533,12 @@ FieldInfo propertyField(std::string name, Get get, Set set, Load load) {
     f.write = [get](const void* o, SaveContext& ctx) {
         T v = std::invoke(get, *static_cast<const C*>(o));
         return Codec<T>::write(v, ctx);
+    };
+    f.copy = [get, load](void* to, const void* from, CloneContext& ctx) {
+        C& self = *static_cast<C*>(to);
+        T v = std::invoke(get, std::as_const(self));
+        copyValue<T>(std::invoke(get, *static_cast<const C*>(from)), v, ctx);
+        std::invoke(load, self, v);
     };
     if constexpr (TextCodec<T>) {
         f.toText = [get](const void* o) {
@@ -649,6 +707,10 @@ private:
             f.write = [w = f.write, cup](const void* o, SaveContext& ctx) {
                 return w(cup(o), ctx);
             };
+            if (f.copy)
+                f.copy = [c = f.copy, up, cup](void* to, const void* from, CloneContext& ctx) {
+                    c(up(to), cup(from), ctx);
+                };
             if (f.toText) f.toText = [g = f.toText, cup](const void* o) { return g(cup(o)); };
             if (f.fromText)
                 f.fromText = [s = f.fromText, up](void* o, std::string_view v) {

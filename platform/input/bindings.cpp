@@ -75,9 +75,11 @@ std::string_view gamepadAxisName(GamepadAxis a) {
     return i >= 0 && i < kGamepadAxisCount ? kPadAxisNames[i] : std::string_view{};
 }
 
-// Left stick walks, steers and rides; the triggers are throttle and brake.
+// Left stick walks, steers, rides and flies; the triggers are throttle and brake; the right
+// stick lifts the helicopter.
 std::vector<PadAxis> defaultGamepadAxes(std::string_view axis) {
     if (axis == "Horizontal") return {{GamepadAxis::LeftX, 1}};
+    if (axis == "Lift") return {{GamepadAxis::RightY, 1}};
     if (axis == "Vertical")
         return {{GamepadAxis::LeftY, 1},
                 {GamepadAxis::RightTrigger, 1},

@@ -32,6 +32,8 @@ const std::vector<AxisDef>& axisDefs() {
     static const std::vector<AxisDef> all{
         {"Horizontal", {KeyCode::A, KeyCode::LeftArrow}, {KeyCode::D, KeyCode::RightArrow}},
         {"Vertical", {KeyCode::S, KeyCode::DownArrow}, {KeyCode::W, KeyCode::UpArrow}},
+        // the helicopter's climb and descent
+        {"Lift", {KeyCode::Q, KeyCode::PageDown}, {KeyCode::E, KeyCode::PageUp}},
     };
     return all;
 }

@@ -2,23 +2,33 @@
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/core/log.h"
 
@@ -41,7 +51,7 @@ struct Stmt {
     ~Stmt() { sqlite3_finalize(s); }
 };
 
-int run(sqlite3_stmt* s) {
+int step(sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     return rc;
@@ -223,9 +233,8 @@ bool moveAside(const std::string& path, std::string& aside, std::string& error) 
     return true;
 }
 
-}  // namespace
-
-struct SettingsStore::Connection {
+// The writer's handle on the file. Opened on the main thread, used only by the writer after.
+struct Connection {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
@@ -233,6 +242,7 @@ struct SettingsStore::Connection {
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
+    int journalFrames = 0;  // in the write-ahead log after the last commit
 
     ~Connection() {
         for (sqlite3_stmt* s : {upsert, erase, eraseAll, begin, commit, rollback})
@@ -245,20 +255,26 @@ struct SettingsStore::Connection {
     std::string error() const { return sqliteError(db); }
 };
 
-SettingsStore::SettingsStore() = default;
-SettingsStore::~SettingsStore() { close(); }
+enum class OpenResult { Ok, Corrupt, Failed };
 
-SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::string& why) {
+struct Opened {
+    std::unique_ptr<Connection> conn;
+    Rows rows;
+    std::string why;                    // of a failure
+    std::vector<std::string> warnings;  // for the log, on whichever thread may write it
+};
+
+OpenResult connect(const std::string& path, Opened& out) {
     std::error_code ec;
     const auto status = fs::status(path, ec);
     const bool existed = fs::exists(status);
     if (existed && !fs::is_regular_file(status)) {
-        why = "not a regular file";
+        out.why = "not a regular file";
         return OpenResult::Failed;
     }
     // Only a file that was already there can be bad; a failure on a new one is the folder's.
     auto fail = [&](int rc, std::string what) {
-        why = std::move(what);
+        out.why = std::move(what);
         return existed && corrupt(rc) ? OpenResult::Corrupt : OpenResult::Failed;
     };
 
@@ -286,7 +302,7 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
         ours = sqlite3_column_int(q.s, 1) > 0;
     }
     if (!ours && objects > 0) {
-        why = "it holds no settings table";
+        out.why = "it holds no settings table";
         return OpenResult::Failed;
     }
     if (!ours) {
@@ -305,11 +321,11 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
         {"COMMIT", &conn->commit},
         {"ROLLBACK", &conn->rollback},
     };
-    for (const auto& [sql, out] : statements) {
-        rc = conn->prepare(sql, out);
+    for (const auto& [sql, stmt] : statements) {
+        rc = conn->prepare(sql, stmt);
         // A plain SQL error here means the table's columns are not the ones we write.
         if (rc == SQLITE_ERROR) {
-            why = fmt::format("wrong settings table: {}", conn->error());
+            out.why = fmt::format("wrong settings table: {}", conn->error());
             return OpenResult::Failed;
         }
         if (rc != SQLITE_OK) return fail(rc, conn->error());
@@ -321,7 +337,7 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
     if (rc != SQLITE_DONE) return fail(rc, conn->error());
     // SQLite falls back to reading when it may not write the file; every commit would fail.
     if (sqlite3_db_readonly(conn->db, "main") == 1) {
-        why = "the file is read-only";
+        out.why = "the file is read-only";
         return OpenResult::Failed;
     }
 
@@ -331,24 +347,299 @@ SettingsStore::OpenResult SettingsStore::connect(const std::string& path, std::s
         if (rc == SQLITE_OK) rc = sqlite3_step(q.s);
         if (rc != SQLITE_ROW) return fail(rc, conn->error());
         const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
-        // Still safe in the old journal mode, only slower per frame.
+        // Still safe in the old journal mode, only slower per save.
         if (!mode || std::string_view(mode) != "wal")
-            Debug::LogWarning(fmt::format("settings file {}: WAL journal not available", path));
+            out.warnings.push_back(
+                fmt::format("settings file {}: WAL journal not available", path));
     }
-    // No busy timeout on purpose: a locked file must not stall the frame; the commit fails and
-    // the next frame retries.
-    rc = sqlite3_exec(conn->db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    // Every commit synced, so a power cut cannot take back a frame counted as saved. The cost
+    // is the writer's, never the frame's. No busy timeout: the writer retries a locked file by
+    // itself, and quitting must not sit out another process's lock.
+    rc = sqlite3_exec(conn->db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc, conn->error());
+    // Checkpoints are the writer's to run, after a save is counted, not inside the commit.
+    sqlite3_wal_hook(
+        conn->db,
+        [](void* self, sqlite3*, const char*, int frames) {
+            static_cast<Connection*>(self)->journalFrames = frames;
+            return SQLITE_OK;
+        },
+        conn.get());
 
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     if (skipped > 0)
-        Debug::LogWarning(
+        out.warnings.push_back(
             fmt::format("settings file {}: skipped {} unreadable entries", path, skipped));
-    adopt(std::move(rows));
-    conn_ = std::move(conn);
+    out.rows = std::move(rows);
+    out.conn = std::move(conn);
     return OpenResult::Ok;
 }
+
+// A value bound as the upsert's type and value; false when SQLite refused it.
+bool bindValue(sqlite3_stmt* s, const std::variant<int, float, std::string>& v) {
+    int rc = SQLITE_OK;
+    if (const int* i = std::get_if<int>(&v)) {
+        rc = sqlite3_bind_int(s, 2, kDiskInt);
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 3, *i);
+    } else if (const float* f = std::get_if<float>(&v)) {
+        rc = sqlite3_bind_int(s, 2, kDiskFloat);
+        if (rc == SQLITE_OK) {
+            if (std::isnan(*f)) {
+                const auto bytes = floatBytes(*f);
+                rc = sqlite3_bind_blob(s, 3, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_double(s, 3, double(*f));
+            }
+        }
+    } else {
+        const auto& text = std::get<std::string>(v);
+        rc = sqlite3_bind_int(s, 2, kDiskString);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_text64(s, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+    return rc == SQLITE_OK;
+}
+
+// SQLite's own default; past it the journal is folded into the file.
+constexpr int kCheckpointFrames = 1000;
+// A failing save is tried again this often even when no new frame brings writes, about once a
+// frame, as the game did when it saved on the main thread.
+constexpr auto kRetryEvery = std::chrono::milliseconds(20);
+
+// Moves src's elements to the end of dst. Swapping when dst is empty lets the buffers go
+// round between the threads instead of being made and freed every frame.
+template <class T>
+void moveAll(std::vector<T>& src, std::vector<T>& dst) {
+    if (dst.empty()) {
+        dst.swap(src);
+        return;
+    }
+    std::move(src.begin(), src.end(), std::back_inserter(dst));
+    src.clear();
+}
+
+}  // namespace
+
+// The writer thread and what it works on, in three parts: the writer's own fields, the main
+// thread's own, and the shared ones under the mutex. Each thread reads the other's only before
+// the writer starts or after it is joined.
+//
+// A frame never waits on the writer: it hands its unit over only if the lock is free (the
+// writer holds it for moments, but may be preempted holding it; the next frame tries again),
+// and it reuses units the writer gave back, so that memory made on one thread and freed on
+// the other does not have them meet on the allocator's locks every frame.
+struct SettingsStore::Writer {
+    // One frame's writes. A key without a value is a delete.
+    struct Unit {
+        std::uint64_t number = 0;
+        bool wipe = false;
+        std::vector<std::pair<std::string, std::optional<Value>>> writes;
+    };
+
+    // The writer's.
+    std::string path;
+    std::unique_ptr<Connection> conn;  // null while a removed file could not be made again
+    ValueMap disk;  // what the file holds, to write all of it again if the file is removed
+    // The units handed over and not on disk yet, merged: the latest value per key after an
+    // optional wipe. Merged, a run of failing saves cannot grow it past the number of keys.
+    std::unordered_map<std::string, std::optional<Value>> backlog;
+    bool backlogWipe = false;
+    std::uint64_t backlogLast = 0;  // the number of the last unit merged in
+    bool failing = false;           // so a broken disk is reported once, not every frame
+    std::vector<Unit> units;        // taken from the inbox
+    std::vector<Unit> done;         // emptied, to give back
+    std::vector<LogLine> lines;     // said during a pass, posted at its end
+
+    // The main thread's.
+    std::vector<Unit> outgoing;  // not handed over yet
+    std::vector<Unit> spare;     // given back, to fill again
+
+    // Shared.
+    std::mutex mu;
+    std::vector<Unit> inbox;
+    std::vector<Unit> returned;
+    std::vector<LogLine> outbox;  // for the main thread to log: the log is not thread-safe
+    std::uint64_t flushAsked = 0;
+    std::uint64_t flushDone = 0;
+    bool stop = false;
+    std::condition_variable wake;   // new units, a flush, or the stop
+    std::condition_variable tried;  // a pass is over
+    std::atomic<bool> news{false};  // the outbox has lines
+    std::atomic<std::uint64_t> saved{0};
+    std::thread thread;
+
+    Unit fresh();
+    void handOver(bool wait);
+    void run();
+    void merge(Unit& unit);
+    void attempt();
+    bool save(std::string& why);
+    bool write(std::string& why);
+    void say(LogLevel level, std::string text) { lines.push_back({level, std::move(text)}); }
+    bool behind() const { return backlogLast > saved.load(std::memory_order_relaxed); }
+};
+
+SettingsStore::Writer::Unit SettingsStore::Writer::fresh() {
+    if (spare.empty()) return {};
+    Unit unit = std::move(spare.back());
+    spare.pop_back();
+    return unit;
+}
+
+void SettingsStore::Writer::handOver(bool wait) {
+    if (outgoing.empty()) return;
+    std::unique_lock lock(mu, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        if (!wait) return;  // the next frame's commit tries again
+        lock.lock();
+    }
+    moveAll(outgoing, inbox);
+    moveAll(returned, spare);
+    lock.unlock();
+    wake.notify_one();
+}
+
+void SettingsStore::Writer::run() {
+#ifdef __linux__
+    // Background work: woken by a frame's commit, the writer must not preempt the main thread
+    // when they share a core, which a normal thread may do at wake-up and a batch one does not.
+    const sched_param batch{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
+    std::unique_lock lock(mu);
+    for (;;) {
+        auto work = [&] { return stop || !inbox.empty() || flushAsked > flushDone; };
+        // A failing save is also retried when no frame brings anything new.
+        if (behind())
+            wake.wait_for(lock, kRetryEvery, work);
+        else
+            wake.wait(lock, work);
+        moveAll(inbox, units);
+        moveAll(done, returned);
+        const std::uint64_t flushing = flushAsked;
+        const bool stopping = stop;
+        lock.unlock();
+
+        // Units that came in together go into one transaction, so a writer that fell behind
+        // catches up at the cost of one sync; each unit still lands whole.
+        for (Unit& unit : units) {
+            merge(unit);
+            unit.writes.clear();
+            done.push_back(std::move(unit));
+        }
+        units.clear();
+        if (behind()) attempt();
+        // Quitting gives a failing save one more try, so that a disk that failed once just then
+        // still gets the last frame.
+        if (stopping && behind()) attempt();
+
+        lock.lock();
+        if (!lines.empty()) {
+            moveAll(lines, outbox);
+            news.store(true, std::memory_order_release);
+        }
+        flushDone = flushing;
+        tried.notify_all();
+        if (stopping) break;
+    }
+    lock.unlock();
+    // Closing the last connection folds the journal into the file: here too, not at the caller.
+    conn.reset();
+}
+
+void SettingsStore::Writer::merge(Unit& unit) {
+    if (unit.wipe) {
+        backlog.clear();
+        backlogWipe = true;
+    }
+    for (auto& [key, value] : unit.writes)
+        backlog.insert_or_assign(std::move(key), std::move(value));
+    backlogLast = unit.number;
+}
+
+void SettingsStore::Writer::attempt() {
+    std::string why;
+    if (save(why)) {
+        if (failing) say(LogLevel::Log, fmt::format("settings saved to {} again", path));
+        failing = false;
+        return;
+    }
+    if (!failing)
+        say(LogLevel::Error,
+            fmt::format(
+                "cannot save settings to {} ({}); keeping the changes in memory and retrying", path,
+                why));
+    failing = true;
+}
+
+bool SettingsStore::Writer::save(std::string& why) {
+    std::error_code ec;
+    if (conn && (fs::exists(path, ec) || ec)) return write(why);
+    // The old handle would keep writing into the deleted file, and all of it would vanish at
+    // exit: start a new file and write everything held.
+    conn.reset();
+    Opened again;
+    const OpenResult result = connect(path, again);
+    for (auto& w : again.warnings) say(LogLevel::Warning, std::move(w));
+    if (result != OpenResult::Ok) {
+        why = std::move(again.why);
+        return false;
+    }
+    conn = std::move(again.conn);
+    if (!backlogWipe)
+        for (const auto& [key, value] : disk) backlog.try_emplace(key, value);
+    backlogWipe = true;
+    say(LogLevel::Warning,
+        fmt::format("settings file {} was removed; writing all settings to a new one", path));
+    return write(why);
+}
+
+bool SettingsStore::Writer::write(std::string& why) {
+    Connection& c = *conn;
+    auto failed = [&] {
+        why = c.error();
+        // Some errors roll back by themselves; otherwise drop the half-written units here.
+        if (!sqlite3_get_autocommit(c.db)) step(c.rollback);
+        return false;
+    };
+    if (step(c.begin) != SQLITE_DONE) return failed();
+    if (backlogWipe && step(c.eraseAll) != SQLITE_DONE) return failed();
+    for (const auto& [key, value] : backlog) {
+        if (!value) {
+            if (backlogWipe) continue;  // already gone with the wipe
+            sqlite3_bind_text64(c.erase, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+            if (step(c.erase) != SQLITE_DONE) return failed();
+            continue;
+        }
+        sqlite3_stmt* s = c.upsert;
+        // A failed bind would leave a NULL in place of the value; never write that.
+        if (sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+                SQLITE_OK ||
+            !bindValue(s, *value) || step(s) != SQLITE_DONE)
+            return failed();
+    }
+    if (step(c.commit) != SQLITE_DONE) return failed();
+
+    if (backlogWipe) disk.clear();
+    for (auto& [key, value] : backlog) {
+        if (value)
+            disk.insert_or_assign(key, std::move(*value));
+        else
+            disk.erase(key);
+    }
+    backlog.clear();
+    backlogWipe = false;
+    saved.store(backlogLast, std::memory_order_release);
+    // After the units are counted: a checkpoint makes no frame wait longer to be on disk. A
+    // passive one never waits on readers; what it cannot fold in now, a later one does.
+    if (c.journalFrames >= kCheckpointFrames)
+        sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return true;
+}
+
+SettingsStore::SettingsStore() = default;
+SettingsStore::~SettingsStore() { close(); }
 
 void SettingsStore::adopt(ValueMap rows) {
     // Writes made before the file was read still count, on top of what it holds.
@@ -369,55 +660,90 @@ bool SettingsStore::open(const std::string& path) {
             "cannot open settings file {} ({}); settings stay in memory only{}", path, why, file));
         return false;
     };
-    std::string why;
-    OpenResult result = connect(path, why);
+    Opened opened;
+    auto attach = [&] {
+        const OpenResult result = connect(path, opened);
+        for (const auto& w : opened.warnings) Debug::LogWarning(w);
+        opened.warnings.clear();
+        return result;
+    };
+    const OpenResult result = attach();
     if (result == OpenResult::Corrupt) {
         std::string aside, moveError;
         if (!moveAside(path, aside, moveError)) {
             Debug::LogError(fmt::format(
                 "settings file {} cannot be used ({}) and moving it to {} failed ({}); settings "
                 "stay in memory only",
-                path, why, aside, moveError));
+                path, opened.why, aside, moveError));
             return false;
         }
         Debug::LogError(fmt::format(
             "settings file {} cannot be used ({}); moved it to {} and starting with empty settings",
-            path, why, aside));
-        if (connect(path, why) != OpenResult::Ok) return inMemory(why, "");
+            path, opened.why, aside));
+        if (attach() != OpenResult::Ok) return inMemory(opened.why, "");
     } else if (result != OpenResult::Ok) {
         // The file stays where and as it is, so the next launch that can write finds the
         // progress; this run shows what it could read and saves nothing.
         std::error_code ec;
-        if (!fs::is_regular_file(path, ec)) return inMemory(why, "");
+        if (!fs::is_regular_file(path, ec)) return inMemory(opened.why, "");
         int skipped = 0;
         std::optional<Rows> rows = readOnlyRows(path, skipped);
-        if (!rows) return inMemory(why, " and the file is left as it is");
+        if (!rows) return inMemory(opened.why, " and the file is left as it is");
         const std::size_t count = rows->size();
         adopt(std::move(*rows));
         Debug::LogError(fmt::format(
             "cannot save settings to {} ({}); read {} settings from it{}; changes stay in memory "
             "only and the file is left as it is",
-            path, why, count,
+            path, opened.why, count,
             skipped > 0 ? fmt::format(", skipped {} unreadable entries", skipped) : ""));
         return false;
     }
+
+    auto writer = std::make_unique<Writer>();
+    writer->path = path;
+    writer->conn = std::move(opened.conn);
+    writer->disk = opened.rows;
+    writer->saved = handed_;
+    writer->backlogLast = handed_;
+    adopt(std::move(opened.rows));
+    try {
+        writer->thread = std::thread(&Writer::run, writer.get());
+    } catch (const std::system_error& e) {
+        return inMemory(fmt::format("cannot start its writer: {}", e.what()), "");
+    }
+    writer_ = std::move(writer);
     path_ = path;
-    failing_ = false;
     return true;
 }
 
 void SettingsStore::close() {
-    if (!isOpen()) return;
+    if (!writer_) return;
     commit();
-    if (hasPending())
-        Debug::LogError(fmt::format("closing settings file {} with {} changes not saved", path_,
-                                    dirty_.size() + (wipe_ ? 1 : 0)));
-    conn_.reset();
+    Writer& w = *writer_;
+    w.handOver(true);
+    {
+        std::lock_guard lock(w.mu);
+        w.stop = true;
+    }
+    w.wake.notify_one();
+    w.thread.join();
+    report(true);
+    // What the writer could not save is pending again, as if written before the next open().
+    if (w.behind()) {
+        wipe_ = wipe_ || w.backlogWipe;
+        for (const auto& entry : w.backlog) dirty_.insert(entry.first);
+    }
+    saved_ = w.saved;
+    handed_ = saved_;
+    const std::string path = std::move(w.path);
+    writer_.reset();
     path_.clear();
-    failing_ = false;
+    if (hasPending())
+        Debug::LogError(fmt::format("closing settings file {} with {} changes not saved", path,
+                                    dirty_.size() + (wipe_ ? 1 : 0)));
 }
 
-bool SettingsStore::isOpen() const { return !path_.empty(); }
+bool SettingsStore::isOpen() const { return writer_ != nullptr; }
 const std::string& SettingsStore::path() const { return path_; }
 
 const SettingsStore::Value* SettingsStore::find(const std::string& key) const {
@@ -450,8 +776,9 @@ std::string SettingsStore::GetString(const std::string& key,
 void SettingsStore::set(const std::string& key, Value value) {
     auto [it, added] = values_.try_emplace(key, std::move(value));  // moves only if added
     if (!added) {
-        // While a file is attached, memory mirrors it plus the queue, so an unchanged value
-        // needs no write; controllers that write back every frame then cost nothing on disk.
+        // While a file is attached, memory mirrors it plus the units on their way, so an
+        // unchanged value needs no write; controllers that write back every frame then cost
+        // nothing on disk.
         if (isOpen() && sameValue(it->second, value)) return;
         it->second = std::move(value);
     }
@@ -481,85 +808,65 @@ void SettingsStore::DeleteAll() {
     wipe_ = true;
 }
 
-bool SettingsStore::hasPending() const { return wipe_ || !dirty_.empty(); }
+std::uint64_t SettingsStore::saved() const {
+    return writer_ ? writer_->saved.load(std::memory_order_acquire) : saved_;
+}
 
-bool SettingsStore::writePending(std::string& why) {
-    Connection& c = *conn_;
-    auto failed = [&] {
-        why = c.error();
-        // Some errors roll back by themselves; otherwise drop the half-written frame here.
-        if (!sqlite3_get_autocommit(c.db)) run(c.rollback);
-        return false;
-    };
-    if (run(c.begin) != SQLITE_DONE) return failed();
-    if (wipe_ && run(c.eraseAll) != SQLITE_DONE) return failed();
+bool SettingsStore::hasPending() const { return wipe_ || !dirty_.empty() || saved() < handed_; }
+
+void SettingsStore::report(bool wait) {
+    Writer& w = *writer_;
+    if (!w.news.load(std::memory_order_acquire)) return;
+    std::vector<LogLine> lines;
+    {
+        std::unique_lock lock(w.mu, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            if (!wait) return;  // a later frame logs it
+            lock.lock();
+        }
+        lines.swap(w.outbox);
+        w.news.store(false, std::memory_order_relaxed);
+    }
+    for (const auto& line : lines) Logger::write(line.level, line.text);
+}
+
+std::uint64_t SettingsStore::commit() {
+    if (!writer_) return 0;
+    Writer& w = *writer_;
+    report(false);
+    if (!wipe_ && dirty_.empty()) {
+        w.handOver(false);
+        return 0;
+    }
+    Writer::Unit unit = w.fresh();
+    unit.number = ++handed_;
+    unit.wipe = wipe_;
+    unit.writes.reserve(dirty_.size());
     for (const auto& key : dirty_) {
-        auto it = values_.find(key);
-        if (it == values_.end()) {
-            if (wipe_) continue;  // already gone with the wipe
-            sqlite3_bind_text64(c.erase, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-            if (run(c.erase) != SQLITE_DONE) return failed();
-            continue;
-        }
-        sqlite3_stmt* s = c.upsert;
-        int rc = sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-        const Value& v = it->second;
-        if (const int* i = std::get_if<int>(&v)) {
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, kDiskInt);
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 3, *i);
-        } else if (const float* f = std::get_if<float>(&v)) {
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, kDiskFloat);
-            if (rc == SQLITE_OK) {
-                if (std::isnan(*f)) {
-                    const auto bytes = floatBytes(*f);
-                    rc = sqlite3_bind_blob(s, 3, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
-                } else {
-                    rc = sqlite3_bind_double(s, 3, double(*f));
-                }
-            }
-        } else {
-            const auto& text = std::get<std::string>(v);
-            if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 2, kDiskString);
-            if (rc == SQLITE_OK)
-                rc =
-                    sqlite3_bind_text64(s, 3, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
-        }
-        // A failed bind would leave a NULL in place of the value; never write that.
-        if (rc != SQLITE_OK || run(s) != SQLITE_DONE) return failed();
+        if (auto it = values_.find(key); it != values_.end())
+            unit.writes.emplace_back(key, it->second);
+        else if (!wipe_)
+            unit.writes.emplace_back(key, std::nullopt);
     }
-    if (run(c.commit) != SQLITE_DONE) return failed();
-    return true;
+    dirty_.clear();
+    wipe_ = false;
+    w.outgoing.push_back(std::move(unit));
+    w.handOver(false);
+    return handed_;
 }
 
-bool SettingsStore::reconnect(std::string& why) {
-    // The old handle would keep writing into the deleted file, and all of it would vanish at
-    // exit: start a new file and write everything held in memory.
-    conn_.reset();
-    wipe_ = true;
-    for (const auto& entry : values_) dirty_.insert(entry.first);
-    if (connect(path_, why) != OpenResult::Ok) return false;
-    Debug::LogWarning(
-        fmt::format("settings file {} was removed; writing all settings to a new one", path_));
-    return writePending(why);
-}
-
-void SettingsStore::commit() {
-    if (!isOpen() || !hasPending()) return;
-    std::error_code ec;
-    const bool lost = !conn_ || (!fs::exists(path_, ec) && !ec);
-    std::string why;
-    if (lost ? reconnect(why) : writePending(why)) {
-        wipe_ = false;
-        dirty_.clear();
-        if (failing_) Debug::Log(fmt::format("settings saved to {} again", path_));
-        failing_ = false;
-        return;
-    }
-    if (!failing_)
-        Debug::LogError(fmt::format(
-            "cannot save settings to {} ({}); keeping the changes in memory and retrying", path_,
-            why));
-    failing_ = true;
+bool SettingsStore::flush() {
+    if (!writer_) return !hasPending();
+    commit();
+    Writer& w = *writer_;
+    w.handOver(true);
+    std::unique_lock lock(w.mu);
+    const std::uint64_t ticket = ++w.flushAsked;
+    w.wake.notify_one();
+    w.tried.wait(lock, [&] { return w.flushDone >= ticket; });
+    lock.unlock();
+    report(true);
+    return saved() == handed_;
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::entries() const {

@@ -1,7 +1,20 @@
 #pragma once
-// Saved progress: ints, floats and strings under string keys. Reads come from memory; writes
-// take effect at once and reach the SQLite file at the end of the frame, one transaction per
-// frame, so a frame's changes are saved whole or not at all. Main thread only.
+// Saved progress: ints, floats and strings under string keys.
+//
+// Threads: the store is used from the main thread only, and it owns one writer thread that
+// is the only one to touch the file while it is open. Reads and writes work on memory; at
+// the end of a frame commit() hands that frame's writes to the writer as one unit and
+// returns without waiting on the disk. The writer commits the units in the order they were
+// handed over, a unit never split between transactions (when it falls behind, the waiting
+// units go together in one), and runs the journal's checkpoints too. What the writer has to
+// report (a failing or mended save) reaches the log at a later commit().
+//
+// Durability: a unit counts as saved once its transaction is synced to disk (WAL journal,
+// synchronous=FULL), so neither a killed process nor a power cut loses it, and a frame's
+// changes are on disk whole or not at all. A unit that fails stays in memory, merged with
+// the ones after it, and the writer retries it. Quitting (close() or the destructor) hands
+// over what is pending and waits for the writer.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,17 +27,20 @@ namespace eng {
 class SettingsStore {
 public:
     SettingsStore();   // in memory only until open()
-    ~SettingsStore();  // commits what is pending, closes
+    ~SettingsStore();  // as close()
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    // Opens or creates the file. A file SQLite finds corrupt or not a database is moved aside
-    // and replaced by an empty store. Any other failure (a foreign or read-only file, a full
-    // disk, no permission, no file descriptors) leaves the file untouched and returns false
-    // after one log line: the store then holds whatever could be read from the file and works
-    // in memory only. Writes made before open() are kept and win over the file's values.
+    // Opens or creates the file, on the calling thread, and starts the writer. A file SQLite
+    // finds corrupt or not a database is moved aside and replaced by an empty store. Any other
+    // failure (a foreign or read-only file, a full disk, no permission, no file descriptors)
+    // leaves the file untouched and returns false after one log line: the store then holds
+    // whatever could be read from the file and works in memory only. Writes made before open()
+    // are kept and win over the file's values.
     bool open(const std::string& path);
-    void close();  // commits pending writes, closes the file
+    // Hands over pending writes, waits until the writer has tried them, stops it and closes
+    // the file. What could not be saved stays pending in memory.
+    void close();
     // True while attached to a file, also while saving to it keeps failing.
     bool isOpen() const;
     const std::string& path() const;  // empty when not open
@@ -42,9 +58,17 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
 
-    // End of frame: everything written since the last commit goes to the file in one
-    // transaction. On failure the values stay in memory and the next commit retries.
-    void commit();
+    // End of frame: everything written since the last commit goes to the writer as one unit.
+    // Returns the unit's number (they count up from 1 over the store's life), or 0 when there
+    // was nothing to hand over or no file is open.
+    std::uint64_t commit();
+    // commit(), then waits until the writer has tried everything handed over, once more for
+    // a save that was failing. True when all of it is on disk. For quitting and tests; a
+    // frame never calls it.
+    bool flush();
+    // The number of the last unit on disk; every unit before it is there too.
+    std::uint64_t saved() const;
+    // Something written is not on disk yet (not handed over, on its way, or failing).
     bool hasPending() const;
 
     enum class Type { Int, Float, String };
@@ -58,26 +82,24 @@ public:
     std::vector<Entry> entries() const;  // sorted by key
 
 private:
-    struct Connection;
-    enum class OpenResult { Ok, Corrupt, Failed };
+    struct Writer;
     using Value = std::variant<int, float, std::string>;  // alternatives in Type's order
     using ValueMap = std::unordered_map<std::string, Value>;
 
-    OpenResult connect(const std::string& path, std::string& why);
     void adopt(ValueMap rows);
-    bool writePending(std::string& why);
-    bool reconnect(std::string& why);
     void set(const std::string& key, Value value);
     const Value* find(const std::string& key) const;
+    void report(bool wait);  // logs what the writer has said since the last time
 
-    std::unique_ptr<Connection> conn_;  // null in memory-only mode or while the file is lost
+    std::unique_ptr<Writer> writer_;  // while a file is open
     std::string path_;
     ValueMap values_;
-    // The queue: keys to write from values_ (or delete when absent), after an optional wipe.
-    // Keeping the latest value per key means a long run of failed commits cannot grow it.
+    // Written since the last commit: keys to write from values_ (or delete when absent), after
+    // an optional wipe. The latest value per key, so frames that write a key often stay small.
     std::unordered_set<std::string> dirty_;
     bool wipe_ = false;
-    bool failing_ = false;  // so a broken disk is reported once, not every frame
+    std::uint64_t handed_ = 0;  // the number of the last unit handed to the writer
+    std::uint64_t saved_ = 0;   // saved() once the writer is gone
 };
 
 SettingsStore& Prefs();  // the process-wide store the game uses

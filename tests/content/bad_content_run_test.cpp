@@ -110,6 +110,13 @@ TEST_F(BadContentRun, FaultsAnywhereStopTheRunWithStatusTwo) {
              write("resources/NoVideo.prefab.json", d);
          },
          "gearloft: NoVideo.prefab.json: NoVideo: unknown component type \"PopupCloserr\"\n"},
+        {"an instance of no prefab",
+         [&] {
+             json d = read("scenes/Gameplay.scene.json");
+             d["objects"].push_back({{"prefab", "NoVidoe"}, {"name", "Popup"}});
+             write("scenes/Gameplay.scene.json", d);
+         },
+         "gearloft: Gameplay.scene.json: Popup: prefab: no prefab named \"NoVidoe\"\n"},
         {"two scenes at one build index",
          [&] {
              json d = read("scenes/Gameplay.scene.json");

@@ -5,7 +5,8 @@
 //   read KEY TYPE VALUE      (one line per setting after open)
 //   after KEY TYPE VALUE     (one line per setting after the writes, a few frames later)
 //   log LEVEL TEXT           (every line the store logged)
-// With --no-close it ends like a killed game, leaving its last frames in the journal.
+// With --no-close it waits until its frames are saved and then ends like a killed game,
+// leaving them in the journal.
 // Exits 77 when the machine does not allow the requested condition.
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -125,7 +126,10 @@ int main(int argc, char** argv) {
         }
         print("after", store);
         std::fflush(stdout);
-        if (noClose) ::_exit(0);
+        if (noClose) {
+            store.flush();
+            ::_exit(0);
+        }
         store.close();
     }
     for (int fd : fillers) ::close(fd);

@@ -287,7 +287,7 @@ TEST_F(InputTest, UnknownAxisOrButtonReadsNothingWarnsOnceAndFeedsNothing) {
     }
     EXPECT_EQ(Logger::count("no input axis named \"Sideways\""), 1u);
     EXPECT_EQ(Logger::count("no input button named \"Fire\""), 1u);
-    EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical"}));
+    EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical", "Lift"}));
     EXPECT_EQ(Input::buttonNames(),
               (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous", "Pause", "Submit"}));
 }

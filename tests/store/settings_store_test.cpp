@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -20,12 +21,15 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <thread>
 
 #include "platform/core/log.h"
+#include "tests/store/disk_shim.h"
 
 namespace eng {
 namespace {
@@ -283,7 +287,7 @@ TEST_F(SettingsStoreTest, FrameWritesReachTheFileOnlyAtCommit) {
     EXPECT_EQ(store.GetInt("TotalCoins"), 200);  // visible in memory at once
     EXPECT_EQ(raw.query("SELECT count(*) FROM settings"), "0");
 
-    store.commit();
+    store.flush();
     EXPECT_FALSE(store.hasPending());
     EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "200");
     EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'CurrentGun3'"), "1");
@@ -459,7 +463,7 @@ TEST_F(SettingsStoreTest, FailingCommitKeepsValuesLogsOnceAndRetries) {
     SettingsStore store;
     ASSERT_TRUE(store.open(dbPath()));
     store.SetInt("TotalCoins", 1000);
-    store.commit();
+    store.flush();
 
     RawDb other(dbPath());
     other.exec("BEGIN IMMEDIATE");  // another writer holds the file
@@ -467,10 +471,10 @@ TEST_F(SettingsStoreTest, FailingCommitKeepsValuesLogsOnceAndRetries) {
     // A purchase: coins taken and car granted in one frame, then more frames go by.
     store.SetInt("TotalCoins", 200);
     store.SetInt("CurrentGun3", 1);
-    store.commit();
+    store.flush();
     for (int frame = 0; frame < 5; ++frame) {
         store.SetFloat("MusicVolume", 0.1f * float(frame));
-        store.commit();
+        store.flush();
     }
     EXPECT_EQ(errorsLogged(), 1u);
     EXPECT_TRUE(Logger::contains(dbPath()));
@@ -482,7 +486,7 @@ TEST_F(SettingsStoreTest, FailingCommitKeepsValuesLogsOnceAndRetries) {
     EXPECT_EQ(other.query("SELECT count(*) FROM settings WHERE key = 'CurrentGun3'"), "0");
 
     other.exec("ROLLBACK");
-    store.commit();
+    store.flush();
     EXPECT_FALSE(store.hasPending());
     EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "200");
     EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'CurrentGun3'"), "1");
@@ -491,8 +495,8 @@ TEST_F(SettingsStoreTest, FailingCommitKeepsValuesLogsOnceAndRetries) {
     // A new failure after a success is reported again.
     other.exec("BEGIN IMMEDIATE");
     store.SetInt("TotalCoins", 150);
-    store.commit();
-    store.commit();
+    store.flush();
+    store.flush();
     EXPECT_EQ(errorsLogged(), 2u);
     other.exec("ROLLBACK");
 }
@@ -502,11 +506,11 @@ TEST_F(SettingsStoreTest, RemovedFileIsWrittenAgainFromMemory) {
     ASSERT_TRUE(store.open(dbPath()));
     store.SetInt("TotalCoins", 500);
     store.SetString("PLayerName", "Rin");
-    store.commit();
+    store.flush();
 
     for (const char* side : {"", "-wal", "-shm"}) fs::remove(dbPath() + side);
     store.SetInt("CurrentGun2", 1);
-    store.commit();
+    store.flush();
     EXPECT_FALSE(store.hasPending());
     EXPECT_TRUE(Logger::contains("was removed"));
     store.close();
@@ -518,11 +522,221 @@ TEST_F(SettingsStoreTest, RemovedFileIsWrittenAgainFromMemory) {
     EXPECT_EQ(errorsLogged(), 0u);
 }
 
+// ---- The writer thread ----
+
+using gearloft::testing::DiskCall;
+using gearloft::testing::DiskShim;
+
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// Polls until done() holds; false after half a minute, for a machine far too loaded.
+template <class Done>
+bool eventually(Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST_F(SettingsStoreTest, AfterOpenOnlyTheWriterTouchesTheDiskAndSyncsEveryFrame) {
+    struct Call {
+        std::thread::id thread;
+        DiskCall call;
+        std::string file;
+    };
+    std::mutex mu;
+    std::vector<Call> calls;
+    DiskShim shim([&](DiskCall call, std::string_view file) {
+        std::lock_guard lock(mu);
+        calls.push_back({std::this_thread::get_id(), call, std::string(file)});
+        return false;
+    });
+    auto callsSoFar = [&] {
+        std::lock_guard lock(mu);
+        return calls.size();
+    };
+
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    const std::size_t afterOpen = callsSoFar();
+    // Each frame writes pages enough that the journal passes its checkpoint size several times.
+    constexpr int kFrames = 200;
+    const std::string livery(3000, 'x');
+    for (int frame = 1; frame <= kFrames; ++frame) {
+        for (int k = 0; k < 10; ++k)
+            store.SetString(fmt::format("Livery{}", (frame * 10 + k) % 40),
+                            fmt::format("{}{}", livery, frame));
+        store.SetInt("frame", frame);
+        // Waiting here keeps the frames from going to disk together, to count their syncs.
+        ASSERT_TRUE(store.flush());
+    }
+    const std::size_t beforeClose = callsSoFar();
+    store.close();
+
+    const auto main = std::this_thread::get_id();
+    int journalSyncs = 0, checkpointWrites = 0;
+    for (std::size_t i = afterOpen; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        EXPECT_NE(c.thread, main) << "disk call " << int(c.call) << " on " << c.file;
+        if (c.call == DiskCall::Sync && endsWith(c.file, "settings.db-wal")) ++journalSyncs;
+        if (c.call == DiskCall::Write && endsWith(c.file, "settings.db") && i < beforeClose)
+            ++checkpointWrites;
+    }
+    EXPECT_GE(journalSyncs, kFrames);
+    EXPECT_GT(checkpointWrites, 0) << "no checkpoint while the game ran";
+
+    SettingsStore next;
+    ASSERT_TRUE(next.open(dbPath()));
+    EXPECT_EQ(next.GetInt("frame"), kFrames);
+    EXPECT_EQ(next.GetString("Livery0"), fmt::format("{}{}", livery, kFrames));
+}
+
+// Frames handed over faster than a slow disk takes them, with deletes and a wipe among them,
+// reach the file as the game left them, and quitting waits for all of it.
+TEST_F(SettingsStoreTest, QuitWaitsForFramesOnASlowDiskAndKeepsTheirOrder) {
+    std::atomic<bool> slow{false};
+    DiskShim shim([&](DiskCall call, std::string_view) {
+        if (slow && call == DiskCall::Sync)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return false;
+    });
+    using Frame = void (*)(SettingsStore&);
+    const Frame frames[] = {
+        [](SettingsStore& s) {
+            s.SetInt("TotalCoins", 100);
+            s.SetInt("CurrentGun1", 1);
+            s.SetString("PLayerName", "Rin");
+        },
+        [](SettingsStore& s) {
+            s.SetInt("TotalCoins", 200);
+            s.DeleteKey("CurrentGun1");
+        },
+        [](SettingsStore& s) {
+            s.DeleteAll();
+            s.SetInt("CurrentGun2", 1);
+        },
+        [](SettingsStore& s) {
+            s.SetInt("TotalCoins", 300);
+            s.SetInt("CurrentGun1", 1);
+        },
+        [](SettingsStore& s) {
+            s.DeleteKey("CurrentGun2");
+            s.SetFloat("MusicVolume", 0.5f);
+            s.SetInt("TotalCoins", 400);
+        },
+    };
+    for (const bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "close()");
+        for (const char* side : {"", "-wal", "-shm"}) fs::remove(dbPath() + side);
+        {
+            SettingsStore store;
+            ASSERT_TRUE(store.open(dbPath()));
+            slow = true;
+            for (const Frame frame : frames) {
+                frame(store);
+                store.commit();
+            }
+            if (!byDestructor) {
+                store.close();
+                EXPECT_FALSE(store.hasPending());
+            }
+        }
+        slow = false;
+        RawDb raw(dbPath());
+        EXPECT_EQ(raw.query("SELECT group_concat(key, ' ') FROM (SELECT key FROM settings ORDER "
+                            "BY key)"),
+                  "CurrentGun1 MusicVolume TotalCoins");
+        EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'TotalCoins'"), "400");
+        EXPECT_EQ(raw.query("SELECT value FROM settings WHERE key = 'MusicVolume'"), "0.5");
+    }
+    EXPECT_EQ(errorsLogged(), 0u);
+}
+
+TEST_F(SettingsStoreTest, WritersFailureReachesTheLogOnceThroughTheFramesAndIsRetriedAlone) {
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    RawDb other(dbPath());
+    other.exec("BEGIN IMMEDIATE");
+
+    store.SetInt("TotalCoins", 200);
+    store.SetInt("CurrentGun3", 1);
+    const std::uint64_t purchase = store.commit();
+    ASSERT_GT(purchase, 0u);
+    // The game only goes on with its frames; the writer's news comes in through them.
+    ASSERT_TRUE(eventually([&] {
+        store.commit();
+        return errorsLogged() > 0;
+    }));
+    for (int frame = 0; frame < 50; ++frame) {  // long enough for the writer to retry a few times
+        store.commit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(errorsLogged(), 1u);
+    EXPECT_TRUE(Logger::contains("keeping the changes in memory and retrying"));
+    EXPECT_TRUE(store.hasPending());
+    EXPECT_LT(store.saved(), purchase);
+
+    // Nothing new to save, no frame asks: the writer tries again by itself.
+    other.exec("ROLLBACK");
+    ASSERT_TRUE(eventually([&] { return store.saved() >= purchase; }));
+    EXPECT_FALSE(store.hasPending());
+    EXPECT_EQ(other.query("SELECT value FROM settings WHERE key = 'CurrentGun3'"), "1");
+    ASSERT_TRUE(eventually([&] {
+        store.commit();
+        return Logger::contains("again");
+    }));
+    EXPECT_EQ(errorsLogged(), 1u);
+}
+
+// A sync that fails after the frame's pages went to the journal: the frame is not counted,
+// and the retry saves it whole.
+TEST_F(SettingsStoreTest, FrameWhoseSyncFailedIsSavedByTheRetry) {
+    std::atomic<int> failSyncs{0};
+    DiskShim shim([&](DiskCall call, std::string_view file) {
+        if (call != DiskCall::Sync || !endsWith(file, "settings.db-wal") || failSyncs <= 0)
+            return false;
+        --failSyncs;
+        return true;
+    });
+    SettingsStore store;
+    ASSERT_TRUE(store.open(dbPath()));
+    store.SetInt("TotalCoins", 1500);
+    ASSERT_TRUE(store.flush());
+
+    failSyncs = 1;
+    store.SetInt("TotalCoins", 200);
+    store.SetInt("CurrentGun3", 1);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(errorsLogged(), 1u);
+    EXPECT_TRUE(store.flush());
+    EXPECT_TRUE(Logger::contains("again"));
+    // The same at quitting, which gives the last frame its retry too.
+    failSyncs = 1;
+    store.SetString("PLayerName", "Rin");
+    store.close();
+    EXPECT_FALSE(store.hasPending());
+
+    Logger::clear();
+    SettingsStore next;
+    ASSERT_TRUE(next.open(dbPath()));
+    EXPECT_EQ(next.GetInt("TotalCoins"), 200);
+    EXPECT_EQ(next.GetInt("CurrentGun3"), 1);
+    EXPECT_EQ(next.GetString("PLayerName"), "Rin");
+    EXPECT_EQ(errorsLogged(), 0u);
+    EXPECT_FALSE(Logger::contains("was removed"));
+}
+
 #ifndef GEARLOFT_HELPER_DIR
 #error "GEARLOFT_HELPER_DIR must name the folder of the test helper programs"
 #endif
 
-TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
+// The frames a killed game had been told were saved are all on disk, and so is a prefix of
+// the rest: whole frames, in order.
+TEST_F(SettingsStoreTest, KilledGameLosesOnlyFramesNotYetSavedAndNeverHalfOne) {
     const std::string helper = GEARLOFT_HELPER_DIR "/store_writer";
     ASSERT_TRUE(fs::exists(helper)) << helper;
 
@@ -530,27 +744,52 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
         SCOPED_TRACE(fmt::format("killed after {} ms", delayMs));
         const std::string path = (dir_ / fmt::format("kill-{}.db", delayMs)).string();
 
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
         const pid_t pid = ::fork();
         ASSERT_NE(pid, -1);
         if (pid == 0) {
+            ::dup2(fds[1], STDOUT_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
             ::execl(helper.c_str(), helper.c_str(), path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // A loaded machine may take a while to start the writer: count the delay from its
-        // first commit, seen as a write-ahead log with something in it.
+        ::close(fds[1]);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        std::string told;
+        auto readTold = [&] {
+            char buf[4096];
+            for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) told.append(buf, n);
+        };
+        auto lastSaved = [&] {
+            const auto end = told.rfind('\n');
+            if (end == std::string::npos) return 0;
+            const auto start = told.rfind("saved ", end);
+            return std::stoi(told.substr(start + 6, end - start - 6));
+        };
+
+        // A loaded machine may take a while to start the game: count the delay from its
+        // first saved frame.
         const auto started = std::chrono::steady_clock::now();
-        std::error_code ec;
-        while (fs::file_size(path + "-wal", ec) == 0 || ec) {
+        while (readTold(), lastSaved() == 0) {
             ASSERT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
-                << "writer never wrote";
+                << "the game never saved";
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        const auto killAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+        while (std::chrono::steady_clock::now() < killAt) {
+            readTold();  // keeps the pipe from filling up
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "writer ended early, status " << status;
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the game ended early, status " << status;
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        readTold();
+        ::close(fds[0]);
+        const int saved = lastSaved();
 
         Logger::clear();
         SettingsStore store;
@@ -558,12 +797,12 @@ TEST_F(SettingsStoreTest, KilledWriterLosesAtMostItsLastFrame) {
         EXPECT_EQ(errorsLogged(), 0u);
         EXPECT_TRUE(movedAside().empty());
         const int frames = store.GetInt("frame");
-        ASSERT_GE(frames, 1);
+        EXPECT_GE(frames, saved);
         for (int k = 1; k <= frames; ++k) {
             ASSERT_EQ(store.GetInt(fmt::format("a{}", k), -1), k) << "frame " << k;
             ASSERT_EQ(store.GetInt(fmt::format("b{}", k), -1), 2 * k) << "frame " << k;
         }
-        // Nothing from the frame that was cut off.
+        // Nothing from the frames after.
         EXPECT_EQ(store.entries().size(), std::size_t(2 * frames + 1));
         EXPECT_FALSE(store.HasKey(fmt::format("a{}", frames + 1)));
         EXPECT_FALSE(store.HasKey(fmt::format("b{}", frames + 1)));
@@ -788,20 +1027,20 @@ TEST_F(SettingsStoreTest, DiskFillingUpWhileRunningLosesNoSavedProgress) {
     SettingsStore store;
     ASSERT_TRUE(store.open(db));
     store.SetInt("TotalCoins", 1500);
-    store.commit();
+    store.flush();
 
     disk.fill();
     store.SetInt("TotalCoins", 200);
     store.SetString("Livery", bulk);
-    store.commit();
+    store.flush();
     store.SetInt("CurrentGun3", 1);
-    store.commit();
+    store.flush();
     EXPECT_TRUE(store.hasPending());
     EXPECT_EQ(store.GetInt("TotalCoins"), 200);
     EXPECT_EQ(errorsLogged(), 1u);
 
     disk.unfill();
-    store.commit();
+    store.flush();
     EXPECT_FALSE(store.hasPending());
     EXPECT_TRUE(Logger::contains("again"));
 

@@ -1,0 +1,56 @@
+#pragma once
+// Cameras that ride behind a vehicle: the car camera the game points at the car the player
+// gets into, and the bike's own camera. They move their own object after every update (put a
+// Camera on the same object) and ease towards a spot behind and above the vehicle, looking
+// just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped to [0, 1].
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+
+namespace eng {
+
+class VehicleController;
+class BikeController;
+
+class ChaseCamera : public Behaviour {
+public:
+    float distance = 6;    // metres behind
+    float height = 2;      // metres above
+    float lookHeight = 1;  // the point looked at, above the vehicle's origin
+    float followRate = 6;  // position easing per second
+    float turnRate = 4;    // easing of the heading it follows, per second
+
+    // Puts the camera on its spot at once, as after a cut.
+    void Snap();
+    void LateUpdate() override;
+
+protected:
+    virtual Transform* followed() const = 0;
+
+private:
+    // Where it wants to be for a vehicle heading `heading` (flattened, unit length).
+    Vector3 spotBehind(const Transform& t, Vector3 heading) const;
+    void lookFrom(Vector3 at, const Transform& t);
+    Vector3 heading_ = Vector3::forward();
+};
+
+// The car camera. SetTarget points it at a car's controller and cuts to it.
+class VehicleCamera : public ChaseCamera {
+public:
+    Ref<VehicleController> target;
+    void SetTarget(VehicleController* car);
+
+protected:
+    Transform* followed() const override;
+};
+
+// A bike's own camera; the game enables it while the bike is ridden and disables it for cuts.
+class BikeCamera : public ChaseCamera {
+public:
+    Ref<BikeController> bike;
+    void OnEnable() override { Snap(); }
+
+protected:
+    Transform* followed() const override;
+};
+
+}  // namespace eng

@@ -1,0 +1,19 @@
+#include "world/dashboard.h"
+
+#include <fmt/format.h>
+
+#include "platform/core/reflection.h"
+
+namespace gearloft {
+using namespace eng;
+
+void UIdashboard::Update() {
+    if (!controller || !speed) return;
+    speed->text = fmt::format("{} Km/h", controller->Speed);
+}
+
+REGISTER(UIdashboard)
+    .field("controller", &UIdashboard::controller)
+    .field("speed", &UIdashboard::speed);
+
+}  // namespace gearloft
