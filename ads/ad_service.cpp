@@ -87,7 +87,7 @@ void Velmora_AdManager::Applovin_Hide_GamePlay_Banner_Ad() {
 void Velmora_AdManager::Applovin_Show_Intertial_Ad() {
     Shielded([&] { wrapperOf(QuillonAdManager).ShowIntertitialAd(); });
 }
-void Velmora_AdManager::Applovin_Show_Rewarded_Ad(std::function<void()> reward) {
+void Velmora_AdManager::Applovin_Show_Rewarded_Ad(Callback<> reward) {
     Shielded([&] { wrapperOf(QuillonAdManager).ShowRewardedAd(std::move(reward)); });
 }
 void Velmora_AdManager::Applovin_Show_MREC_Ad() {
@@ -122,7 +122,7 @@ void Velmora_AdManager::Retry() {
 
 void Velmora_AdManager::No_Video_Ad_Popup() { Resources::Instantiate("NoVideo"); }
 
-void Velmora_AdManager::Reward_For_Applovin_Rewarded_AD(std::function<void()> reward) {
+void Velmora_AdManager::Reward_For_Applovin_Rewarded_AD(Callback<> reward) {
     Shielded([&] {
         Debug::Log("I have Some Reward Due to Applovin RewardedIntertial AD");
         if (reward) reward();

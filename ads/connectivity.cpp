@@ -42,7 +42,7 @@ Routine InternetChecker_Kivex::Check() {
 void NoInternetManager::Awake() {
     if (!btn_retry) return;
     // The ad service is looked up at the press, so a pop-up made before it still works.
-    btn_retry->onClick.AddListener([] {
+    btn_retry->onClick.AddListener(this, [] {
         Shielded([] {
             if (auto ads = Velmora_AdManager::Instance) ads->Retry();
         });

@@ -3,9 +3,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -15,10 +13,9 @@
 #include <thread>
 
 #include "app/console.h"
-#include "app/sdk_commands.h"
-#include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/runtime.h"
 #include "platform/services/services.h"
@@ -87,10 +84,8 @@ int runMain(int argc, char** argv) {
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
     CLI::Validator seconds(
         [](std::string& s) -> std::string {
-            double v = 0;
-            auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            bool whole = r.ec == std::errc() && r.ptr == s.data() + s.size();
-            return whole && std::isfinite(v) && v >= 0 ? "" : "expected seconds >= 0, got " + s;
+            auto v = eng::fromText<double>(s);
+            return v && *v >= 0 ? "" : "expected seconds >= 0, got " + s;
         },
         "SECONDS");
     app.add_option("--seconds", o.seconds, "stop after this many seconds of run time")
@@ -145,8 +140,6 @@ int runMain(int argc, char** argv) {
         }
         if (o.exec) {
             Console console;
-            registerSdkCommands(console);
-            registerWiringCommands(console);
             status = console.runScript(script, *o.exec);
         } else {
             status = runLoop(o, *clock);

@@ -4,6 +4,7 @@
 
 #include "ads/ad_service.h"
 #include "ads/analytics_wrapper.h"
+#include "ads/menu_rewards.h"
 #include "ads/shield.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -126,7 +127,9 @@ void countOneMoreCar() {
 void VL_MainMenuManager::Awake() {
     show(Environment, true);
     Instance = this;
-    MenuRewards::live = this;
+    MenuRewards::unlockCars.AddListener(this, [this] { Unlockcar(); });
+    MenuRewards::unlockBikes.AddListener(this, [this] { UnlockBike(); });
+    MenuRewards::rewardGranted.AddListener(this, [this] { ShowRewardGranted(); });
     if (isZorvanTestMode) Prefs().SetInt(Keys::TotalCoins, 9999);
     RefreshCoins();
     if (Prefs().GetInt(Keys::TotalLevelUnlocked) == 0) Prefs().SetInt(Keys::TotalLevelUnlocked, 1);
@@ -478,7 +481,7 @@ void VL_MainMenuManager::InitFakeLoading(std::string sceneName) {
 // ---- ads
 // -----------------------------------------------------------------------------------------
 
-void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(std::function<void()> action) {
+void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(Callback<> action) {
     Shielded([&] { adService().Applovin_Show_Rewarded_Ad(std::move(action)); });
 }
 void VL_MainMenuManager::Applovin_Show_MREC_Ad() {

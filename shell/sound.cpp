@@ -104,8 +104,8 @@ void VL_SoundManager::PlayBtnSound() {
 }
 
 void VL_SoundManager::playVfxSound() {
-    // Silent outside the open world, where no HUD has plugged its click in.
-    if (vfxClick) vfxClick();
+    // Silent outside the open world, where no HUD listens.
+    vfxClick.Invoke();
 }
 
 // ---- playlist --------------------------------------------------------------------------------

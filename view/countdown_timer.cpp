@@ -31,8 +31,7 @@ void Timer_Kivex::Update() {
         isTimerStop = true;
         minutes = seconds = 0;
         TimeCompleteEvent.Invoke();
-        if (stuntFailPanel)
-            if (GameObject* panel = stuntFailPanel()) panel->SetActive(true);
+        showStuntFailPanel.Invoke();
     }
     minuteText = twoDigits(minutes);
     secondsText = twoDigits(seconds);

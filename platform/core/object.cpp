@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/events.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 
@@ -85,9 +86,9 @@ bool Behaviour::IsInvoking(const std::string& method) const {
 // ---- Transform ---------------------------------------------------------------------------
 
 namespace {
-std::vector<TransformListener*>& transformListeners() {
-    static std::vector<TransformListener*> all;
-    return all;
+Signal<Transform&>& transformMoved() {
+    static Signal<Transform&> moved;
+    return moved;
 }
 
 // Dividing by a zero scale leaves the value as it is, so a flattened object stays usable.
@@ -113,14 +114,9 @@ void collectMoved(Transform* t, std::vector<Transform*>& out) {
 }  // namespace
 
 TransformListener::TransformListener(std::function<void(Transform&)> onMoved)
-    : onMoved_(std::move(onMoved)) {
-    transformListeners().push_back(this);
-}
+    : id_(transformMoved().AddListener(std::move(onMoved))) {}
 
-TransformListener::~TransformListener() {
-    auto& all = transformListeners();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-}
+TransformListener::~TransformListener() { transformMoved().RemoveListener(id_); }
 
 void Transform::refresh() const {
     const Transform* p = parent_;
@@ -151,7 +147,7 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
 }
 
 void Transform::changed(bool self) {
-    auto& listeners = transformListeners();
+    const auto& listeners = transformMoved();
     if (listeners.empty()) {
         // A dirty transform's subtree is dirty already: a read cleans the parents first.
         if (dirty_) return;
@@ -163,8 +159,7 @@ void Transform::changed(bool self) {
     collectMoved(this, moved);
     for (Transform* t : moved) t->dirty_ = t->inverseDirty_ = true;
     // Told after the whole subtree is marked, so a listener reads consistent values.
-    for (size_t i = self ? 0 : 1; i < moved.size(); ++i)
-        for (size_t k = 0; k < listeners.size(); ++k) listeners[k]->onMoved_(*moved[i]);
+    for (size_t i = self ? 0 : 1; i < moved.size(); ++i) listeners.Invoke(*moved[i]);
 }
 
 void Transform::setLocalPosition(Vector3 p) {

@@ -1,5 +1,6 @@
 #pragma once
 // The object model: objects, components, behaviours, transforms and weak handles.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -255,8 +256,9 @@ private:
 };
 
 // Hears about moved transforms while it lives (see Transform); meant for the physics layer, to
-// learn which kinematic bodies and static colliders to sync. It runs inside the setter that
-// moved the transform, so it should note what it is told and act on it later.
+// learn which kinematic bodies and static colliders to sync. It is a listener on the one signal
+// every transform raises, and runs inside the setter that moved the transform, so it should
+// note what it is told and act on it later.
 class TransformListener {
 public:
     explicit TransformListener(std::function<void(Transform&)> onMoved);
@@ -265,8 +267,7 @@ public:
     TransformListener& operator=(const TransformListener&) = delete;
 
 private:
-    friend class Transform;
-    std::function<void(Transform&)> onMoved_;
+    std::uint64_t id_;
 };
 
 class GameObject : public Object {

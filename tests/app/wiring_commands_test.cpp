@@ -1,10 +1,10 @@
-#include "app/wiring_commands.h"
-
+// `press`: a script taps the button on screen wired to an operation.
 #include <gmock/gmock.h>
 
 #include <sstream>
 #include <string>
 
+#include "app/console.h"
 #include "platform/core/reflection.h"
 #include "platform/ui/widgets.h"
 #include "tests/core/world_fixture.h"
@@ -53,7 +53,6 @@ protected:
         WorldTest::SetUp();
         loadObjects(nlohmann::json::parse(kScene), *Engine::activeScene(), "panel.scene.json");
         panel = GameObject::Find("Panel")->GetComponent<WiredPanel>();
-        registerWiringCommands(console);
     }
     Console::Result run(std::string_view line) { return console.execute(line); }
 
