@@ -14,12 +14,12 @@ using namespace eng;
 
 REGISTER(Velmora_AdManager)
     .instance(&Velmora_AdManager::Instance)
-    .field("QuillonAdManager", &Velmora_AdManager::QuillonAdManager)
-    .field("QuillonAnalytics", &Velmora_AdManager::QuillonAnalytics)
-    .field("ApplovinBannerPositions", &Velmora_AdManager::ApplovinBannerPositions)
-    .field("ApplovinMRECPositions", &Velmora_AdManager::ApplovinMRECPositions)
-    .field("internetPopup", &Velmora_AdManager::internetPopup)
-    .field("internetPopupFake", &Velmora_AdManager::internetPopupFake)
+    .FIELD(QuillonAdManager)
+    .FIELD(QuillonAnalytics)
+    .FIELD(ApplovinBannerPositions)
+    .FIELD(ApplovinMRECPositions)
+    .FIELD(internetPopup)
+    .FIELD(internetPopupFake)
     .method("Applovin_Show_MainMenu_Banner_Ad",
             &Velmora_AdManager::Applovin_Show_MainMenu_Banner_Ad)
     .method("Applovin_Hide_MainMenu_Banner_Ad",

@@ -15,12 +15,12 @@ using namespace eng;
 using Self = Velmora_QuillonAnalytics;
 
 REGISTER(Velmora_QuillonAnalytics)
-    .field("deviceId", &Self::deviceId)
-    .field("logText", &Self::logText)
-    .field("dependencyStatus", &Self::dependencyStatus)
-    .field("firebaseInitialized", &Self::firebaseInitialized)
-    .field("isFirebaseInitialized", &Self::isFirebaseInitialized)
-    .field("topic", &Self::topic)
+    .FIELD(deviceId)
+    .FIELD(logText)
+    .FIELD(dependencyStatus)
+    .FIELD(firebaseInitialized)
+    .FIELD(isFirebaseInitialized)
+    .FIELD(topic)
     .method("InIt", &Self::InIt)
     .method("Splash_Screen_Event", &Self::Splash_Screen_Event)
     .method("Main_Menu_Screen_Event", &Self::Main_Menu_Screen_Event)

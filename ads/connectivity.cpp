@@ -12,13 +12,11 @@
 namespace gearloft {
 using namespace eng;
 
-REGISTER(InternetChecker_Kivex)
-    .field("popup", &InternetChecker_Kivex::popup)
-    .method("Check", &InternetChecker_Kivex::Check);
+REGISTER(InternetChecker_Kivex).FIELD(popup).method("Check", &InternetChecker_Kivex::Check);
 
 REGISTER(InternetChecker);
 
-REGISTER(NoInternetManager).field("btn_retry", &NoInternetManager::btn_retry);
+REGISTER(NoInternetManager).FIELD(btn_retry);
 
 void InternetChecker_Kivex::Start() { StartCoroutine(Check()); }
 

@@ -14,10 +14,10 @@
 namespace gearloft {
 
 REGISTER(RewardedAdConfig)
-    .field("ItemName", &RewardedAdConfig::ItemName)
-    .field("currentCount", &RewardedAdConfig::currentCount)
-    .field("TotalCount", &RewardedAdConfig::TotalCount)
-    .field("counter", &RewardedAdConfig::counter)
+    .FIELD(ItemName)
+    .FIELD(currentCount)
+    .FIELD(TotalCount)
+    .FIELD(counter)
     .method("RewardedCarRide", &RewardedAdConfig::RewardedCarRide)
     .method("rewardedunlockBike", &RewardedAdConfig::rewardedunlockBike)
     .method("rewardedunlockCar", &RewardedAdConfig::rewardedunlockCar);

@@ -48,9 +48,9 @@ Routine KivexFader::Fade(FadeType type) {
 REGISTER_ENUM(FadeType, "FadeIn", "FadeOut");
 
 REGISTER(KivexFader)
-    .field("image", &KivexFader::image)
-    .field("fadeDuration", &KivexFader::fadeDuration)
-    .field("fadeType", &KivexFader::fadeType)
+    .FIELD(image)
+    .FIELD(fadeDuration)
+    .FIELD(fadeType)
     .method("StartFade", static_cast<void (KivexFader::*)(int)>(&KivexFader::StartFade));
 
 }  // namespace gearloft

@@ -27,19 +27,13 @@ void AxisRotator::Update() {
 REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum, "Local", "World");
 
 REGISTER(CinematicRotation_Kivex)
-    .field("isDisableAfterTime", &CinematicRotation_Kivex::isDisableAfterTime)
-    .field("timeToDisable", &CinematicRotation_Kivex::timeToDisable)
-    .field("rotateVector", &CinematicRotation_Kivex::rotateVector)
-    .field("rotateSpace", &CinematicRotation_Kivex::rotateSpace);
+    .FIELD(isDisableAfterTime)
+    .FIELD(timeToDisable)
+    .FIELD(rotateVector)
+    .FIELD(rotateSpace);
 
-REGISTER(Toolkit_Rotate)
-    .field("X", &AxisRotator::X)
-    .field("Y", &AxisRotator::Y)
-    .field("Z", &AxisRotator::Z);
+REGISTER(Toolkit_Rotate).FIELD(X).FIELD(Y).FIELD(Z);
 
-REGISTER(Velmora_Rotate)
-    .field("X", &AxisRotator::X)
-    .field("Y", &AxisRotator::Y)
-    .field("Z", &AxisRotator::Z);
+REGISTER(Velmora_Rotate).FIELD(X).FIELD(Y).FIELD(Z);
 
 }  // namespace gearloft

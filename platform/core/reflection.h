@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <typeindex>
 #include <vector>
 
@@ -518,6 +519,18 @@ FieldInfo propertyField(std::string name, Get get, Set set) {
     return propertyField<C, T>(std::move(name), get, set, set);
 }
 
+// The value type of a getter, `float (C::*)() const` or `const std::string& (C::*)() const`.
+template <class Get>
+struct GetterValue;
+template <class R, class O>
+struct GetterValue<R (O::*)() const> {
+    using type = std::remove_cvref_t<R>;
+};
+template <class R, class O>
+struct GetterValue<R (O::*)() const noexcept> {
+    using type = std::remove_cvref_t<R>;
+};
+
 template <class T>
 T argAs(const Arg& a) {
     using U = std::remove_cvref_t<T>;
@@ -605,6 +618,16 @@ public:
         };
         t_.methods.push_back(std::move(m));
         return *this;
+    }
+    // PROPERTY(getter, setter[, loader]): the accessors as a tuple of member pointers.
+    template <std::invocable<C*> F>
+    TypeBuilder& property(std::string name, F accessors) {
+        return field(std::apply(
+            [&](auto get, auto... set) {
+                using T = typename GetterValue<decltype(get)>::type;
+                return propertyField<C, T>(std::move(name), get, set...);
+            },
+            accessors(static_cast<C*>(nullptr))));
     }
     // A field built by hand, such as a propertyField.
     TypeBuilder& field(FieldInfo f) {
@@ -724,5 +747,17 @@ bool registerEnum() {
 // REGISTER(T).FIELD(maxspeed) stands for .field("maxspeed", &T::maxspeed).
 #define FIELD(member) \
     field(#member, [](auto* self) { return &std::remove_pointer_t<decltype(self)>::member; })
+// A field under its getter's name, read and written through the accessors (see propertyField):
+// .PROPERTY(value, setValue) or .PROPERTY(value, setValue, SetValueWithoutNotify).
+#define PROPERTY(getter, ...)                                               \
+    property(#getter, [](auto* self) {                                      \
+        using Self_ = std::remove_pointer_t<decltype(self)>;                \
+        return std::tuple{&Self_::getter, GL_MEMBERS_(Self_, __VA_ARGS__)}; \
+    })
+#define GL_MEMBER_(C, m) &C::m
+#define GL_MEMBERS_1_(C, a) GL_MEMBER_(C, a)
+#define GL_MEMBERS_2_(C, a, b) GL_MEMBER_(C, a), GL_MEMBER_(C, b)
+#define GL_PICK_2_(_1, _2, NAME, ...) NAME
+#define GL_MEMBERS_(C, ...) GL_PICK_2_(__VA_ARGS__, GL_MEMBERS_2_, GL_MEMBERS_1_)(C, __VA_ARGS__)
 
 }  // namespace eng
