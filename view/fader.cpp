@@ -45,7 +45,7 @@ Routine KivexFader::Fade(FadeType type) {
     if (image) image->color = target;
 }
 
-REGISTER_ENUM(FadeType, "FadeIn", "FadeOut");
+REGISTER_ENUM(FadeType);
 
 REGISTER(KivexFader)
     .FIELD(image)

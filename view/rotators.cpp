@@ -24,7 +24,7 @@ void AxisRotator::Update() {
     transform()->Rotate({X * dt, Y * dt, Z * dt});
 }
 
-REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum, "Local", "World");
+REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum);
 
 REGISTER(CinematicRotation_Kivex)
     .FIELD(isDisableAfterTime)

@@ -174,6 +174,7 @@ TEST_F(ConsoleTest, SetAndExpectScalarFields) {
 TEST_F(ConsoleTest, BadValuesAndNonScalarFieldsAreErrors) {
     for (const char* line :
          {"set ConsoleProbe.count abc", "set ConsoleProbe.count 1.5", "set ConsoleProbe.flag yes",
+          "set ConsoleProbe.flag 1", "set ConsoleProbe.speed nan", "set ConsoleProbe.speed 1e39",
           "set ConsoleProbe.panel Panel", "expect field ConsoleProbe.count abc",
           "expect field ConsoleProbe.speed nan", "expect field ConsoleProbe.flag 2",
           "set ConsoleProbe.count", "expect field ConsoleProbe.title x"}) {
@@ -591,6 +592,7 @@ TEST_F(GearloftBinary, BadCommandLinesExitTwo) {
         {"--bogus"},
         {"--seconds", "abc"},
         {"--seconds", "-1"},
+        {"--seconds", "nan"},
         {"--headless", "--exec"},
         {"--headless", "--data-dir", data, "--exec", (dir_ / "missing.gl").string()},
         {"--headless", "--seconds", "0.1", "--data-dir", blocker + "/sub"},
