@@ -12,7 +12,6 @@ namespace eng {
 // ---- Component ---------------------------------------------------------------------------
 
 Transform* Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::tag() const { return gameObject_->tag; }
 bool Component::CompareTag(std::string_view t) const { return gameObject_->tag == t; }
 
 bool Coroutine::running() const {
@@ -77,7 +76,6 @@ void Behaviour::InvokeRepeating(const std::string& method, float delay, float ra
         this, method, [this, m] { m->call(this, Arg{}); }, delay, rate);
 }
 
-void Behaviour::CancelInvoke() { Engine::cancelInvokes(this, nullptr); }
 void Behaviour::CancelInvoke(const std::string& method) { Engine::cancelInvokes(this, &method); }
 bool Behaviour::IsInvoking(const std::string& method) const {
     return Engine::isInvoking(this, method);

@@ -81,7 +81,6 @@ public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     const TypeInfo* type() const { return type_; }
-    const std::string& tag() const;
     bool CompareTag(std::string_view t) const;
 
     template <class T>
@@ -146,7 +145,6 @@ public:
     // Delayed calls in game time; they survive deactivation and end with the object.
     void Invoke(const std::string& method, float delay);
     void InvokeRepeating(const std::string& method, float delay, float rate);
-    void CancelInvoke();
     void CancelInvoke(const std::string& method);
     bool IsInvoking(const std::string& method) const;
 
