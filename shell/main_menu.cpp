@@ -377,38 +377,23 @@ void VL_MainMenuManager::GrantDisplayedVehicle(bool deductPrice) {
 
 // The reward runs when the ad closes; the controller may be gone by then with its scene.
 void VL_MainMenuManager::BuyGun() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->GrantDisplayedVehicle(true);
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { GrantDisplayedVehicle(true); }});
 }
 
 void VL_MainMenuManager::BuyGunRewardddd() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->GrantDisplayedVehicle(false);
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { GrantDisplayedVehicle(false); }});
 }
 
 void VL_MainMenuManager::UnlockAllCars() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->Unlockcar();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { Unlockcar(); }});
 }
 
 void VL_MainMenuManager::UnlockAllBike() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->UnlockBike();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { UnlockBike(); }});
 }
 
 void VL_MainMenuManager::UnlockEveryThing() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->UnlockEveryThingss();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { UnlockEveryThingss(); }});
 }
 
 void VL_MainMenuManager::Unlockcar() {

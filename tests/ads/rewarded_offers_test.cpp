@@ -261,6 +261,23 @@ TEST_F(RewardedOffersTest, FailingRewardIsLoggedAndTheCountStaysStored) {
     EXPECT_EQ(ride.counter->text, "2/2");
 }
 
+// The menu's own rewards and the offers' payouts are tied to the menu: gone with its object
+// before the ad closes, it is granted nothing and nothing runs on it.
+TEST_F(RewardedOffersTest, MenuGoneBeforeTheAdClosesGetsNothing) {
+    VL_MainMenuManager::Instance->UnlockAllCars();
+    Destroy(GameObject::Find("Menu"));
+    Engine::runFor(mediation().showSeconds() + 0.5);
+    EXPECT_TRUE(Logger::contains("Ad has been Closed"));
+    EXPECT_FALSE(Prefs().HasKey("UnlockAllCars"));
+
+    auto& car = offer("Canvas/CarOffer");
+    car.TotalCount = 1;
+    watch("Canvas/CarOffer");
+    EXPECT_EQ(label("Canvas/CarOffer"), "1/1") << "counted and paid out, to nobody";
+    EXPECT_FALSE(ownsAll(0, 9));
+    EXPECT_FALSE(Prefs().HasKey("UnlockAllCars"));
+}
+
 TEST_F(RewardedOffersTest, OfferGoneBeforeTheAdClosesIsSkipped) {
     tap("Canvas/BikeOffer");
     Destroy(GameObject::Find("Canvas/BikeOffer"));
