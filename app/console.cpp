@@ -355,7 +355,7 @@ const eng::CommandInfo* Console::lookup(const std::vector<Token>& words, std::si
         why = fmt::format("expect what? one of: {}", fmt::join(names, ", "));
         return nullptr;
     }
-    if (auto* c = eng::Commands::find(first); c && !c->expect) {
+    if (auto* c = eng::Commands::find(first)) {
         argsFrom = 1;
         return c;
     }

@@ -16,11 +16,15 @@ std::deque<CommandInfo>& table() {
     return t;
 }
 
-// "pref" or "ads expect": one word, or two with one blank between.
-bool wellFormed(std::string_view name) {
+// "pref", "expect pref" or "ads expect": one word, or two with one blank between; the word
+// "expect" in the name of an expect and of nothing else, so scripts count checks alone.
+bool wellFormed(std::string_view name, bool expect) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
     const auto blank = name.find(' ');
-    return blank == std::string_view::npos || name.find(' ', blank + 1) == std::string_view::npos;
+    if (blank == std::string_view::npos) return !expect && name != "expect";
+    if (name.find(' ', blank + 1) != std::string_view::npos) return false;
+    const bool saysExpect = name.substr(0, blank) == "expect" || name.substr(blank + 1) == "expect";
+    return saysExpect == expect;
 }
 }  // namespace
 
@@ -52,10 +56,11 @@ CommandResult CommandResult::expectFlag(std::string_view what, bool actual, bool
 }
 
 bool Commands::add(CommandInfo info) {
-    if (!wellFormed(info.name) || !info.run)
+    if (!wellFormed(info.name, info.expect) || !info.run)
         throw std::logic_error(
-            "console command needs a name of one or two words and a handler: \"" + info.name +
-            "\"");
+            "console command needs a name of one or two words, \"expect\" in an expect's "
+            "alone, and a handler: \"" +
+            info.name + "\"");
     if (find(info.name)) throw std::logic_error("console command defined twice: " + info.name);
     table().push_back(std::move(info));
     return true;

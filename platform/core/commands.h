@@ -94,7 +94,8 @@ struct CommandInfo {
 
 class Commands {
 public:
-    // A name already taken, or one that is not one or two words, is a logic_error.
+    // A name already taken, one that is not one or two words, or an expect's without the
+    // word "expect" (or another's with it) is a logic_error.
     static bool add(CommandInfo info);
     static const CommandInfo* find(std::string_view name);
     // Sorted by name.

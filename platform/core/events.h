@@ -26,9 +26,6 @@ namespace detail {
 // Logs a listener that threw; called from inside the catch.
 void reportListenerFailure();
 
-// A function that may be tied to an object: once the object is destroyed, it reads as empty
-// and a call does nothing. A completion handed to an outside service takes one, so an answer
-// that arrives after its asker is gone is dropped.
 template <class T>
 struct IsStdFunction : std::false_type {};
 template <class S>
@@ -38,6 +35,9 @@ template <class F, class Self, class... A>
 concept CallableFor = std::invocable<F&, A...> && !std::is_same_v<std::decay_t<F>, Self>;
 }  // namespace detail
 
+// A function that may be tied to an object: once the object is destroyed, it reads as empty
+// and a call does nothing. A completion handed to an outside service takes one, so an answer
+// that arrives after its asker is gone is dropped.
 template <class... A>
 class Callback {
 public:

@@ -553,8 +553,11 @@ TEST_F(ConsoleTest, RegisteredCommandsAndExpectsJoinTheTableAndExpectsCount) {
     EXPECT_EQ(printed, "t.gl:5: expect probe no: found no\n2 passed, 1 failed\n");
     EXPECT_THAT(Console::help(), HasSubstr("the console test's own command"));
 
-    for (const char* name : {"probecmd", "frames", "expect field", "", "a b c", " x"})
+    for (const char* name : {"probecmd", "frames", "", "a b c", " x", "expect", "expect x"})
         EXPECT_THROW(Commands::add({name, "", commandHandler(probeCommand)}), std::logic_error)
+            << name;
+    for (const char* name : {"expect field", "check", "probecmd check"})
+        EXPECT_THROW(Commands::add({name, "", commandHandler(probeExpect), true}), std::logic_error)
             << name;
     EXPECT_THAT(run("expect").message, HasSubstr("expect what? one of: active, field"));
 }
