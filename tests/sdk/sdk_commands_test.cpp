@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "app/console.h"
-
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/attribution.h"
