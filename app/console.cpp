@@ -511,7 +511,10 @@ Result clickCommand(const CommandArgs& a) {
     if (!target) return Console::error(fmt::format("{} is empty", a[0]));
     auto* button = widgetOf<eng::Button>(target);
     if (!button) return Console::error(fmt::format("{} does not refer to a Button", a[0]));
+    const auto failures = eng::listenerFailures();
     button->Click();  // a hidden or disabled button ignores it, as a player's tap
+    if (eng::listenerFailures() != failures)
+        return Console::error(fmt::format("a listener of {} failed (see the log)", a[0]));
     return Console::ok();
 }
 

@@ -64,8 +64,14 @@ CommandResult press(const eng::CommandArgs& a) {
         for (eng::GameObject* root : scene->GetRootGameObjects())
             for (eng::Button* b : root->GetComponentsInChildren<eng::Button>(true)) {
                 if (!wiredTo(*b, *type, *op, arg)) continue;
-                if (b->Click()) return CommandResult::ok();
-                unreachable = true;
+                const auto failures = eng::listenerFailures();
+                if (!b->Click()) {
+                    unreachable = true;
+                    continue;
+                }
+                if (eng::listenerFailures() == failures) return CommandResult::ok();
+                return CommandResult::error(fmt::format(
+                    "a listener of the button wired to {} failed (see the log)", target));
             }
     const std::string what = arg ? fmt::format("{} {}", target, *arg) : target;
     return CommandResult::error(

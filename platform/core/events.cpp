@@ -7,8 +7,15 @@
 
 namespace eng {
 
+namespace {
+std::uint64_t failures = 0;
+}  // namespace
+
+std::uint64_t listenerFailures() { return failures; }
+
 namespace detail {
 void reportListenerFailure() {
+    ++failures;
     try {
         throw;
     } catch (const std::exception& e) {

@@ -22,8 +22,12 @@ namespace eng {
 
 using ListenerId = std::uint64_t;  // 0 is never handed out
 
+// Listeners that threw so far in this run. For a caller that made a call through code it
+// does not hold (a button's click) and must say whether it went wrong.
+std::uint64_t listenerFailures();
+
 namespace detail {
-// Logs a listener that threw; called from inside the catch.
+// Logs a listener that threw and counts it; called from inside the catch.
 void reportListenerFailure();
 
 template <class T>

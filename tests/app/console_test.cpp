@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/core/reflection.h"
 #include "platform/input/input.h"
@@ -218,6 +219,16 @@ TEST_F(ConsoleTest, ClickPressesOnlyALiveButton) {
     button->gameObject()->SetActive(false);
     ok("click ConsoleProbe.okButton");
     EXPECT_EQ(clicks, 1);
+
+    // A listener that throws: the others still hear the click, and the line says so.
+    button->gameObject()->SetActive(true);
+    button->onClick.AddListener([] { throw std::runtime_error("handler broke"); });
+    button->onClick.AddListener([this] { ++clicks; });
+    auto r = run("click ConsoleProbe.okButton");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.message, "a listener of ConsoleProbe.okButton failed (see the log)");
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(Logger::contains("handler broke"));
 
     EXPECT_EQ(run("click ConsoleProbe.title").status, 2);  // a Text, not a Button
     EXPECT_EQ(run("click ConsoleProbe.count").status, 2);
