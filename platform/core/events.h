@@ -67,6 +67,8 @@ public:
     }
 
 private:
+    template <class...>
+    friend class Signal;
     std::function<void(A...)> fn_;
     std::shared_ptr<ObjectAnchor> owner_;
 };
@@ -85,7 +87,7 @@ public:
         // Destroyed from inside a listener: the running one must outlive its own call.
         if (frame_) {
             frame_->destroyed = true;
-            for (auto& e : entries_) frame_->keep.push_back(std::move(e));
+            frame_->keep = std::move(entries_);
         }
     }
 
@@ -144,6 +146,7 @@ protected:
         ListenerId id;  // 0 once removed during a call
         Callback<A...> fn;
     };
+    using Entries = std::vector<std::unique_ptr<Entry>>;
     // One Invoke under way. Nested calls chain, so a signal destroyed deep down stops them
     // all and its listeners live until the outermost call returns.
     struct Frame {
@@ -154,7 +157,7 @@ protected:
             if (destroyed) {
                 if (outer) {
                     outer->destroyed = true;
-                    for (auto& e : keep) outer->keep.push_back(std::move(e));
+                    outer->keep = std::move(keep);
                 }
                 return;
             }
@@ -164,7 +167,7 @@ protected:
         const Signal* signal;
         Frame* outer;
         bool destroyed = false;
-        std::vector<std::unique_ptr<Entry>> keep;
+        Entries keep;  // the listeners of a signal destroyed meanwhile
     };
 
     size_t size() const { return entries_.size(); }
@@ -179,7 +182,7 @@ protected:
                 continue;
             }
             try {
-                e.fn(a...);
+                e.fn.fn_(a...);  // checked just above
             } catch (...) {
                 ok = false;
                 detail::reportListenerFailure();
@@ -204,7 +207,7 @@ private:
         stale_ = false;
     }
 
-    mutable std::vector<std::unique_ptr<Entry>> entries_;
+    mutable Entries entries_;
     mutable Frame* frame_ = nullptr;
     mutable bool stale_ = false;  // entries to erase once no call is under way
     ListenerId next_ = 0;

@@ -153,10 +153,16 @@ void Transform::changed(bool self) {
         for (Transform* c : children_) c->changed();
         return;
     }
+    tellMoved(self);
+}
+
+// Out of line, so the setters stay lean while nobody listens.
+void Transform::tellMoved(bool self) {
     std::vector<Transform*> moved;
     collectMoved(this, moved);
     for (Transform* t : moved) t->dirty_ = t->inverseDirty_ = true;
     // Told after the whole subtree is marked, so a listener reads consistent values.
+    const auto& listeners = transformMoved();
     for (size_t i = self ? 0 : 1; i < moved.size(); ++i) listeners.Invoke(*moved[i]);
 }
 

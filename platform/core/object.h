@@ -235,6 +235,7 @@ private:
     void refresh() const;
     // Marks this subtree dirty and tells the listeners; `self` false leaves this one untold.
     void changed(bool self = true);
+    [[gnu::noinline]] void tellMoved(bool self);
     void setWorldPose(Vector3 p, Quaternion q, bool tellSelf);
     Vector3 localFromWorld(Vector3 p) const;
     Quaternion localFromWorld(Quaternion q) const;
