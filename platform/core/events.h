@@ -113,11 +113,6 @@ public:
     void RemoveAllListeners() {
         for (size_t i = entries_.size(); i-- > 0;) drop(i);
     }
-    bool HasListener(ListenerId id) const {
-        for (auto& e : entries_)
-            if (id && e->id == id && !e->fn.expired()) return true;
-        return false;
-    }
     // Listeners that would run now.
     int listenerCount() const {
         int n = 0;

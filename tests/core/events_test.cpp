@@ -40,7 +40,7 @@ TEST_F(SignalTest, EveryListenerRunsInOrderAndAFailureIsReported) {
     EXPECT_FALSE(s.Invoke(2));
     EXPECT_THAT(got, ElementsAre(2, 200));
     EXPECT_TRUE(Logger::contains("listener broke"));
-    EXPECT_FALSE(s.HasListener(second));
+    EXPECT_FALSE(s.RemoveListener(second)) << "already gone";
     EXPECT_EQ(s.listenerCount(), 4);
 
     got.clear();
