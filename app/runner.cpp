@@ -3,9 +3,7 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -16,11 +14,9 @@
 #include <thread>
 
 #include "app/console.h"
-#include "app/sdk_commands.h"
-#include "app/window_commands.h"
-#include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/runtime.h"
@@ -102,12 +98,6 @@ void loadBindings() {
             fmt::format("{}: {}; the default bindings stay", file.string(), why));
 }
 
-void registerAllCommands(Console& console) {
-    registerSdkCommands(console);
-    registerWiringCommands(console);
-    registerWindowCommands(console);
-}
-
 }  // namespace
 
 int runMain(int argc, char** argv) {
@@ -133,10 +123,8 @@ int runMain(int argc, char** argv) {
         ->type_name("on|off");
     CLI::Validator seconds(
         [](std::string& s) -> std::string {
-            double v = 0;
-            auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            bool whole = r.ec == std::errc() && r.ptr == s.data() + s.size();
-            return whole && std::isfinite(v) && v >= 0 ? "" : "expected seconds >= 0, got " + s;
+            auto v = eng::fromText<double>(s);
+            return v && *v >= 0 ? "" : "expected seconds >= 0, got " + s;
         },
         "SECONDS");
     app.add_option("--seconds", o.seconds, "stop after this many seconds of run time")
@@ -190,7 +178,6 @@ int runMain(int argc, char** argv) {
         }
         Console overlay;
         if (window) {
-            registerAllCommands(overlay);
             window->console().setRunner([&overlay](const std::string& line) {
                 Console::Result r = overlay.execute(line);
                 return r.status == Console::kOk ? r.message
@@ -217,7 +204,6 @@ int runMain(int argc, char** argv) {
         }
         if (o.exec) {
             Console console;
-            registerAllCommands(console);
             console.setFrameRunner([](int n) {
                 for (int i = 0; i < n; ++i) {
                     eng::Engine::frame(kFrame);

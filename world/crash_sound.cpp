@@ -33,10 +33,6 @@ void CrashSound::OnTriggerEnter(Collider*) {
 
 REGISTER(CollisionShake).method("CollisionAnimation", &CollisionShake::CollisionAnimation);
 
-REGISTER(CrashSound)
-    .field("source", &CrashSound::source)
-    .field("crashs", &CrashSound::crashs)
-    .field("UseShake", &CrashSound::UseShake)
-    .field("CamShake", &CrashSound::CamShake);
+REGISTER(CrashSound).FIELD(source).FIELD(crashs).FIELD(UseShake).FIELD(CamShake);
 
 }  // namespace gearloft

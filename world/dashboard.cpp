@@ -12,8 +12,6 @@ void UIdashboard::Update() {
     speed->text = fmt::format("{} Km/h", controller->Speed);
 }
 
-REGISTER(UIdashboard)
-    .field("controller", &UIdashboard::controller)
-    .field("speed", &UIdashboard::speed);
+REGISTER(UIdashboard).FIELD(controller).FIELD(speed);
 
 }  // namespace gearloft

@@ -16,11 +16,11 @@ void CarController::Update() {
 }
 
 REGISTER(CarController)
-    .field("CarMaxSpeed", &CarController::CarMaxSpeed)
-    .field("CarTorque", &CarController::CarTorque)
-    .field("CarBrakeTorque", &CarController::CarBrakeTorque)
-    .field("TuningSpeed", &CarController::TuningSpeed)
-    .field("TuningTorque", &CarController::TuningTorque)
-    .field("TuningBrake", &CarController::TuningBrake);
+    .FIELD(CarMaxSpeed)
+    .FIELD(CarTorque)
+    .FIELD(CarBrakeTorque)
+    .FIELD(TuningSpeed)
+    .FIELD(TuningTorque)
+    .FIELD(TuningBrake);
 
 }  // namespace gearloft

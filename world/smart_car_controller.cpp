@@ -64,24 +64,20 @@ void SmartCarController::FixedUpdate() {
     }
 }
 
-REGISTER_RECORD(AxleInfo)
-    .field("leftWheel", &AxleInfo::leftWheel)
-    .field("rightWheel", &AxleInfo::rightWheel)
-    .field("motor", &AxleInfo::motor)
-    .field("steering", &AxleInfo::steering);
+REGISTER_RECORD(AxleInfo).FIELD(leftWheel).FIELD(rightWheel).FIELD(motor).FIELD(steering);
 
 REGISTER(SmartCarController)
-    .field("axleInfos", &SmartCarController::axleInfos)
-    .field("maxMotorTorque", &SmartCarController::maxMotorTorque)
-    .field("maxSteeringAngle", &SmartCarController::maxSteeringAngle)
-    .field("rigid", &SmartCarController::rigid)
-    .field("BrakeLights", &SmartCarController::BrakeLights)
-    .field("source", &SmartCarController::source)
-    .field("EngineSound", &SmartCarController::EngineSound)
-    .field("PerformanceMultiplier", &SmartCarController::PerformanceMultiplier)
-    .field("Speed", &SmartCarController::Speed)
-    .field("RPM", &SmartCarController::RPM)
-    .field("isReversed", &SmartCarController::isReversed)
+    .FIELD(axleInfos)
+    .FIELD(maxMotorTorque)
+    .FIELD(maxSteeringAngle)
+    .FIELD(rigid)
+    .FIELD(BrakeLights)
+    .FIELD(source)
+    .FIELD(EngineSound)
+    .FIELD(PerformanceMultiplier)
+    .FIELD(Speed)
+    .FIELD(RPM)
+    .FIELD(isReversed)
     .method("BrakeLight", &SmartCarController::BrakeLight);
 
 }  // namespace gearloft

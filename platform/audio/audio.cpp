@@ -114,13 +114,12 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 REGISTER(AudioSource)
-    .field("pitch", &AudioSource::pitch)
-    .field("loop", &AudioSource::loop)
-    .field("playOnAwake", &AudioSource::playOnAwake)
-    .field("mute", &AudioSource::mute)
-    .field("clip", &AudioSource::clip)
-    .field(propertyField<AudioSource, float>("volume", &AudioSource::volume,
-                                             &AudioSource::setVolume))
+    .FIELD(pitch)
+    .FIELD(loop)
+    .FIELD(playOnAwake)
+    .FIELD(mute)
+    .FIELD(clip)
+    .PROPERTY(volume, setVolume)
     // Whether it plays now, for scripts; playback alone changes it.
     .field(readOnlyField("isPlaying", &AudioSource::isPlaying,
                          "a source plays through Play or playOnAwake"))

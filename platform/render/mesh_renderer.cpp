@@ -4,10 +4,6 @@
 
 namespace eng {
 
-REGISTER(MeshRenderer)
-    .base<Renderer>()
-    .field("sharedMesh", &MeshRenderer::sharedMesh)
-    .field("castShadows", &MeshRenderer::castShadows)
-    .field("receiveShadows", &MeshRenderer::receiveShadows);
+REGISTER(MeshRenderer).base<Renderer>().FIELD(sharedMesh).FIELD(castShadows).FIELD(receiveShadows);
 
 }  // namespace eng

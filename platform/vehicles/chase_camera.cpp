@@ -55,18 +55,18 @@ Transform* VehicleCamera::followed() const { return target ? target->transform()
 Transform* BikeCamera::followed() const { return bike ? bike->transform() : nullptr; }
 
 REGISTER(ChaseCamera)
-    .field("distance", &ChaseCamera::distance)
-    .field("height", &ChaseCamera::height)
-    .field("lookHeight", &ChaseCamera::lookHeight)
-    .field("followRate", &ChaseCamera::followRate)
-    .field("turnRate", &ChaseCamera::turnRate)
+    .FIELD(distance)
+    .FIELD(height)
+    .FIELD(lookHeight)
+    .FIELD(followRate)
+    .FIELD(turnRate)
     .method("Snap", &ChaseCamera::Snap);
 
 REGISTER(VehicleCamera)
     .base<ChaseCamera>()
-    .field("target", &VehicleCamera::target)
+    .FIELD(target)
     .method("SetTarget", &VehicleCamera::SetTarget);
 
-REGISTER(BikeCamera).base<ChaseCamera>().field("bike", &BikeCamera::bike);
+REGISTER(BikeCamera).base<ChaseCamera>().FIELD(bike);
 
 }  // namespace eng

@@ -99,8 +99,6 @@ float forwardSpeed(const RigidBody& body) {
     return Vector3::Dot(body.velocity(), body.transform()->forward());
 }
 
-REGISTER_RECORD(VehicleWheel)
-    .field("collider", &VehicleWheel::collider)
-    .field("model", &VehicleWheel::model);
+REGISTER_RECORD(VehicleWheel).FIELD(collider).FIELD(model);
 
 }  // namespace eng

@@ -51,11 +51,11 @@ void NavigationOverlay::LateUpdate() {
 }
 
 REGISTER(NavigationOverlay)
-    .field("target", &NavigationOverlay::target)
-    .field("camera", &NavigationOverlay::camera)
-    .field("canvas", &NavigationOverlay::canvas)
-    .field("markerHeight", &NavigationOverlay::markerHeight)
-    .field("edgeMargin", &NavigationOverlay::edgeMargin)
+    .FIELD(target)
+    .FIELD(camera)
+    .FIELD(canvas)
+    .FIELD(markerHeight)
+    .FIELD(edgeMargin)
     .field(propertyField<NavigationOverlay, bool>("shown", &NavigationOverlay::shown,
                                                   [](NavigationOverlay& o, bool on) {
                                                       on ? o.Show() : o.Hide();

@@ -37,7 +37,8 @@ TEST_F(ServiceScreensTest, AdsShowWhereAndWhileTheStandInShowsThem) {
     EXPECT_GT(count(img, 300, 200, 980, 520, card), 100000) << "the full-screen ad's card";
     // A tap on it is the ad's click, and nothing under it hears it.
     int clicks = 0;
-    ads.interstitialEvents.clicked.add([&](const std::string&, const sdk::AdInfo&) { ++clicks; });
+    ads.interstitialEvents.clicked.AddListener(
+        [&](const std::string&, const sdk::AdInfo&) { ++clicks; });
     click(640, 360);
     frames(3);
     EXPECT_EQ(clicks, 1);
