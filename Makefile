@@ -2,8 +2,9 @@
 # make test  : installs what is missing, builds with sanitizers, runs every test
 # On a machine without make, ./run.sh and ./test.sh install it first and then come here.
 JOBS ?= $(shell nproc)
-# Until the window exists the game runs headless on the bundled content.
-ARGS ?= --headless --seconds 30
+# The game in its window, until it is closed (without a display it says so and runs on
+# without one). ARGS="--headless --seconds 30" is the old default.
+ARGS ?=
 
 .PHONY: run test bench setup clean
 

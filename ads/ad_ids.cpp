@@ -17,12 +17,12 @@
 namespace gearloft {
 
 REGISTER(Velmora_Ids)
-    .field("Applovin_Intertial_adUnitId", &Velmora_Ids::Applovin_Intertial_adUnitId)
-    .field("Applovin_MainMenu_Banner_adUnitId", &Velmora_Ids::Applovin_MainMenu_Banner_adUnitId)
-    .field("Applovin_GamePlay_Banner_adUnitId", &Velmora_Ids::Applovin_GamePlay_Banner_adUnitId)
-    .field("Applovin_Mrec_adUnitId", &Velmora_Ids::Applovin_Mrec_adUnitId)
-    .field("AppOpen_adUnitId", &Velmora_Ids::AppOpen_adUnitId)
-    .field("Applovin_Rewarded_adUnitId", &Velmora_Ids::Applovin_Rewarded_adUnitId);
+    .FIELD(Applovin_Intertial_adUnitId)
+    .FIELD(Applovin_MainMenu_Banner_adUnitId)
+    .FIELD(Applovin_GamePlay_Banner_adUnitId)
+    .FIELD(Applovin_Mrec_adUnitId)
+    .FIELD(AppOpen_adUnitId)
+    .FIELD(Applovin_Rewarded_adUnitId);
 
 namespace {
 

@@ -19,15 +19,15 @@ using namespace eng;
 namespace sdk = eng::sdk;
 
 REGISTER(Velmora_QuillonAdManager)
-    .field("BannerColor", &Velmora_QuillonAdManager::BannerColor)
-    .field("Ids", &Velmora_QuillonAdManager::Ids)
-    .field("AdManager", &Velmora_QuillonAdManager::AdManager)
-    .field("Analytics", &Velmora_QuillonAdManager::Analytics)
-    .field("Consent", &Velmora_QuillonAdManager::Consent)
-    .field("Skip", &Velmora_QuillonAdManager::Skip)
-    .field("Intertial_retryAttempt", &Velmora_QuillonAdManager::Intertial_retryAttempt)
-    .field("isInisilized", &Velmora_QuillonAdManager::isInisilized)
-    .field("Rewarded_retryAttempt", &Velmora_QuillonAdManager::Rewarded_retryAttempt)
+    .FIELD(BannerColor)
+    .FIELD(Ids)
+    .FIELD(AdManager)
+    .FIELD(Analytics)
+    .FIELD(Consent)
+    .FIELD(Skip)
+    .FIELD(Intertial_retryAttempt)
+    .FIELD(isInisilized)
+    .FIELD(Rewarded_retryAttempt)
     .method("wait", &Velmora_QuillonAdManager::wait)
     .method("Load_All_SDKS", &Velmora_QuillonAdManager::Load_All_SDKS)
     .method("Initilize_Solar_SDK", &Velmora_QuillonAdManager::Initilize_Solar_SDK)
@@ -58,26 +58,11 @@ constexpr int kTypeRewarded = 1, kTypeAppOpen = 2, kTypeInterstitial = 3, kTypeB
 const Velmora_Ids& idsOf(const Ref<Velmora_Ids>& ids) { return Required(ids, "Ids"); }
 }  // namespace
 
-template <class Event, class Fn>
-void Velmora_QuillonAdManager::listen(Event& e, Fn fn) {
-    // A notification for a wrapper that is gone is dropped.
-    Ref<Velmora_QuillonAdManager> self = this;
-    auto id = e.add([self, fn](auto&&... args) {
-        if (self) fn(args...);
-    });
-    unsubscribe_.push_back([&e, id] { e.remove(id); });
-}
-
 float Velmora_QuillonAdManager::retryDelay(int failures) {
     return std::pow(2.0f, float(std::min(failures, 6)));
 }
 
 void Velmora_QuillonAdManager::Start() { BannerColor.a = 0; }
-
-void Velmora_QuillonAdManager::OnDestroy() {
-    for (auto& off : unsubscribe_) off();
-    unsubscribe_.clear();
-}
 
 void Velmora_QuillonAdManager::wait() {
     if (!Application::internetReachable()) return;
@@ -86,7 +71,7 @@ void Velmora_QuillonAdManager::wait() {
     if (!isInisilized[2]) {
         Shielded([&] { Initilize_Solar_SDK(); });
         auto& m = sdk::Mediation();
-        listen(m.initialized, [this] { onMediationInitialized(); });
+        m.initialized.AddListener(this, [this] { onMediationInitialized(); });
         const Velmora_Ids* ids = Ids.get();
         m.setSdkKey(ids ? ids->Applovin_Max_SDKKey : std::string());
         m.setUserId(ids ? ids->Applovin_Max_UserId : std::string());
@@ -129,19 +114,19 @@ void Velmora_QuillonAdManager::onMediationInitialized() {
 
 void Velmora_QuillonAdManager::InitializeInterstitialAds() {
     auto& ev = sdk::Mediation().interstitialEvents;
-    listen(ev.loaded,
-           [this](const std::string&, const sdk::AdInfo&) { Intertial_retryAttempt = 0; });
-    listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
+    ev.loaded.AddListener(
+        this, [this](const std::string&, const sdk::AdInfo&) { Intertial_retryAttempt = 0; });
+    ev.loadFailed.AddListener(this, [this](const std::string&, const sdk::ErrorInfo&) {
         Intertial_retryAttempt = saturatingAdd(Intertial_retryAttempt, 1);
         Invoke("LoadInterstitial", retryDelay(Intertial_retryAttempt));
     });
-    listen(ev.displayed, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.hidden, [this](const std::string&, const sdk::AdInfo&) { LoadInterstitial(); });
-    listen(ev.displayFailed, [this](const std::string&, const sdk::ErrorInfo&, const sdk::AdInfo&) {
-        LoadInterstitial();
-    });
-    listen(ev.revenuePaid, [this](const std::string& unit, const sdk::AdInfo& info) {
+    ev.displayed.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.clicked.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.hidden.AddListener(this,
+                          [this](const std::string&, const sdk::AdInfo&) { LoadInterstitial(); });
+    ev.displayFailed.AddListener(this, [this](const std::string&, const sdk::ErrorInfo&,
+                                              const sdk::AdInfo&) { LoadInterstitial(); });
+    ev.revenuePaid.AddListener(this, [this](const std::string& unit, const sdk::AdInfo& info) {
         OnAdRevenuePaidEvent(unit, info);
         Revenue_SolarEngine_Intertial(info);
     });
@@ -161,24 +146,26 @@ void Velmora_QuillonAdManager::ShowIntertitialAd() {
 
 void Velmora_QuillonAdManager::InitializeRewardedAds() {
     auto& ev = sdk::Mediation().rewardedEvents;
-    listen(ev.loaded,
-           [this](const std::string&, const sdk::AdInfo&) { Rewarded_retryAttempt = 0; });
-    listen(ev.loadFailed, [this](const std::string&, const sdk::ErrorInfo&) {
+    ev.loaded.AddListener(
+        this, [this](const std::string&, const sdk::AdInfo&) { Rewarded_retryAttempt = 0; });
+    ev.loadFailed.AddListener(this, [this](const std::string&, const sdk::ErrorInfo&) {
         Rewarded_retryAttempt = saturatingAdd(Rewarded_retryAttempt, 1);
         Invoke("LoadRewardedAd", retryDelay(Rewarded_retryAttempt));
     });
-    listen(ev.displayed, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.displayFailed, [this](const std::string&, const sdk::ErrorInfo&, const sdk::AdInfo&) {
-        LoadRewardedAd();
-        if (AdManager) AdManager->Reward_For_Applovin_Rewarded_AD_Failed();
-    });
-    listen(ev.rewardReceived, [this](const std::string&, const sdk::Reward&, const sdk::AdInfo&) {
-        Debug::Log("Used Gets a Reward");
-        Skip = false;
-    });
+    ev.displayed.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.clicked.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.displayFailed.AddListener(
+        this, [this](const std::string&, const sdk::ErrorInfo&, const sdk::AdInfo&) {
+            LoadRewardedAd();
+            if (AdManager) AdManager->Reward_For_Applovin_Rewarded_AD_Failed();
+        });
+    ev.rewardReceived.AddListener(
+        this, [this](const std::string&, const sdk::Reward&, const sdk::AdInfo&) {
+            Debug::Log("Used Gets a Reward");
+            Skip = false;
+        });
     // The reward is paid when the ad closes, never when it is earned.
-    listen(ev.hidden, [this](const std::string&, const sdk::AdInfo&) {
+    ev.hidden.AddListener(this, [this](const std::string&, const sdk::AdInfo&) {
         if (Skip) {
             if (AdManager) AdManager->Reward_For_Applovin_Rewarded_AD_Skipped();
             Debug::Log("Ad has been Skipped");
@@ -189,7 +176,7 @@ void Velmora_QuillonAdManager::InitializeRewardedAds() {
         }
         LoadRewardedAd();
     });
-    listen(ev.revenuePaid, [this](const std::string& unit, const sdk::AdInfo& info) {
+    ev.revenuePaid.AddListener(this, [this](const std::string& unit, const sdk::AdInfo& info) {
         OnAdRevenuePaidEvent(unit, info);
         Revenue_SolarEngine_Rewarded(info);
     });
@@ -200,7 +187,7 @@ void Velmora_QuillonAdManager::LoadRewardedAd() {
     sdk::Mediation().loadRewardedAd(idsOf(Ids).Applovin_Rewarded_adUnitId);
 }
 
-void Velmora_QuillonAdManager::ShowRewardedAd(std::function<void()> Action) {
+void Velmora_QuillonAdManager::ShowRewardedAd(Callback<> Action) {
     const std::string& unit = idsOf(Ids).Applovin_Rewarded_adUnitId;
     if (!sdk::Mediation().isRewardedAdReady(unit)) return;
     sdk::Mediation().showRewardedAd(unit);
@@ -226,18 +213,18 @@ void Velmora_QuillonAdManager::initializeBanner(const std::string& unit, const c
     // Both banners share one set of notifications: each unit answers only for itself, so a
     // paid impression is reported once.
     auto& ev = m.bannerEvents;
-    listen(ev.loaded, [unit, loadedLine](const std::string& u, const sdk::AdInfo&) {
+    ev.loaded.AddListener(this, [unit, loadedLine](const std::string& u, const sdk::AdInfo&) {
         if (u == unit) Debug::Log(loadedLine);
     });
-    listen(ev.loadFailed, [](const std::string&, const sdk::ErrorInfo&) {});
-    listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.revenuePaid, [this, unit](const std::string& u, const sdk::AdInfo& info) {
+    ev.loadFailed.AddListener(this, [](const std::string&, const sdk::ErrorInfo&) {});
+    ev.clicked.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.revenuePaid.AddListener(this, [this, unit](const std::string& u, const sdk::AdInfo& info) {
         if (u != unit) return;
         OnAdRevenuePaidEvent(u, info);
         Revenue_SolarEngine_Banner(info);
     });
-    listen(ev.expanded, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.collapsed, [](const std::string&, const sdk::AdInfo&) {});
+    ev.expanded.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.collapsed.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
 }
 
 void Velmora_QuillonAdManager::InitializeMRecAds() {
@@ -246,15 +233,15 @@ void Velmora_QuillonAdManager::InitializeMRecAds() {
     m.createMRec(unit,
                  AdManager ? AdManager->ApplovinMRECPositions : sdk::AdViewPosition::Centered);
     auto& ev = m.mrecEvents;
-    listen(ev.loaded, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.loadFailed, [](const std::string&, const sdk::ErrorInfo&) {});
-    listen(ev.clicked, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.revenuePaid, [this](const std::string& u, const sdk::AdInfo& info) {
+    ev.loaded.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.loadFailed.AddListener(this, [](const std::string&, const sdk::ErrorInfo&) {});
+    ev.clicked.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.revenuePaid.AddListener(this, [this](const std::string& u, const sdk::AdInfo& info) {
         OnAdRevenuePaidEvent(u, info);
         Revenue_SolarEngine_MREC(info);
     });
-    listen(ev.expanded, [](const std::string&, const sdk::AdInfo&) {});
-    listen(ev.collapsed, [](const std::string&, const sdk::AdInfo&) {});
+    ev.expanded.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
+    ev.collapsed.AddListener(this, [](const std::string&, const sdk::AdInfo&) {});
 }
 
 void Velmora_QuillonAdManager::Show_MainMenu_BannerAd() {
@@ -283,14 +270,15 @@ void Velmora_QuillonAdManager::HideMRECAd() {
 void Velmora_QuillonAdManager::InitializeAppOpenAds() {
     auto& m = sdk::Mediation();
     m.loadAppOpenAd(idsOf(Ids).AppOpen_adUnitId);
-    listen(m.appOpenEvents.hidden, [this](const std::string&, const sdk::AdInfo&) {
+    m.appOpenEvents.hidden.AddListener(this, [this](const std::string&, const sdk::AdInfo&) {
         sdk::Mediation().loadAppOpenAd(idsOf(Ids).AppOpen_adUnitId);
         Show_MainMenu_BannerAd();
     });
-    listen(m.appOpenEvents.revenuePaid, [this](const std::string& u, const sdk::AdInfo& info) {
-        OnAdRevenuePaidEvent(u, info);
-        Revenue_SolarEngine_AppOpen(info);
-    });
+    m.appOpenEvents.revenuePaid.AddListener(this,
+                                            [this](const std::string& u, const sdk::AdInfo& info) {
+                                                OnAdRevenuePaidEvent(u, info);
+                                                Revenue_SolarEngine_AppOpen(info);
+                                            });
 }
 
 void Velmora_QuillonAdManager::ShowAppOpenAd() {

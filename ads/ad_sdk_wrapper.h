@@ -3,10 +3,10 @@
 // five formats, reloads with back-off, decides whether a rewarded ad earned its reward and
 // reports every paid impression.
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/core/events.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/sdk/ad_mediation.h"
@@ -27,14 +27,13 @@ public:
     eng::Ref<Velmora_Consent_Manager> Consent;
     bool Skip = true;
     int Intertial_retryAttempt = 0;
-    std::function<void()> Actionreward;
+    eng::Callback<> Actionreward;
     // 0 start-up requested, 1 consent and mobile ads done, 2 mediation and attribution
     // requested, 3 analytics started.
     std::array<bool, 4> isInisilized{};
     int Rewarded_retryAttempt = 0;
 
     void Start() override;
-    void OnDestroy() override;
 
     void wait();
     void Load_All_SDKS();
@@ -52,7 +51,7 @@ public:
     void Show_GamePlay_BannerAd();
     void Hide_GamePlay_BannerAd();
     void ShowIntertitialAd();
-    void ShowRewardedAd(std::function<void()> Action);
+    void ShowRewardedAd(eng::Callback<> Action);
     void ShowMRECAd();
     void HideMRECAd();
     void ShowAppOpenAd();
@@ -70,10 +69,6 @@ private:
     void reportImpression(const eng::sdk::AdInfo& adInfo, int adType);
     void onMediationInitialized();
     void initializeBanner(const std::string& unit, const char* loadedLine);
-    // Handlers on the mediation service's notifications, taken off when this goes away.
-    template <class Event, class Fn>
-    void listen(Event& e, Fn fn);
-    std::vector<std::function<void()>> unsubscribe_;
 };
 
 }  // namespace gearloft

@@ -14,12 +14,12 @@ using namespace eng;
 
 REGISTER(Velmora_AdManager)
     .instance(&Velmora_AdManager::Instance)
-    .field("QuillonAdManager", &Velmora_AdManager::QuillonAdManager)
-    .field("QuillonAnalytics", &Velmora_AdManager::QuillonAnalytics)
-    .field("ApplovinBannerPositions", &Velmora_AdManager::ApplovinBannerPositions)
-    .field("ApplovinMRECPositions", &Velmora_AdManager::ApplovinMRECPositions)
-    .field("internetPopup", &Velmora_AdManager::internetPopup)
-    .field("internetPopupFake", &Velmora_AdManager::internetPopupFake)
+    .FIELD(QuillonAdManager)
+    .FIELD(QuillonAnalytics)
+    .FIELD(ApplovinBannerPositions)
+    .FIELD(ApplovinMRECPositions)
+    .FIELD(internetPopup)
+    .FIELD(internetPopupFake)
     .method("Applovin_Show_MainMenu_Banner_Ad",
             &Velmora_AdManager::Applovin_Show_MainMenu_Banner_Ad)
     .method("Applovin_Hide_MainMenu_Banner_Ad",
@@ -87,7 +87,7 @@ void Velmora_AdManager::Applovin_Hide_GamePlay_Banner_Ad() {
 void Velmora_AdManager::Applovin_Show_Intertial_Ad() {
     Shielded([&] { wrapperOf(QuillonAdManager).ShowIntertitialAd(); });
 }
-void Velmora_AdManager::Applovin_Show_Rewarded_Ad(std::function<void()> reward) {
+void Velmora_AdManager::Applovin_Show_Rewarded_Ad(Callback<> reward) {
     Shielded([&] { wrapperOf(QuillonAdManager).ShowRewardedAd(std::move(reward)); });
 }
 void Velmora_AdManager::Applovin_Show_MREC_Ad() {
@@ -122,7 +122,7 @@ void Velmora_AdManager::Retry() {
 
 void Velmora_AdManager::No_Video_Ad_Popup() { Resources::Instantiate("NoVideo"); }
 
-void Velmora_AdManager::Reward_For_Applovin_Rewarded_AD(std::function<void()> reward) {
+void Velmora_AdManager::Reward_For_Applovin_Rewarded_AD(Callback<> reward) {
     Shielded([&] {
         Debug::Log("I have Some Reward Due to Applovin RewardedIntertial AD");
         if (reward) reward();

@@ -2,8 +2,7 @@
 // The ad service facade: the one way the game shows ads. It lives for the whole run, owns
 // the no-internet and no-video pop-ups and the move out of the first scene, and shields
 // every ad call so nothing reaches the player.
-#include <functional>
-
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/sdk/ad_mediation.h"
@@ -32,14 +31,14 @@ public:
     void Applovin_Show_GamePlay_Banner_Ad();
     void Applovin_Hide_GamePlay_Banner_Ad();
     void Applovin_Show_Intertial_Ad();
-    void Applovin_Show_Rewarded_Ad(std::function<void()> reward);
+    void Applovin_Show_Rewarded_Ad(eng::Callback<> reward);
     void Applovin_Show_MREC_Ad();
     void Applovin_Hide_MREC_Ad();
     void Applovin_Show_AppOpen_Ad();
     void No_Internet_Avalible();
     void Retry();
     void No_Video_Ad_Popup();
-    void Reward_For_Applovin_Rewarded_AD(std::function<void()> reward);
+    void Reward_For_Applovin_Rewarded_AD(eng::Callback<> reward);
     void Reward_For_Applovin_Rewarded_AD_Skipped();
     void Reward_For_Applovin_Rewarded_AD_Failed();
     void Reward_For_Applovin_Rewarded_Intertial_AD();

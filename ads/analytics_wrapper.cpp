@@ -14,17 +14,13 @@ namespace gearloft {
 using namespace eng;
 using Self = Velmora_QuillonAnalytics;
 
-REGISTER_ENUM(sdk::DependencyStatus, "Available", "UnavailableDisabled", "UnavailableInvalid",
-              "UnavailableMissing", "UnavailablePermission", "UnavailableUpdating",
-              "UnavailableUpdaterequired", "UnavailableOther");
-
 REGISTER(Velmora_QuillonAnalytics)
-    .field("deviceId", &Self::deviceId)
-    .field("logText", &Self::logText)
-    .field("dependencyStatus", &Self::dependencyStatus)
-    .field("firebaseInitialized", &Self::firebaseInitialized)
-    .field("isFirebaseInitialized", &Self::isFirebaseInitialized)
-    .field("topic", &Self::topic)
+    .FIELD(deviceId)
+    .FIELD(logText)
+    .FIELD(dependencyStatus)
+    .FIELD(firebaseInitialized)
+    .FIELD(isFirebaseInitialized)
+    .FIELD(topic)
     .method("InIt", &Self::InIt)
     .method("Splash_Screen_Event", &Self::Splash_Screen_Event)
     .method("Main_Menu_Screen_Event", &Self::Main_Menu_Screen_Event)
@@ -86,25 +82,17 @@ void Self::Awake() {
     if (deviceId.empty()) deviceId = SystemInfo::deviceUniqueIdentifier();
 }
 
-void Self::OnDestroy() {
-    auto& a = sdk::Analytics();
-    if (messageHandler_) a.removeMessageReceived(messageHandler_);
-    if (tokenHandler_) a.removeTokenReceived(tokenHandler_);
-    messageHandler_ = tokenHandler_ = 0;
-}
-
 void Self::InIt() {
-    Ref<Self> self(this);
-    sdk::Analytics().checkAndFixDependencies([self](sdk::DependencyStatus status) {
-        if (!self) return;
-        self->dependencyStatus = status;
-        if (status == sdk::DependencyStatus::Available) {
-            self->startUp();
-        } else {
-            Debug::LogError(std::string("Could not resolve all Firebase dependencies: ") +
-                            sdk::dependencyStatusName(status));
-        }
-    });
+    auto checked = [this](sdk::DependencyStatus status) {
+        dependencyStatus = status;
+        if (status == sdk::DependencyStatus::Available)
+            startUp();
+        else
+            Debug::LogError("Could not resolve all Firebase dependencies: " +
+                            std::string(enumName(status)));
+    };
+    // Tied to this wrapper, as every completion and handler here: none arrives once it is gone.
+    sdk::Analytics().checkAndFixDependencies({this, checked});
 }
 
 void Self::startUp() {
@@ -121,39 +109,44 @@ void Self::startUp() {
     // A second start-up (two checks answered) replaces the handlers rather than doubling them.
     if (messageHandler_) a.removeMessageReceived(messageHandler_);
     if (tokenHandler_) a.removeTokenReceived(tokenHandler_);
-    Ref<Self> self(this);
-    messageHandler_ = a.addMessageReceived([self](const sdk::Message& m) {
-        if (!self) return;
-        self->DebugLog("Received a new message");
-        if (m.notification) {
-            const auto& n = *m.notification;
-            if (!n.title.empty()) self->DebugLog("title: " + n.title);
-            if (!n.body.empty()) self->DebugLog("body: " + n.body);
-            if (!n.androidChannelId.empty())
-                self->DebugLog("android channel_id: " + n.androidChannelId);
-        }
-        if (!m.from.empty()) self->DebugLog("from: " + m.from);
-        if (!m.link.empty()) self->DebugLog("link: " + m.link);
-        if (!m.data.empty()) {
-            self->DebugLog("data:");
-            for (const auto& [key, value] : m.data) self->DebugLog("  " + key + ": " + value);
-        }
-    });
-    tokenHandler_ = a.addTokenReceived([self](const std::string& token) {
-        if (self) self->DebugLog("Received Registration Token: " + maskToken(token));
-    });
+    auto message = [this](const sdk::Message& m) {
+        DebugLog("Received a new message");
+        logMessage(m);
+    };
+    auto token = [this](const std::string& t) {
+        DebugLog("Received Registration Token: " + maskToken(t));
+    };
+    messageHandler_ = a.addMessageReceived({this, message});
+    tokenHandler_ = a.addTokenReceived({this, token});
 
-    a.subscribe(topic, [self](const sdk::TaskOutcome& o) {
-        if (self) self->logTaskOutcome("SubscribeAsync", o);
-    });
+    a.subscribe(topic, taskLogger("SubscribeAsync"));
     DebugLog("Firebase Messaging Initialized");
-    a.requestPermission([self](const sdk::TaskOutcome& o) {
-        if (self) self->logTaskOutcome("RequestPermissionAsync", o);
-    });
+    a.requestPermission(taskLogger("RequestPermissionAsync"));
 
     isFirebaseInitialized = true;
     if (auto ads = Velmora_AdManager::Instance; ads && ads->QuillonAdManager)
         ads->QuillonAdManager->isInisilized[3] = true;
+}
+
+void Self::logMessage(const sdk::Message& m) {
+    if (m.notification) {
+        const auto& n = *m.notification;
+        if (!n.title.empty()) DebugLog("title: " + n.title);
+        if (!n.body.empty()) DebugLog("body: " + n.body);
+        if (!n.androidChannelId.empty()) DebugLog("android channel_id: " + n.androidChannelId);
+    }
+    if (!m.from.empty()) DebugLog("from: " + m.from);
+    if (!m.link.empty()) DebugLog("link: " + m.link);
+    if (!m.data.empty()) {
+        DebugLog("data:");
+        for (const auto& [key, value] : m.data) DebugLog("  " + key + ": " + value);
+    }
+}
+
+sdk::TaskCompletion Self::taskLogger(std::string operation) {
+    return {this, [this, operation = std::move(operation)](const sdk::TaskOutcome& o) {
+                logTaskOutcome(operation, o);
+            }};
 }
 
 void Self::logTaskOutcome(const std::string& operation, const sdk::TaskOutcome& outcome) {
@@ -278,41 +271,27 @@ void Self::ResetAnalyticsData() {
 }
 
 void Self::DisplayAnalyticsInstanceId() {
-    Ref<Self> self(this);
-    sdk::Analytics().getAnalyticsInstanceId([self](const std::string& id) {
-        if (self) self->DebugLog("App instance ID: " + id);
-    });
+    sdk::Analytics().getAnalyticsInstanceId(
+        {this, [this](const std::string& id) { DebugLog("App instance ID: " + id); }});
 }
 
 void Self::Subscribe() {
-    Ref<Self> self(this);
-    sdk::Analytics().subscribe(topic, [self](const sdk::TaskOutcome& o) {
-        if (self) self->logTaskOutcome("SubscribeAsync", o);
-    });
+    sdk::Analytics().subscribe(topic, taskLogger("SubscribeAsync"));
     DebugLog("Subscribed to " + topic);
 }
 
 void Self::Unsubscribe() {
-    Ref<Self> self(this);
-    sdk::Analytics().unsubscribe(topic, [self](const sdk::TaskOutcome& o) {
-        if (self) self->logTaskOutcome("UnsubscribeAsync", o);
-    });
+    sdk::Analytics().unsubscribe(topic, taskLogger("UnsubscribeAsync"));
     DebugLog("Unsubscribed from " + topic);
 }
 
 void Self::GetToken() {
-    Ref<Self> self(this);
-    sdk::Analytics().getToken([self](const std::string& token) {
-        if (self) self->DebugLog("GetTokenAsync " + maskToken(token));
-    });
+    sdk::Analytics().getToken({this, [this](const std::string& token) {
+                                   DebugLog("GetTokenAsync " + maskToken(token));
+                               }});
 }
 
-void Self::DeleteToken() {
-    Ref<Self> self(this);
-    sdk::Analytics().deleteToken([self](const sdk::TaskOutcome& o) {
-        if (self) self->logTaskOutcome("DeleteTokenAsync", o);
-    });
-}
+void Self::DeleteToken() { sdk::Analytics().deleteToken(taskLogger("DeleteTokenAsync")); }
 
 void Self::ToggleTokenOnInit() {
     auto& a = sdk::Analytics();

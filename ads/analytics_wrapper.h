@@ -19,7 +19,6 @@ public:
     std::string topic = "TestTopic";
 
     void Awake() override;
-    void OnDestroy() override;
 
     void InIt();
     void DebugLog(const std::string& s);
@@ -64,9 +63,12 @@ public:
 
 private:
     void startUp();
+    void logMessage(const eng::sdk::Message& m);
+    // A completion that logs how the task ended, while this wrapper lives.
+    eng::sdk::TaskCompletion taskLogger(std::string operation);
     void logTaskOutcome(const std::string& operation, const eng::sdk::TaskOutcome& outcome);
     void logScreen(const char* eventName);
-    eng::sdk::HandlerId messageHandler_ = 0, tokenHandler_ = 0;
+    eng::ListenerId messageHandler_ = 0, tokenHandler_ = 0;
 };
 
 }  // namespace gearloft

@@ -12,13 +12,11 @@
 namespace gearloft {
 using namespace eng;
 
-REGISTER(InternetChecker_Kivex)
-    .field("popup", &InternetChecker_Kivex::popup)
-    .method("Check", &InternetChecker_Kivex::Check);
+REGISTER(InternetChecker_Kivex).FIELD(popup).method("Check", &InternetChecker_Kivex::Check);
 
 REGISTER(InternetChecker);
 
-REGISTER(NoInternetManager).field("btn_retry", &NoInternetManager::btn_retry);
+REGISTER(NoInternetManager).FIELD(btn_retry);
 
 void InternetChecker_Kivex::Start() { StartCoroutine(Check()); }
 
@@ -42,7 +40,7 @@ Routine InternetChecker_Kivex::Check() {
 void NoInternetManager::Awake() {
     if (!btn_retry) return;
     // The ad service is looked up at the press, so a pop-up made before it still works.
-    btn_retry->onClick.AddListener([] {
+    btn_retry->onClick.AddListener(this, [] {
         Shielded([] {
             if (auto ads = Velmora_AdManager::Instance) ads->Retry();
         });

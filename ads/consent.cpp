@@ -51,49 +51,44 @@ void Velmora_Consent_Manager::InisilizeAdmob() {
 
 void Velmora_Consent_Manager::InitializeGoogleMobileAdsConsent() {
     Debug::Log("Google Mobile Ads gathering consent.");
-    Ref<Velmora_Consent_Manager> self(this);
-    GatherConsent([self](std::optional<std::string> error) {
-        if (!self) return;
-        if (error) {
-            Debug::LogError("Failed to gather consent with error: " + *error);
-            startSceneMove();
-        } else {
-            Debug::Log(std::string("Google Mobile Ads consent updated: ") +
-                       sdk::consentStatusName(sdk::Consent().consentStatus()));
-        }
-        if (self->CanRequestAds()) self->InitializeGoogleMobileAds();
-    });
+    GatherConsent({this, [this](std::optional<std::string> error) {
+                       if (error) {
+                           Debug::LogError("Failed to gather consent with error: " + *error);
+                           startSceneMove();
+                       } else {
+                           Debug::Log("Google Mobile Ads consent updated: " +
+                                      std::string(enumName(sdk::Consent().consentStatus())));
+                       }
+                       if (CanRequestAds()) InitializeGoogleMobileAds();
+                   }});
 }
 
-void Velmora_Consent_Manager::GatherConsent(
-    std::function<void(std::optional<std::string>)> onComplete) {
+// Each answer is tied to this manager: one that comes back after it is gone is dropped.
+void Velmora_Consent_Manager::GatherConsent(Callback<std::optional<std::string>> onComplete) {
     Debug::Log("Gathering consent.");
     sdk::RequestParameters params;
     params.tagForUnderAgeOfConsent = false;
     params.debugSettings.debugGeography = sdk::DebugGeography::Disabled;
     params.debugSettings.testDeviceIds.clear();
 
-    Ref<Velmora_Consent_Manager> self(this);
-    sdk::Consent().requestConsentInfoUpdate(
-        params, [self, onComplete = std::move(onComplete)](std::optional<sdk::FormError> error) {
-            if (!self) return;
-            if (error) {
-                if (onComplete) onComplete(error->message);
-                return;
-            }
-            if (self->CanRequestAds()) {
-                startSceneMove();
-                if (onComplete) onComplete(std::nullopt);
-                return;
-            }
-            sdk::Consent().loadAndShowConsentFormIfRequired(
-                [self, onComplete](std::optional<sdk::FormError> formError) {
-                    if (!self) return;
-                    if (onComplete) onComplete(messageOf(formError));
-                    // After a form error the completion handler has started the move.
-                    if (!formError) startSceneMove();
-                });
-        });
+    auto formDone = [onComplete](std::optional<sdk::FormError> formError) {
+        onComplete(messageOf(formError));
+        // After a form error the completion handler has started the move.
+        if (!formError) startSceneMove();
+    };
+    auto updated = [this, onComplete, formDone](std::optional<sdk::FormError> error) {
+        if (error) {
+            onComplete(error->message);
+            return;
+        }
+        if (CanRequestAds()) {
+            startSceneMove();
+            onComplete(std::nullopt);
+            return;
+        }
+        sdk::Consent().loadAndShowConsentFormIfRequired({this, formDone});
+    };
+    sdk::Consent().requestConsentInfoUpdate(params, {this, updated});
 }
 
 void Velmora_Consent_Manager::InitializeGoogleMobileAds() {
@@ -108,8 +103,8 @@ void Velmora_Consent_Manager::InitializeGoogleMobileAds() {
             return;
         }
         for (const auto& [name, adapter] : status->adapterStatusMap)
-            Debug::Log(fmt::format("Adapter {} is {}", name,
-                                   sdk::adapterStateName(adapter.initializationState)));
+            Debug::Log(
+                fmt::format("Adapter {} is {}", name, enumName(adapter.initializationState)));
         if (auto ads = Velmora_AdManager::Instance; ads && ads->QuillonAdManager)
             ads->QuillonAdManager->isInisilized[1] = true;
         Debug::Log("Google Mobile Ads initialization complete.");
@@ -138,14 +133,11 @@ void Velmora_Consent_Manager::OpenPrivacyOptions() {
 }
 
 void Velmora_Consent_Manager::ShowPrivacyOptionsForm(
-    std::function<void(std::optional<std::string>)> onComplete) {
+    Callback<std::optional<std::string>> onComplete) {
     Debug::Log("Showing privacy options form.");
-    Ref<Velmora_Consent_Manager> self(this);
-    sdk::Consent().showPrivacyOptionsForm(
-        [self, onComplete = std::move(onComplete)](std::optional<sdk::FormError> error) {
-            if (!self) return;
-            if (onComplete) onComplete(messageOf(error));
-        });
+    sdk::Consent().showPrivacyOptionsForm({this, [onComplete](std::optional<sdk::FormError> error) {
+                                               onComplete(messageOf(error));
+                                           }});
 }
 
 void Velmora_Consent_Manager::ResetConsentInformation() { sdk::Consent().reset(); }

@@ -1,10 +1,10 @@
 #pragma once
 // Gathers advertising consent, starts the mobile-ads service once ads may be requested, and
 // ends the first scene by starting the ad service's scene move, whatever consent's outcome.
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 
 namespace gearloft {
@@ -18,11 +18,11 @@ public:
 
     void InisilizeAdmob();
     void InitializeGoogleMobileAdsConsent();
-    void GatherConsent(std::function<void(std::optional<std::string>)> onComplete);
+    void GatherConsent(eng::Callback<std::optional<std::string>> onComplete);
     void InitializeGoogleMobileAds();
     void OpenAdInspector();
     void OpenPrivacyOptions();
-    void ShowPrivacyOptionsForm(std::function<void(std::optional<std::string>)> onComplete);
+    void ShowPrivacyOptionsForm(eng::Callback<std::optional<std::string>> onComplete);
     void ResetConsentInformation();
 };
 

@@ -1,20 +1,17 @@
 #pragma once
-// What the menu's rewarded offers pay out through. The menu controller implements it and
-// registers itself in `live` while it exists, so the offers need no menu header; the handle
-// reads empty once the menu's scene is gone.
-#include "platform/core/object.h"
+// What the menu's rewarded offers pay out through. The menu controller listens while it
+// exists, tied to itself, so the offers need no menu header and a reward that comes after the
+// menu's scene is gone does nothing.
+#include "platform/core/events.h"
 
 namespace gearloft {
 
-class MenuRewards : public eng::Behaviour {
-public:
-    static inline eng::Ref<MenuRewards> live;
-
+struct MenuRewards {
     // Every car, or every bike, owned.
-    virtual void Unlockcar() = 0;
-    virtual void UnlockBike() = 0;
+    static inline eng::Signal<> unlockCars;
+    static inline eng::Signal<> unlockBikes;
     // The pop-up telling the player that the reward was granted.
-    virtual void ShowRewardGranted() = 0;
+    static inline eng::Signal<> rewardGranted;
 };
 
 }  // namespace gearloft

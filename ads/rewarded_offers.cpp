@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "ads/ad_service.h"
 #include "ads/menu_rewards.h"
 #include "platform/core/reflection.h"
@@ -12,28 +14,27 @@
 namespace gearloft {
 
 REGISTER(RewardedAdConfig)
-    .field("ItemName", &RewardedAdConfig::ItemName)
-    .field("currentCount", &RewardedAdConfig::currentCount)
-    .field("TotalCount", &RewardedAdConfig::TotalCount)
-    .field("counter", &RewardedAdConfig::counter)
+    .FIELD(ItemName)
+    .FIELD(currentCount)
+    .FIELD(TotalCount)
+    .FIELD(counter)
     .method("RewardedCarRide", &RewardedAdConfig::RewardedCarRide)
     .method("rewardedunlockBike", &RewardedAdConfig::rewardedunlockBike)
     .method("rewardedunlockCar", &RewardedAdConfig::rewardedunlockCar);
 
 namespace {
 
-// The ad closes some frames after the tap: by then the offer or the menu may be gone.
+// The ad closes some frames after the tap: by then the offer may be gone, and its check with it.
 template <class Check>
 void ShowRewardedFor(RewardedAdConfig* offer, Check check) {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    ads->Applovin_Show_Rewarded_Ad([self = eng::Ref<RewardedAdConfig>(offer), check] {
-        if (self) check(*self);
-    });
+    ads->Applovin_Show_Rewarded_Ad({offer, [offer, check] { check(*offer); }});
 }
 
-void ShowRewardGranted() {
-    if (auto menu = MenuRewards::live) menu->ShowRewardGranted();
+// A listener that failed has not given the reward: the count stays for another go.
+void pay(const eng::Signal<>& reward) {
+    if (!reward.Invoke()) throw std::runtime_error("the reward was not given");
 }
 
 }  // namespace
@@ -50,29 +51,23 @@ void RewardedAdConfig::RefreshLabel() {
 
 void RewardedAdConfig::RewardedCarRide() {
     ShowRewardedFor(this, [](RewardedAdConfig& o) {
-        o.RewardCheckunlockBike([] {
-            if (GameplayHudLink::OnDummyPanelRewarded2x) GameplayHudLink::OnDummyPanelRewarded2x();
-        });
+        o.RewardCheckunlockBike([] { pay(GameplayHudLink::OnDummyPanelRewarded2x); });
     });
 }
 
 void RewardedAdConfig::rewardedunlockBike() {
     ShowRewardedFor(this, [](RewardedAdConfig& o) {
-        o.RewardCheckunlockBike([] {
-            if (auto menu = MenuRewards::live) menu->UnlockBike();
-        });
+        o.RewardCheckunlockBike([] { pay(MenuRewards::unlockBikes); });
     });
 }
 
 void RewardedAdConfig::rewardedunlockCar() {
     ShowRewardedFor(this, [](RewardedAdConfig& o) {
-        o.RewardCheckunlockCar([] {
-            if (auto menu = MenuRewards::live) menu->Unlockcar();
-        });
+        o.RewardCheckunlockCar([] { pay(MenuRewards::unlockCars); });
     });
 }
 
-void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
+void RewardedAdConfig::RewardCheckunlockBike(eng::Callback<> reward) {
     eng::Prefs().SetInt(ItemName, eng::saturatingAdd(currentCount, 1));
     currentCount = eng::Prefs().GetInt(ItemName, 0);
     RefreshLabel();
@@ -84,12 +79,12 @@ void RewardedAdConfig::RewardCheckunlockBike(std::function<void()> reward) {
     currentCount = 0;
     RefreshLabel();
 
-    if (GameplayHudLink::hideDummyCarPanel) GameplayHudLink::hideDummyCarPanel();
-    ShowRewardGranted();
+    GameplayHudLink::hideDummyCarPanel.Invoke();
+    MenuRewards::rewardGranted.Invoke();
     if (ItemName == "2xAds") RefreshLabel();
 }
 
-void RewardedAdConfig::RewardCheckunlockCar(std::function<void()> reward) {
+void RewardedAdConfig::RewardCheckunlockCar(eng::Callback<> reward) {
     currentCount = eng::saturatingAdd(currentCount, 1);  // the count may be a saved one
     eng::Prefs().SetInt(ItemName, currentCount);
     RefreshLabel();
@@ -99,7 +94,7 @@ void RewardedAdConfig::RewardCheckunlockCar(std::function<void()> reward) {
         // Paid out for this visit; the kept count pays again at once on the next one.
         if (auto* button = GetComponent<eng::Button>()) button->interactable = false;
     }
-    ShowRewardGranted();
+    MenuRewards::rewardGranted.Invoke();
 }
 
 }  // namespace gearloft

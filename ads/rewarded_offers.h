@@ -1,9 +1,9 @@
 #pragma once
 // An offer button that pays out only after a set number of earned rewarded ads. Its count
 // is kept under the offer object's name, so progress survives restarts.
-#include <functional>
 #include <string>
 
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 #include "platform/ui/widgets.h"
 
@@ -21,8 +21,8 @@ public:
     void RewardedCarRide();
     void rewardedunlockBike();
     void rewardedunlockCar();
-    void RewardCheckunlockBike(std::function<void()> reward);
-    void RewardCheckunlockCar(std::function<void()> reward);
+    void RewardCheckunlockBike(eng::Callback<> reward);
+    void RewardCheckunlockCar(eng::Callback<> reward);
 
 private:
     void RefreshLabel();

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <optional>
@@ -13,109 +12,60 @@
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
-#include "platform/input/input.h"
-#include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 
 namespace gearloft {
 namespace {
 
+using eng::CommandArgs;
+using eng::CommandContext;
 using eng::Component;
 using eng::FieldInfo;
+using eng::fromText;
 using eng::GameObject;
 using eng::Object;
+using eng::quotedWord;
 using eng::TypeInfo;
 using Result = Console::Result;
 
 constexpr double kFrame = 1.0 / 60.0;
-constexpr double kFloatTolerance = 1e-4;
 static_assert(Console::kMaxFrames >= Console::kMaxWaitSeconds / kFrame,
               "the longest wait fits in a frame count");
 
 // Frames of kFrame until `seconds` of real time have passed (within a microsecond).
 int framesFor(double seconds) { return std::max(0, int(std::ceil((seconds - 1e-6) / kFrame))); }
 
+Result usage(std::string_view syntax) { return Result::usage(syntax); }
+
 // ---- values ----------------------------------------------------------------------------------
 
-std::optional<int> parseInt(std::string_view s) {
-    int v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
-// Finite only: a NaN would pass every comparison and an infinite wait never ends.
-std::optional<float> parseFloat(std::string_view s) {
-    float v = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
-
-std::optional<bool> parseBool(std::string_view s) {
-    if (s == "true") return true;
-    if (s == "false") return false;
-    return std::nullopt;
-}
-
-bool near(double a, double b) { return std::fabs(a - b) <= kFloatTolerance; }
-
-// Written back in console syntax, so a dump or a finding can be pasted into a script.
-std::string inQuotes(std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + '"';
-}
-
-// An operation's argument from a console word, converted to what the operation takes.
+// An operation's argument from a console word, read as the operation's type is read anywhere.
 std::optional<eng::Arg> toArg(const Token& t, eng::ArgKind kind, std::string& why) {
     using eng::ArgKind;
     if (kind == ArgKind::String) return eng::Arg{t.text};
     if (t.quoted) {
-        why = fmt::format("expected {}, got the text {}",
-                          kind == ArgKind::Bool ? "true or false" : "a number", inQuotes(t.text));
+        why = fmt::format("expected {}, got the text {}", eng::argKindDescription(kind),
+                          quotedWord(t.text));
         return std::nullopt;
     }
+    std::optional<eng::Arg> arg;
     switch (kind) {
         case ArgKind::Bool:
-            if (auto b = parseBool(t.text)) return eng::Arg{*b};
-            why = fmt::format("expected true or false, got \"{}\"", t.text);
-            return std::nullopt;
+            if (auto b = fromText<bool>(t.text)) arg = *b;
+            break;
         case ArgKind::Int:
-            if (auto i = parseInt(t.text)) return eng::Arg{*i};
-            why = fmt::format("expected an int, got \"{}\"", t.text);
-            return std::nullopt;
+            if (auto i = fromText<int>(t.text)) arg = *i;
+            break;
         case ArgKind::Float:
-            if (auto f = parseFloat(t.text)) return eng::Arg{*f};
-            why = fmt::format("expected a number, got \"{}\"", t.text);
-            return std::nullopt;
+            if (auto f = fromText<float>(t.text)) arg = *f;
+            break;
         default:
             why = "the operation takes an object, which the console cannot pass";
             return std::nullopt;
     }
-}
-
-const char* kindName(eng::ArgKind k) {
-    switch (k) {
-        case eng::ArgKind::None:
-            return "no argument";
-        case eng::ArgKind::Bool:
-            return "true or false";
-        case eng::ArgKind::Int:
-            return "an int";
-        case eng::ArgKind::Float:
-            return "a number";
-        case eng::ArgKind::String:
-            return "a text";
-        case eng::ArgKind::Object:
-            return "an object";
-    }
-    return "?";
+    if (!arg) why = fmt::format("expected {}, got \"{}\"", eng::argKindDescription(kind), t.text);
+    return arg;
 }
 
 // ---- targets ---------------------------------------------------------------------------------
@@ -279,10 +229,10 @@ std::string printPrefs() {
                 s << fmt::format("{} int {}\n", e.key, e.i);
                 break;
             case eng::SettingsStore::Type::Float:
-                s << fmt::format("{} float {}\n", e.key, eng::formatFloat(e.f));
+                s << fmt::format("{} float {}\n", e.key, eng::toText(e.f));
                 break;
             case eng::SettingsStore::Type::String:
-                s << fmt::format("{} string {}\n", e.key, inQuotes(e.s));
+                s << fmt::format("{} string {}\n", e.key, eng::quotedWord(e.s));
                 break;
         }
     }
@@ -306,8 +256,6 @@ std::string trimmed(std::string_view s) {
     auto e = s.find_last_not_of(" \t\r\n");
     return std::string(s.substr(b, e - b + 1));
 }
-
-Result wrongArgs(std::string_view usage) { return Console::error(fmt::format("usage: {}", usage)); }
 
 }  // namespace
 
@@ -363,10 +311,7 @@ std::vector<Token> tokenize(std::string_view line) {
 // ---- console ---------------------------------------------------------------------------------
 
 Console::Console(std::ostream& out)
-    : out_(out), runFrames_([](int n) { eng::Engine::runFrames(n, kFrame); }) {
-    addBuiltins();
-    addBuiltinExpects();
-}
+    : out_(out), runFrames_([](int n) { eng::Engine::runFrames(n, kFrame); }) {}
 
 Component* Console::resolve(const TypeInfo& type, bool allowInactive) {
     if (type.instance)
@@ -383,41 +328,45 @@ Component* Console::resolve(const TypeInfo& type, bool allowInactive) {
     return allowInactive ? fallback : nullptr;
 }
 
-void Console::addBuiltin(std::map<std::string, Entry>& table, std::string name, Handler fn,
-                         std::string help) {
-    if (table.count(name)) throw std::logic_error("console command defined twice: " + name);
-    table.emplace(std::move(name), Entry{std::move(fn), std::move(help)});
-}
-
-void Console::addCommand(std::string name, Command fn, std::string help) {
-    if (name.empty() || name == "expect")
-        throw std::logic_error("console command name is reserved: \"" + name + "\"");
-    addBuiltin(
-        commands_, std::move(name),
-        [fn = std::move(fn)](const std::vector<Token>& args) {
-            std::vector<std::string> words;
-            for (auto& a : args) words.push_back(a.text);
-            return fn(words);
-        },
-        std::move(help));
-}
-
-void Console::addExpect(std::string name, Command fn, std::string help) {
-    addBuiltin(
-        expects_, std::move(name),
-        [fn = std::move(fn)](const std::vector<Token>& args) {
-            std::vector<std::string> words;
-            for (auto& a : args) words.push_back(a.text);
-            return fn(words);
-        },
-        std::move(help));
-}
-
-std::string Console::help() const {
+std::string Console::help() {
     std::ostringstream s;
-    for (auto& [name, e] : commands_) s << fmt::format("{:<8} {}\n", name, e.help);
-    for (auto& [name, e] : expects_) s << fmt::format("expect {:<10} {}\n", name, e.help);
+    for (const eng::CommandInfo* c : eng::Commands::all())
+        s << fmt::format("{:<18} {}\n", c->name, c->help);
     return s.str();
+}
+
+const eng::CommandInfo* Console::lookup(const std::vector<Token>& words, std::size_t& argsFrom,
+                                        std::string& why) const {
+    const std::string& first = words[0].text;
+    // Two words first: "expect pref", "ads expect".
+    if (words.size() > 1 && !words[1].quoted)
+        if (auto* c = eng::Commands::find(first + " " + words[1].text)) {
+            argsFrom = 2;
+            return c;
+        }
+    if (first == "expect") {
+        if (words.size() > 1) {
+            why = fmt::format("unknown expect \"{}\"", words[1].text);
+            return nullptr;
+        }
+        std::vector<std::string> names;
+        for (const eng::CommandInfo* c : eng::Commands::all())
+            if (c->name.starts_with("expect ")) names.push_back(c->name.substr(7));
+        why = fmt::format("expect what? one of: {}", fmt::join(names, ", "));
+        return nullptr;
+    }
+    if (auto* c = eng::Commands::find(first)) {
+        argsFrom = 1;
+        return c;
+    }
+    // Only "attribution expect" exists: point at it.
+    for (const eng::CommandInfo* c : eng::Commands::all())
+        if (c->name.starts_with(first + " ")) {
+            why = fmt::format("usage: {} {}", c->name, c->help);
+            return nullptr;
+        }
+    why = fmt::format("unknown command \"{}\"", first);
+    return nullptr;
 }
 
 Result Console::execute(std::string_view line) {
@@ -428,30 +377,17 @@ Result Console::execute(std::string_view line) {
     }
 }
 
-Result Console::run(const std::vector<Token>& words) {
+Result Console::run(const std::vector<Token>& words, bool* isExpect) {
     if (words.empty()) return ok();
     if (words[0].quoted) return error("a command name is not quoted");
-    const std::string& name = words[0].text;
-    std::vector<Token> args(words.begin() + 1, words.end());
-    const std::map<std::string, Entry>* table = &commands_;
-    if (name == "expect") {
-        if (args.empty())
-            return error(fmt::format("expect what? one of: {}", [&] {
-                std::vector<std::string> names;
-                for (auto& [n, e] : expects_) names.push_back(n);
-                return fmt::format("{}", fmt::join(names, ", "));
-            }()));
-        table = &expects_;
-    }
-    const std::string& key = table == &expects_ ? args[0].text : name;
-    auto it = table->find(key);
-    if (it == table->end())
-        return error(table == &expects_ ? fmt::format("unknown expect \"{}\"", key)
-                                        : fmt::format("unknown command \"{}\"", key));
-    if (table == &expects_) args.erase(args.begin());
+    std::size_t from = 0;
+    std::string why;
+    const eng::CommandInfo* c = lookup(words, from, why);
+    if (!c) return error(why);
+    if (isExpect) *isExpect = c->expect;
     // Game code may throw; a script reports that line instead of taking the run down.
     try {
-        return it->second.fn(args);
+        return c->run(*this, CommandArgs({words.begin() + std::ptrdiff_t(from), words.end()}));
     } catch (const std::exception& e) {
         return error(fmt::format("raised an error: {}", e.what()));
     }
@@ -476,10 +412,7 @@ int Console::runScript(std::istream& in, const std::string& label) {
         try {
             auto words = tokenize(line);
             if (words.empty()) continue;
-            // `expect ...`, and a subsystem's own `ads expect ...`, count as checks.
-            isExpect = (words[0].text == "expect" && !words[0].quoted) ||
-                       (words.size() > 1 && words[1].text == "expect" && !words[1].quoted);
-            r = run(words);
+            r = run(words, &isExpect);
         } catch (const ParseError& e) {
             r = error(e.what());
         }
@@ -505,325 +438,225 @@ int Console::runScript(std::istream& in, const std::string& label) {
     return kOk;
 }
 
-// ---- built-in commands -----------------------------------------------------------------------
+// ---- generic commands ------------------------------------------------------------------------
 
-void Console::addBuiltins() {
-    auto& t = commands_;
+namespace {
 
-    addBuiltin(
-        t, "help", [this](const std::vector<Token>&) { return ok(help()); }, "list the commands");
+Result helpCommand(const CommandArgs&) { return Console::ok(Console::help()); }
 
-    addBuiltin(
-        t, "wait",
-        [this](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("wait SECONDS");
-            auto s = parseFloat(a[0].text);
-            if (!s || *s < 0 || *s > kMaxWaitSeconds)
-                return error(fmt::format("bad duration \"{}\": 0 to {} seconds", a[0].text,
-                                         kMaxWaitSeconds));
-            runFrames_(framesFor(*s));
-            return ok();
-        },
-        fmt::format("run frames of 1/60 s until SECONDS (0 to {}) of real time have passed",
-                    kMaxWaitSeconds));
-
-    addBuiltin(
-        t, "frames",
-        [this](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("frames N");
-            auto n = parseInt(a[0].text);
-            if (!n || *n < 0 || *n > kMaxFrames)
-                return error(fmt::format("bad frame count \"{}\": 0 to {}", a[0].text, kMaxFrames));
-            runFrames_(*n);
-            return ok();
-        },
-        fmt::format("run N frames (0 to {})", kMaxFrames));
-
-    addBuiltin(
-        t, "call",
-        [](const std::vector<Token>& a) {
-            if (a.empty() || a.size() > 2) return wrongArgs("call TYPE.OPERATION [ARG]");
-            std::string why;
-            auto at = locate(a[0], false, why);
-            if (!at) return error(why);
-            const eng::MethodInfo* m = at->type->method(at->member);
-            if (!m)
-                return error(fmt::format("{} has no operation \"{}\"", at->type->name, at->member));
-            eng::Arg arg;
-            if (m->arg == eng::ArgKind::None && a.size() == 2)
-                return error(fmt::format("{} takes no argument", a[0].text));
-            if (m->arg != eng::ArgKind::None) {
-                if (a.size() != 2)
-                    return error(fmt::format("{} takes {}", a[0].text, kindName(m->arg)));
-                auto v = toArg(a[1], m->arg, why);
-                if (!v) return error(why);
-                arg = *v;
-            }
-            m->call(at->component, arg);
-            return ok();
-        },
-        "run a registered operation (ARG: int, float, true/false or \"text\")");
-
-    addBuiltin(
-        t, "set",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("set TYPE.FIELD VALUE");
-            std::string why;
-            auto lf = scalarField(a[0], why);
-            if (!lf) return error(why);
-            // A rejected value may have been half-parsed into the field: put the old one back.
-            std::string before = lf->field->toText(lf->at.self);
-            if (!lf->field->fromText(lf->at.self, a[1].text)) {
-                lf->field->fromText(lf->at.self, before);
-                return error(fmt::format("\"{}\" is not a valid {}", a[1].text, lf->field->kind));
-            }
-            return ok();
-        },
-        "set a registered scalar field");
-
-    addBuiltin(
-        t, "click",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("click TYPE.FIELD");
-            std::string why;
-            auto lf = referenceField(a[0], why);
-            if (!lf) return error(why);
-            Object* target = lf->field->target(lf->at.self);
-            if (!target) return error(fmt::format("{} is empty", a[0].text));
-            auto* button = widgetOf<eng::Button>(target);
-            if (!button) return error(fmt::format("{} does not refer to a Button", a[0].text));
-            button->Click();  // a hidden or disabled button ignores it, as a player's tap
-            return ok();
-        },
-        "click the button the field refers to");
-
-    addBuiltin(
-        t, "key",
-        [this](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("key down|up|tap KEYNAME");
-            auto key = eng::keyCodeFromName(a[1].text);
-            if (!key || *key == eng::KeyCode::None)
-                return error(fmt::format("unknown key \"{}\"", a[1].text));
-            const std::string& how = a[0].text;
-            if (how == "down") {
-                eng::Input::pressKey(*key);
-            } else if (how == "up") {
-                eng::Input::releaseKey(*key);
-            } else if (how == "tap") {
-                eng::Input::pressKey(*key);
-                runFrames_(1);
-                eng::Input::releaseKey(*key);
-            } else {
-                return wrongArgs("key down|up|tap KEYNAME");
-            }
-            return ok();
-        },
-        "press, release or tap (down for one frame) a key");
-
-    addBuiltin(
-        t, "network",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1 || (a[0].text != "on" && a[0].text != "off"))
-                return wrongArgs("network on|off");
-            eng::Application::setReachabilityOverride(a[0].text == "on");
-            return ok();
-        },
-        "override internet reachability");
-
-    addBuiltin(
-        t, "pref",
-        [](const std::vector<Token>& a) {
-            constexpr std::string_view usage =
-                "pref set int|float|string KEY VALUE | pref deleteall";
-            if (a.size() == 1 && a[0].text == "deleteall") {
-                eng::Prefs().DeleteAll();
-                return ok();
-            }
-            if (a.size() != 4 || a[0].text != "set") return wrongArgs(usage);
-            const std::string &type = a[1].text, &key = a[2].text, &value = a[3].text;
-            if (type == "int") {
-                auto v = parseInt(value);
-                if (!v) return error(fmt::format("\"{}\" is not an int", value));
-                eng::Prefs().SetInt(key, *v);
-            } else if (type == "float") {
-                auto v = parseFloat(value);
-                if (!v) return error(fmt::format("\"{}\" is not a number", value));
-                eng::Prefs().SetFloat(key, *v);
-            } else if (type == "string") {
-                eng::Prefs().SetString(key, value);
-            } else {
-                return wrongArgs(usage);
-            }
-            return ok();
-        },
-        "set int|float|string KEY VALUE, or deleteall");
-
-    addBuiltin(
-        t, "log",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1 || a[0].text != "clear") return wrongArgs("log clear");
-            eng::Logger::clear();
-            return ok();
-        },
-        "clear: forget the captured log lines");
-
-    addBuiltin(
-        t, "print",
-        [](const std::vector<Token>& a) {
-            if (a.size() == 1 && a[0].text == "prefs") return ok(printPrefs());
-            if (a.size() == 1 && a[0].text == "log") return ok(printLog());
-            if (a.size() == 1 && a[0].text == "tree") return ok(printTree());
-            return wrongArgs("print prefs|log|tree");
-        },
-        "prefs|log|tree: dump the store, the captured log or the loaded scenes");
+Result waitCommand(CommandContext& console, const CommandArgs& a) {
+    if (a.size() != 1) return usage("wait SECONDS");
+    auto s = fromText<float>(a[0]);
+    if (!s || *s < 0 || *s > Console::kMaxWaitSeconds)
+        return Console::error(
+            fmt::format("bad duration \"{}\": 0 to {} seconds", a[0], Console::kMaxWaitSeconds));
+    console.runFrames(framesFor(*s));
+    return Console::ok();
 }
 
-void Console::addBuiltinExpects() {
-    auto& t = expects_;
-
-    addBuiltin(
-        t, "scene",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("expect scene NAME");
-            const std::string& name = eng::Engine::activeScene()->name;
-            return name == a[0].text ? ok() : failed(inQuotes(name));
-        },
-        "NAME: the active scene's name");
-
-    addBuiltin(
-        t, "active",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("expect active TYPE.FIELD true|false");
-            auto want = parseBool(a[1].text);
-            if (!want) return error(fmt::format("expected true or false, got \"{}\"", a[1].text));
-            std::string why;
-            auto lf = referenceField(a[0], why);
-            if (!lf) return error(why);
-            GameObject* go = objectOf(lf->field->target(lf->at.self));
-            if (!go) return failed("an empty reference");
-            bool active = go->activeInHierarchy();
-            return active == *want ? ok() : failed(active ? "true" : "false");
-        },
-        "TYPE.FIELD true|false: whether the object the field refers to is shown");
-
-    addBuiltin(
-        t, "field",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("expect field TYPE.FIELD VALUE");
-            std::string why;
-            auto lf = scalarField(a[0], why);
-            if (!lf) return error(why);
-            const std::string& kind = lf->field->kind;
-            std::string found = lf->field->toText(lf->at.self);
-            const std::string& want = a[1].text;
-            if (kind == "float") {
-                auto w = parseFloat(want);
-                if (!w) return error(fmt::format("\"{}\" is not a number", want));
-                auto f = parseFloat(found);
-                return f && near(*f, *w) ? ok() : failed(found);
-            }
-            if (kind == "int" && !parseInt(want))
-                return error(fmt::format("\"{}\" is not an int", want));
-            if (kind == "bool" && !parseBool(want))
-                return error(fmt::format("expected true or false, got \"{}\"", want));
-            if (found == want) return ok();
-            return failed(kind == "string" ? inQuotes(found) : found);
-        },
-        "TYPE.FIELD VALUE: a scalar field's value (floats within 1e-4)");
-
-    addBuiltin(
-        t, "text",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("expect text TYPE.FIELD \"TEXT\"");
-            std::string why;
-            auto lf = referenceField(a[0], why);
-            if (!lf) return error(why);
-            Object* target = lf->field->target(lf->at.self);
-            if (!target) return failed("an empty reference");
-            auto* text = widgetOf<eng::Text>(target);
-            if (!text) return failed(fmt::format("no Text on \"{}\"", objectOf(target)->path()));
-            return text->text == a[1].text ? ok() : failed(inQuotes(text->text));
-        },
-        "TYPE.FIELD \"TEXT\": the text of the label the field refers to");
-
-    addBuiltin(
-        t, "pref",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 3) return wrongArgs("expect pref int|float|string KEY VALUE");
-            const std::string &type = a[0].text, &key = a[1].text, &want = a[2].text;
-            if (type == "int") {
-                auto w = parseInt(want);
-                if (!w) return error(fmt::format("\"{}\" is not an int", want));
-                int v = eng::Prefs().GetInt(key, 0);
-                return v == *w ? ok() : failed(std::to_string(v));
-            }
-            if (type == "float") {
-                auto w = parseFloat(want);
-                if (!w) return error(fmt::format("\"{}\" is not a number", want));
-                float v = eng::Prefs().GetFloat(key, 0.0f);
-                return near(v, *w) ? ok() : failed(eng::formatFloat(v));
-            }
-            if (type == "string") {
-                std::string v = eng::Prefs().GetString(key, "");
-                return v == want ? ok() : failed(inQuotes(v));
-            }
-            return wrongArgs("expect pref int|float|string KEY VALUE");
-        },
-        "int|float|string KEY VALUE: the stored value (default 0, 0.0 or \"\")");
-
-    addBuiltin(
-        t, "log",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("expect log \"TEXT\"");
-            return eng::Logger::contains(a[0].text) ? ok() : failed("no such line");
-        },
-        "\"TEXT\": a captured log line contains TEXT");
-
-    addBuiltin(
-        t, "nolog",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("expect nolog \"TEXT\"");
-            for (auto& l : eng::Logger::captured())
-                if (l.text.find(a[0].text) != std::string::npos) return failed(inQuotes(l.text));
-            return ok();
-        },
-        "\"TEXT\": no captured log line contains TEXT");
-
-    addBuiltin(
-        t, "logcount",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("expect logcount \"TEXT\" N");
-            auto n = parseInt(a[1].text);
-            if (!n || *n < 0) return error(fmt::format("bad count \"{}\"", a[1].text));
-            size_t found = eng::Logger::count(a[0].text);
-            return found == size_t(*n) ? ok() : failed(std::to_string(found));
-        },
-        "\"TEXT\" N: exactly N captured log lines contain TEXT");
-
-    addBuiltin(
-        t, "timescale",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 1) return wrongArgs("expect timescale VALUE");
-            auto w = parseFloat(a[0].text);
-            if (!w) return error(fmt::format("\"{}\" is not a number", a[0].text));
-            float v = eng::Time::timeScale();
-            return near(v, *w) ? ok() : failed(eng::formatFloat(v));
-        },
-        "VALUE: the time scale");
-
-    addBuiltin(
-        t, "objects",
-        [](const std::vector<Token>& a) {
-            if (a.size() != 2) return wrongArgs("expect objects \"NAME\" N");
-            auto n = parseInt(a[1].text);
-            if (!n || *n < 0) return error(fmt::format("bad count \"{}\"", a[1].text));
-            size_t found = 0;
-            for (eng::Scene* scene : eng::Engine::loadedScenes())
-                for (GameObject* go : objectsOf(scene))
-                    if (go->activeInHierarchy() && go->name == a[0].text) ++found;
-            return found == size_t(*n) ? ok() : failed(std::to_string(found));
-        },
-        "\"NAME\" N: exactly N active objects in the loaded scenes bear that name");
+Result framesCommand(CommandContext& console, const CommandArgs& a) {
+    if (a.size() != 1) return usage("frames N");
+    auto n = eng::countFromText(a[0]);
+    if (!n || *n > Console::kMaxFrames)
+        return Console::error(
+            fmt::format("bad frame count \"{}\": 0 to {}", a[0], Console::kMaxFrames));
+    console.runFrames(*n);
+    return Console::ok();
 }
+
+Result callCommand(const CommandArgs& a) {
+    if (a.empty() || a.size() > 2) return usage("call TYPE.OPERATION [ARG]");
+    std::string why;
+    auto at = locate(a.word(0), false, why);
+    if (!at) return Console::error(why);
+    const eng::MethodInfo* m = at->type->method(at->member);
+    if (!m)
+        return Console::error(
+            fmt::format("{} has no operation \"{}\"", at->type->name, at->member));
+    eng::Arg arg;
+    if (m->arg == eng::ArgKind::None && a.size() == 2)
+        return Console::error(fmt::format("{} takes no argument", a[0]));
+    if (m->arg != eng::ArgKind::None) {
+        if (a.size() != 2)
+            return Console::error(
+                fmt::format("{} takes {}", a[0], eng::argKindDescription(m->arg)));
+        auto v = toArg(a.word(1), m->arg, why);
+        if (!v) return Console::error(why);
+        arg = *v;
+    }
+    m->call(at->component, arg);
+    return Console::ok();
+}
+
+Result setCommand(const CommandArgs& a) {
+    if (a.size() != 2) return usage("set TYPE.FIELD VALUE");
+    std::string why;
+    auto lf = scalarField(a.word(0), why);
+    if (!lf) return Console::error(why);
+    // A rejected value may have been half-parsed into the field: put the old one back.
+    std::string before = lf->field->toText(lf->at.self);
+    if (!lf->field->fromText(lf->at.self, a[1])) {
+        lf->field->fromText(lf->at.self, before);
+        return Console::error(fmt::format("\"{}\" is not a valid {}", a[1], lf->field->kind));
+    }
+    return Console::ok();
+}
+
+Result clickCommand(const CommandArgs& a) {
+    if (a.size() != 1) return usage("click TYPE.FIELD");
+    std::string why;
+    auto lf = referenceField(a.word(0), why);
+    if (!lf) return Console::error(why);
+    Object* target = lf->field->target(lf->at.self);
+    if (!target) return Console::error(fmt::format("{} is empty", a[0]));
+    auto* button = widgetOf<eng::Button>(target);
+    if (!button) return Console::error(fmt::format("{} does not refer to a Button", a[0]));
+    const auto failures = eng::listenerFailures();
+    button->Click();  // a hidden or disabled button ignores it, as a player's tap
+    if (eng::listenerFailures() != failures)
+        return Console::error(fmt::format("a listener of {} failed (see the log)", a[0]));
+    return Console::ok();
+}
+
+Result logCommand(const CommandArgs& a) {
+    if (a.size() != 1 || a[0] != "clear") return usage("log clear");
+    eng::Logger::clear();
+    return Console::ok();
+}
+
+Result printCommand(const CommandArgs& a) {
+    if (a.size() == 1 && a[0] == "prefs") return Console::ok(printPrefs());
+    if (a.size() == 1 && a[0] == "log") return Console::ok(printLog());
+    if (a.size() == 1 && a[0] == "tree") return Console::ok(printTree());
+    return usage("print prefs|log|tree");
+}
+
+Result expectScene(const CommandArgs& a) {
+    if (a.size() != 1) return usage("expect scene NAME");
+    const std::string& name = eng::Engine::activeScene()->name;
+    return name == a[0] ? Console::ok() : Console::failed(quotedWord(name));
+}
+
+Result expectActive(const CommandArgs& a) {
+    if (a.size() != 2) return usage("expect active TYPE.FIELD true|false");
+    auto want = fromText<bool>(a[1]);
+    if (!want) return Console::error(fmt::format("expected true or false, got \"{}\"", a[1]));
+    std::string why;
+    auto lf = referenceField(a.word(0), why);
+    if (!lf) return Console::error(why);
+    GameObject* go = objectOf(lf->field->target(lf->at.self));
+    if (!go) return Console::failed("an empty reference");
+    bool active = go->activeInHierarchy();
+    return active == *want ? Console::ok() : Console::failed(eng::toText(active));
+}
+
+Result expectField(const CommandArgs& a) {
+    if (a.size() != 2) return usage("expect field TYPE.FIELD VALUE");
+    std::string why;
+    auto lf = scalarField(a.word(0), why);
+    if (!lf) return Console::error(why);
+    const std::string& kind = lf->field->kind;
+    std::string found = lf->field->toText(lf->at.self);
+    const std::string& want = a[1];
+    if (kind == "float") {
+        auto w = fromText<float>(want);
+        if (!w) return Console::error(fmt::format("\"{}\" is not a number", want));
+        auto f = fromText<float>(found);
+        return f && eng::nearlyEqual(*f, *w) ? Console::ok() : Console::failed(found);
+    }
+    if (kind == "int" && !fromText<int>(want))
+        return Console::error(fmt::format("\"{}\" is not an int", want));
+    if (kind == "bool" && !fromText<bool>(want))
+        return Console::error(fmt::format("expected true or false, got \"{}\"", want));
+    if (found == want) return Console::ok();
+    return Console::failed(kind == "string" ? quotedWord(found) : found);
+}
+
+Result expectText(const CommandArgs& a) {
+    if (a.size() != 2) return usage("expect text TYPE.FIELD \"TEXT\"");
+    std::string why;
+    auto lf = referenceField(a.word(0), why);
+    if (!lf) return Console::error(why);
+    Object* target = lf->field->target(lf->at.self);
+    if (!target) return Console::failed("an empty reference");
+    auto* text = widgetOf<eng::Text>(target);
+    if (!text) return Console::failed(fmt::format("no Text on \"{}\"", objectOf(target)->path()));
+    return text->text == a[1] ? Console::ok() : Console::failed(quotedWord(text->text));
+}
+
+Result expectLog(const CommandArgs& a) {
+    if (a.size() != 1) return usage("expect log \"TEXT\"");
+    return eng::Logger::contains(a[0]) ? Console::ok() : Console::failed("no such line");
+}
+
+Result expectNoLog(const CommandArgs& a) {
+    if (a.size() != 1) return usage("expect nolog \"TEXT\"");
+    for (auto& l : eng::Logger::captured())
+        if (l.text.find(a[0]) != std::string::npos) return Console::failed(quotedWord(l.text));
+    return Console::ok();
+}
+
+Result expectLogCount(const CommandArgs& a) {
+    if (a.size() != 2) return usage("expect logcount \"TEXT\" N");
+    auto n = eng::countFromText(a[1]);
+    if (!n) return Console::error(fmt::format("bad count \"{}\"", a[1]));
+    size_t found = eng::Logger::count(a[0]);
+    return found == size_t(*n) ? Console::ok() : Console::failed(std::to_string(found));
+}
+
+Result expectTimeScale(const CommandArgs& a) {
+    if (a.size() != 1) return usage("expect timescale VALUE");
+    auto w = fromText<float>(a[0]);
+    if (!w) return Console::error(fmt::format("\"{}\" is not a number", a[0]));
+    float v = eng::Time::timeScale();
+    return eng::nearlyEqual(v, *w) ? Console::ok() : Console::failed(eng::toText(v));
+}
+
+Result expectObjects(const CommandArgs& a) {
+    if (a.size() != 2) return usage("expect objects \"NAME\" N");
+    auto n = eng::countFromText(a[1]);
+    if (!n) return Console::error(fmt::format("bad count \"{}\"", a[1]));
+    size_t found = 0;
+    for (eng::Scene* scene : eng::Engine::loadedScenes())
+        for (GameObject* go : objectsOf(scene))
+            if (go->activeInHierarchy() && go->name == a[0]) ++found;
+    return found == size_t(*n) ? Console::ok() : Console::failed(std::to_string(found));
+}
+
+}  // namespace
+
+REGISTER_COMMAND("help", "list the commands", helpCommand);
+REGISTER_COMMAND("wait",
+                 fmt::format("SECONDS: run frames of 1/60 s until SECONDS (0 to {}) of real time "
+                             "have passed",
+                             Console::kMaxWaitSeconds),
+                 waitCommand);
+REGISTER_COMMAND("frames", fmt::format("N: run N frames (0 to {})", Console::kMaxFrames),
+                 framesCommand);
+REGISTER_COMMAND("call",
+                 "TYPE.OPERATION [ARG]: run a registered operation (ARG: int, float, true/false "
+                 "or \"text\")",
+                 callCommand);
+REGISTER_COMMAND("set", "TYPE.FIELD VALUE: set a registered scalar field", setCommand);
+REGISTER_COMMAND("click", "TYPE.FIELD: click the button the field refers to", clickCommand);
+REGISTER_COMMAND("log", "clear: forget the captured log lines", logCommand);
+REGISTER_COMMAND("print", "prefs|log|tree: dump the store, the captured log or the loaded scenes",
+                 printCommand);
+REGISTER_EXPECT("expect scene", "NAME: the active scene's name", expectScene);
+REGISTER_EXPECT("expect active",
+                "TYPE.FIELD true|false: whether the object the field refers to is shown",
+                expectActive);
+REGISTER_EXPECT("expect field", "TYPE.FIELD VALUE: a scalar field's value (floats within 1e-4)",
+                expectField);
+REGISTER_EXPECT("expect text", "TYPE.FIELD \"TEXT\": the text of the label the field refers to",
+                expectText);
+REGISTER_EXPECT("expect log", "\"TEXT\": a captured log line contains TEXT", expectLog);
+REGISTER_EXPECT("expect nolog", "\"TEXT\": no captured log line contains TEXT", expectNoLog);
+REGISTER_EXPECT("expect logcount", "\"TEXT\" N: exactly N captured log lines contain TEXT",
+                expectLogCount);
+REGISTER_EXPECT("expect timescale", "VALUE: the time scale", expectTimeScale);
+REGISTER_EXPECT("expect objects",
+                "\"NAME\" N: exactly N active objects in the loaded scenes bear that name",
+                expectObjects);
 
 }  // namespace gearloft

@@ -1,15 +1,18 @@
 #pragma once
 // The console: one command table for scripts (--exec), tests and the in-game console.
 // Targets are written TYPE.NAME with the registered names, so scripts do not depend on how
-// a scene names its objects.
+// a scene names its objects. The commands are registered beside what they drive
+// (platform/core/commands.h); this file holds the parser, the target lookup and the generic
+// commands.
 #include <cstddef>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/core/commands.h"
 
 namespace eng {
 class Component;
@@ -18,13 +21,7 @@ struct TypeInfo;
 
 namespace gearloft {
 
-// One word of a console line. Quoted words keep their quotes' meaning: `call X.Op "5"` passes
-// the text 5, `call X.Op 5` the number.
-struct Token {
-    std::string text;
-    bool quoted = false;
-    bool operator==(const Token&) const = default;
-};
+using Token = eng::CommandWord;
 
 struct ParseError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -34,20 +31,13 @@ struct ParseError : std::runtime_error {
 // spaces with \" and \\ inside. Throws ParseError for an open quote or a bad escape.
 std::vector<Token> tokenize(std::string_view line);
 
-class Console {
+class Console : private eng::CommandContext {
 public:
-    // status: 0 done (message: any output), 1 a failed expect (message: "found ..."),
-    // 2 a line that cannot run: bad syntax, unknown command, missing target (message: why).
-    struct Result {
-        int status = 0;
-        std::string message;
-    };
-    static constexpr int kOk = 0, kFailed = 1, kError = 2;
-    static Result ok(std::string output = {}) { return {kOk, std::move(output)}; }
-    static Result failed(std::string found) { return {kFailed, "found " + std::move(found)}; }
-    static Result error(std::string why) { return {kError, std::move(why)}; }
-
-    using Command = std::function<Result(const std::vector<std::string>& args)>;
+    using Result = eng::CommandResult;
+    static constexpr int kOk = Result::kOk, kFailed = Result::kFailed, kError = Result::kError;
+    static Result ok(std::string output = {}) { return Result::ok(std::move(output)); }
+    static Result failed(std::string found) { return Result::failed(std::move(found)); }
+    static Result error(std::string why) { return Result::error(std::move(why)); }
 
     // The most a single `wait` or `frames` line may ask for (one hour of frames); beyond it
     // the line is refused, since a typo such as 1e30 would otherwise never return.
@@ -65,11 +55,8 @@ public:
     int runScript(const std::string& path);
     int runScript(std::istream& in, const std::string& label);
 
-    // args are the words after the command name. A name already taken is a logic_error.
-    void addCommand(std::string name, Command fn, std::string help);
-    // `expect NAME ...`: counted as an expect by scripts; return failed() when it does not hold.
-    void addExpect(std::string name, Command fn, std::string help);
-    std::string help() const;
+    // Every command and expect, as `help` prints them.
+    static std::string help();
 
     // How `wait`, `frames` and `key tap` pass time: frames of 1/60 s of the engine's loop,
     // unless replaced (a fuzzer counts them instead, so a long legal wait is not a hang).
@@ -82,21 +69,14 @@ public:
     static eng::Component* resolve(const eng::TypeInfo& type, bool allowInactive);
 
 private:
-    using Handler = std::function<Result(const std::vector<Token>& args)>;
-    struct Entry {
-        Handler fn;
-        std::string help;
-    };
-    Result run(const std::vector<Token>& words);
-    void addBuiltin(std::map<std::string, Entry>& table, std::string name, Handler fn,
-                    std::string help);
-    void addBuiltins();
-    void addBuiltinExpects();
+    // The entry a line names and where its arguments start; sets why when there is none.
+    const eng::CommandInfo* lookup(const std::vector<Token>& words, std::size_t& argsFrom,
+                                   std::string& why) const;
+    Result run(const std::vector<Token>& words, bool* isExpect = nullptr);
+    void runFrames(int frames) override { runFrames_(frames); }
 
     std::ostream& out_;
     FrameRunner runFrames_;
-    std::map<std::string, Entry> commands_;
-    std::map<std::string, Entry> expects_;
 };
 
 }  // namespace gearloft

@@ -3,11 +3,10 @@
 #include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -15,13 +14,14 @@
 #include <thread>
 
 #include "app/console.h"
-#include "app/sdk_commands.h"
-#include "app/wiring_commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/runtime.h"
 #include "platform/services/services.h"
+#include "platform/window/window.h"
 #include "world/developer_option.h"
 
 namespace gearloft {
@@ -37,24 +37,32 @@ struct Options {
     bool offline = false;
     std::optional<double> seconds;
     bool dev = false;
+    eng::WindowOptions window;
 };
 
 volatile std::sig_atomic_t gStopSignal = 0;
 extern "C" void onStopSignal(int) { gStopSignal = 1; }
 
-// Without a window there is nothing to wait on, so the loop sleeps to about 60 frames a
-// second; it catches up after a slow frame instead of drifting.
+// The loop sleeps to the game's target frame rate (60 when it sets none); it catches up after
+// a slow frame instead of drifting.
 void installPacing() {
     auto next =
         std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
     eng::Engine::addHook(eng::Phase::EndOfFrame, [next] {
         using namespace std::chrono;
-        auto step = duration_cast<steady_clock::duration>(duration<double>(kFrame));
+        const int fps = eng::Application::targetFrameRate();
+        auto step =
+            duration_cast<steady_clock::duration>(duration<double>(fps > 0 ? 1.0 / fps : kFrame));
         *next += step;
         auto now = steady_clock::now();
         if (*next < now - step * 4) *next = now;  // a long stall is not made up for
         std::this_thread::sleep_until(*next);
     });
+}
+
+// Lines typed into the window's console run between frames: a `wait` runs frames itself.
+void runConsoleLines() {
+    if (auto* w = eng::Window::current()) w->console().runPending();
 }
 
 int runLoop(const Options& o, eng::Clock& clock) {
@@ -63,6 +71,7 @@ int runLoop(const Options& o, eng::Clock& clock) {
     while (!eng::Application::quitRequested() && !gStopSignal) {
         if (o.seconds && eng::Time::realClock() + 1e-6 >= *o.seconds) break;
         eng::Engine::frame(clock.nextFrameDelta());
+        runConsoleLines();
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
@@ -74,6 +83,21 @@ int runLoop(const Options& o, eng::Clock& clock) {
 std::string contentDir() {
     const char* dir = std::getenv("GEARLOFT_CONTENT");
     return dir && *dir ? std::string(dir) : eng::Runtime::defaultContentDir();
+}
+
+// bindings.json in the data folder rebinds the named axes and buttons.
+void loadBindings() {
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(eng::Application::persistentDataPath()) / "bindings.json";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return;
+    eng::Bindings b = eng::Input::defaultBindings();
+    std::string why;
+    if (eng::applyBindingsFile(file.string(), b, why))
+        eng::Input::setBindings(b);
+    else
+        eng::Debug::LogWarning(
+            fmt::format("{}: {}; the default bindings stay", file.string(), why));
 }
 
 }  // namespace
@@ -88,12 +112,22 @@ int runMain(int argc, char** argv) {
     app.add_flag("--fresh", o.fresh, "erase the saved progress first");
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
     app.add_flag("--dev", o.dev, "developer tools in the open world (test-mode keys)");
+    app.add_option("--width", o.window.width, "window width in pixels")
+        ->check(CLI::Range(320, 16384));
+    app.add_option("--height", o.window.height, "window height in pixels")
+        ->check(CLI::Range(240, 16384));
+    app.add_flag("--fullscreen", o.window.fullscreen, "fill the screen");
+    std::string vsync = "on", focusPause = "on";
+    app.add_option("--vsync", vsync, "wait for the display's refresh")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->type_name("on|off");
+    app.add_option("--focus-pause", focusPause, "pause the game while the window is not in front")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->type_name("on|off");
     CLI::Validator seconds(
         [](std::string& s) -> std::string {
-            double v = 0;
-            auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-            bool whole = r.ec == std::errc() && r.ptr == s.data() + s.size();
-            return whole && std::isfinite(v) && v >= 0 ? "" : "expected seconds >= 0, got " + s;
+            auto v = eng::fromText<double>(s);
+            return v && *v >= 0 ? "" : "expected seconds >= 0, got " + s;
         },
         "SECONDS");
     app.add_option("--seconds", o.seconds, "stop after this many seconds of run time")
@@ -106,6 +140,8 @@ int runMain(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     DeveloperOption::enabled = o.dev;
+    o.window.vsync = vsync == "on";
+    o.window.pauseOnFocusLoss = focusPause == "on";
 
     // Read the script before anything touches the data folder, so a typo changes nothing.
     std::ifstream script;
@@ -116,6 +152,9 @@ int runMain(int argc, char** argv) {
             return 2;
         }
     }
+
+    // The window reads its events before the input layer takes them in, in the same frame.
+    if (!o.headless) eng::Window::installHooks();
 
     // Bad content (a LoadError naming the file, object and field) and an unusable data
     // folder both stop here, before anything runs.
@@ -128,11 +167,31 @@ int runMain(int argc, char** argv) {
     }
 
     int status = 0;
+    std::unique_ptr<eng::Window> window;
     try {
+        loadBindings();
+        if (!o.headless) {
+            // A script answers the consent form itself and must not wait on the focus.
+            o.window.interactive = !o.exec;
+            if (o.exec) o.window.pauseOnFocusLoss = false;
+            try {
+                window = std::make_unique<eng::Window>(o.window);
+            } catch (const std::exception& e) {
+                std::cerr << fmt::format("gearloft: {}; running without a window\n", e.what());
+            }
+        }
+        Console overlay;
+        if (window) {
+            window->console().setRunner([&overlay](const std::string& line) {
+                Console::Result r = overlay.execute(line);
+                return r.status == Console::kOk ? r.message
+                                                : fmt::format("{}: {}", r.status, r.message);
+            });
+        }
         std::unique_ptr<eng::Clock> clock;
         if (o.headless) {
             clock = std::make_unique<eng::VirtualClock>(kFrame);
-        } else {
+        } else if (!o.exec) {
             clock = std::make_unique<eng::WallClock>();
             installPacing();
         }
@@ -149,8 +208,12 @@ int runMain(int argc, char** argv) {
         }
         if (o.exec) {
             Console console;
-            registerSdkCommands(console);
-            registerWiringCommands(console);
+            console.setFrameRunner([](int n) {
+                for (int i = 0; i < n; ++i) {
+                    eng::Engine::frame(kFrame);
+                    runConsoleLines();
+                }
+            });
             status = console.runScript(script, *o.exec);
         } else {
             status = runLoop(o, *clock);
@@ -159,6 +222,7 @@ int runMain(int argc, char** argv) {
         eng::Debug::LogError(fmt::format("fatal: {}", e.what()));
         status = 1;
     }
+    window.reset();
     eng::Runtime::shutdown();
     return status;
 }

@@ -1,5 +1,6 @@
-#include "app/wiring_commands.h"
-
+// Console commands that go through a scene's wiring instead of around it: `press` taps the
+// button on screen whose click calls an operation, so a script also finds out when a button
+// is missing, hidden or wired to the wrong handler.
 #include <fmt/format.h>
 
 #include <optional>
@@ -7,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
 #include "platform/ui/widgets.h"
@@ -14,16 +16,19 @@
 namespace gearloft {
 namespace {
 
-using Args = std::vector<std::string>;
-using Result = Console::Result;
+using eng::CommandResult;
 
 // A listener's fixed argument as a script writes it; objects have no such spelling.
 std::optional<std::string> argText(const eng::Arg& a) {
-    if (auto* b = std::get_if<bool>(&a)) return *b ? "true" : "false";
-    if (auto* i = std::get_if<int>(&a)) return std::to_string(*i);
-    if (auto* f = std::get_if<float>(&a)) return eng::formatFloat(*f);
-    if (auto* s = std::get_if<std::string>(&a)) return *s;
-    return std::nullopt;
+    return std::visit(
+        [](const auto& v) -> std::optional<std::string> {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate> || std::is_same_v<V, eng::Object*>)
+                return std::nullopt;
+            else
+                return eng::toText(v);
+        },
+        a);
 }
 
 // Whether a click of the button calls the operation on a component of that type, with that
@@ -37,17 +42,18 @@ bool wiredTo(const eng::Button& button, const eng::TypeInfo& type, const eng::Me
     return false;
 }
 
-Result press(const Args& a) {
-    if (a.empty() || a.size() > 2) return Console::error("usage: press TYPE.OPERATION [ARG]");
+CommandResult press(const eng::CommandArgs& a) {
+    if (a.empty() || a.size() > 2) return CommandResult::usage("press TYPE.OPERATION [ARG]");
     const std::string& target = a[0];
     const auto dot = target.find('.');
     if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
-        return Console::error(fmt::format("expected TYPE.OPERATION, got \"{}\"", target));
+        return CommandResult::error(fmt::format("expected TYPE.OPERATION, got \"{}\"", target));
     const std::string typeName = target.substr(0, dot), opName = target.substr(dot + 1);
     const eng::TypeInfo* type = eng::Registry::find(typeName);
-    if (!type) return Console::error(fmt::format("no component type \"{}\"", typeName));
+    if (!type) return CommandResult::error(fmt::format("no component type \"{}\"", typeName));
     const eng::MethodInfo* op = type->method(opName);
-    if (!op) return Console::error(fmt::format("{} has no operation \"{}\"", typeName, opName));
+    if (!op)
+        return CommandResult::error(fmt::format("{} has no operation \"{}\"", typeName, opName));
     std::optional<std::string> arg;
     if (a.size() == 2) arg = a[1];
 
@@ -58,20 +64,23 @@ Result press(const Args& a) {
         for (eng::GameObject* root : scene->GetRootGameObjects())
             for (eng::Button* b : root->GetComponentsInChildren<eng::Button>(true)) {
                 if (!wiredTo(*b, *type, *op, arg)) continue;
-                if (b->Click()) return Console::ok();
-                unreachable = true;
+                const auto failures = eng::listenerFailures();
+                if (!b->Click()) {
+                    unreachable = true;
+                    continue;
+                }
+                if (eng::listenerFailures() == failures) return CommandResult::ok();
+                return CommandResult::error(fmt::format(
+                    "a listener of the button wired to {} failed (see the log)", target));
             }
     const std::string what = arg ? fmt::format("{} {}", target, *arg) : target;
-    return Console::error(unreachable
-                              ? fmt::format("the button wired to {} is hidden or locked", what)
-                              : fmt::format("no button is wired to {}", what));
+    return CommandResult::error(
+        unreachable ? fmt::format("the button wired to {} is hidden or locked", what)
+                    : fmt::format("no button is wired to {}", what));
 }
 
 }  // namespace
 
-void registerWiringCommands(Console& console) {
-    console.addCommand("press", press,
-                       "TYPE.OPERATION [ARG]: tap the live button whose click calls it");
-}
+REGISTER_COMMAND("press", "TYPE.OPERATION [ARG]: tap the live button whose click calls it", press);
 
 }  // namespace gearloft

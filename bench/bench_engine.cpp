@@ -1,7 +1,10 @@
-// Frame-loop costs: updates, resumed sequences, world-position reads, and reading a scene
-// file.
+// Frame-loop costs: updates, resumed sequences, world-position reads, reading a scene file,
+// and copying prefabs.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -138,5 +141,143 @@ void LoadScene1000ObjectsX3Components(benchmark::State& state) {
     Engine::reset();
 }
 BENCHMARK(LoadScene1000ObjectsX3Components)->Unit(benchmark::kMillisecond);
+
+// Fires its persistent listeners; the car's parts are wired through it.
+struct Switch : Behaviour {
+    Event<> onHit;
+    int hits = 0;
+    void Hit() { ++hits; }
+};
+REGISTER(Switch).field("onHit", &Switch::onHit).method("Hit", &Switch::Hit);
+
+// A car of 30 objects: a root, a body with 16 panels, and 4 wheels of 3 objects each. Parts
+// refer to each other and their switches call one another.
+nlohmann::json carPrefab() {
+    using nlohmann::json;
+    auto part = [](const std::string& name, const std::string& link, const std::string& target) {
+        return json{
+            {"name", name},
+            {"components",
+             {{{"type", "Cargo"}, {"a", 1}, {"b", 0.5}, {"c", name}, {"link", {{"ref", link}}}},
+              {{"type", "Switch"},
+               {"onHit", {{{"target", target}, {"component", "Switch"}, {"method", "Hit"}}}}}}}};
+    };
+    json panels = json::array();
+    for (int i = 0; i < 16; ++i)
+        panels.push_back(part("Panel " + std::to_string(i), "Car/Body", "Car"));
+    json body = part("Body", "Car", "Car");
+    body["children"] = panels;
+    json children = json::array({body});
+    for (const char* w : {"FL", "FR", "RL", "RR"}) {
+        std::string wheel = std::string("Wheel ") + w;
+        json hub = part("Hub", "Car/" + wheel, "Car/" + wheel);
+        json tyre = part("Tyre", "Car/" + wheel + "/Hub", "Car/Body");
+        json o = part(wheel, "Car/Body", "Car/" + wheel + "/Hub");
+        o["children"] = {hub, tyre};
+        children.push_back(o);
+    }
+    json root = part("Car", "Car/Body", "Car/Body");
+    root["children"] = children;
+    return {{"objects", {root}}};
+}
+
+// The car prefab registered from a file, as the game's are.
+struct CarPrefabFile {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gearloft-bench-" + std::to_string(::getpid()));
+    CarPrefabFile() {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "Car.prefab.json") << carPrefab().dump();
+        Resources::clear();
+        Resources::registerFolder(dir.string());
+    }
+    ~CarPrefabFile() {
+        Resources::clear();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+int objectsUnder(GameObject* go) {
+    int n = 1;
+    for (Transform* ch : go->transform()->children()) n += objectsUnder(ch->gameObject());
+    return n;
+}
+
+// Copies pile up in batches, cleared outside the timing.
+template <class Make>
+void cloneLoop(benchmark::State& state, Make make) {
+    std::vector<GameObject*> made;
+    for (auto _ : state) {
+        made.push_back(make());
+        if (made.size() == 256) {
+            state.PauseTiming();
+            for (GameObject* go : made) Engine::destroyImmediate(go);
+            made.clear();
+            state.ResumeTiming();
+        }
+    }
+    for (GameObject* go : made) Engine::destroyImmediate(go);
+}
+
+// Goal: 50 us or less. The car in the scene also points at an object outside it.
+void CloneCarPrefab30Objects(benchmark::State& state) {
+    Engine::reset();
+    CarPrefabFile file;
+    GameObject* road = Engine::createObject("Road");
+    GameObject* car = Resources::Instantiate("Car");
+    car->GetComponent<Cargo>()->link = road;
+    state.counters["objects"] = objectsUnder(car);
+    cloneLoop(state, [&] { return Instantiate(car); });
+    Engine::reset();
+}
+BENCHMARK(CloneCarPrefab30Objects)->Unit(benchmark::kMicrosecond);
+
+// The same car made by name, from its parsed file.
+void InstantiateCarPrefabByName(benchmark::State& state) {
+    Engine::reset();
+    CarPrefabFile file;
+    Resources::Instantiate("Car");
+    cloneLoop(state, [] { return Resources::Instantiate("Car"); });
+    Engine::reset();
+}
+BENCHMARK(InstantiateCarPrefabByName)->Unit(benchmark::kMicrosecond);
+
+// 66 cars as prefab instances, each renamed, placed and with an override, and 20 plain
+// objects that refer into them: 2,000 objects.
+nlohmann::json sceneOf2000ObjectsWithInstances() {
+    using nlohmann::json;
+    json lane = json::array();
+    for (int i = 0; i < 66; ++i)
+        lane.push_back({{"prefab", "Car"},
+                        {"name", "Car " + std::to_string(i)},
+                        {"position", {0, 0, i * 6}},
+                        {"override",
+                         {{"", {{"Cargo", {{"a", i}, {"link", {{"ref", "Road"}}}}}}},
+                          {"Wheel FL", {{"active", i % 2 == 0}}}}}});
+    json objects = json::array({{{"name", "Road"}}, {{"name", "Lane"}, {"children", lane}}});
+    for (int i = 0; i < 18; ++i)
+        objects.push_back({{"name", "Watcher " + std::to_string(i)},
+                           {"components",
+                            {{{"type", "Cargo"},
+                              {"link", {{"ref", "Lane/Car " + std::to_string(i) + "/Body"}}}}}}});
+    return {{"scene", "Bench"}, {"objects", objects}};
+}
+
+// Goal: 40 ms or less.
+void LoadScene2000ObjectsFromPrefabInstances(benchmark::State& state) {
+    CarPrefabFile file;
+    std::string text = sceneOf2000ObjectsWithInstances().dump();
+    size_t objects = 0;
+    for (auto _ : state) {
+        Engine::reset();
+        auto roots =
+            loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Bench.scene.json");
+        objects = Engine::activeScene()->objects().size();
+        benchmark::DoNotOptimize(roots.data());
+    }
+    state.counters["objects"] = double(objects);
+    Engine::reset();
+}
+BENCHMARK(LoadScene2000ObjectsFromPrefabInstances)->Unit(benchmark::kMillisecond);
 
 }  // namespace

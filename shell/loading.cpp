@@ -10,8 +10,8 @@ using namespace eng;
 REGISTER(FakeLoading).method("LoadScene", &FakeLoading::LoadScene);
 
 REGISTER(LoadingScreen)
-    .field("LoadingScreenUI", &LoadingScreen::LoadingScreenUI)
-    .field("LoadingBar", &LoadingScreen::LoadingBar)
+    .FIELD(LoadingScreenUI)
+    .FIELD(LoadingBar)
     .method("LoadScene", &LoadingScreen::LoadScene);
 
 namespace {

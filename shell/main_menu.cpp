@@ -4,6 +4,7 @@
 
 #include "ads/ad_service.h"
 #include "ads/analytics_wrapper.h"
+#include "ads/menu_rewards.h"
 #include "ads/shield.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -22,41 +23,41 @@ using M = VL_MainMenuManager;
 
 REGISTER(VL_MainMenuManager)
     .instance(&M::Instance)
-    .field("isZorvanTestMode", &M::isZorvanTestMode)
-    .field("aMZ", &M::aMZ)
-    .field("Environment", &M::Environment)
-    .field("mainMenuManager_MainMenuPanel", &M::mainMenuManager_MainMenuPanel)
-    .field("mainMenuManager_ModeSelectionPanel", &M::mainMenuManager_ModeSelectionPanel)
-    .field("mainMenuManager_GunSelectionPanel", &M::mainMenuManager_GunSelectionPanel)
-    .field("mainMenuManager_LevelSelectionPanel", &M::mainMenuManager_LevelSelectionPanel)
-    .field("mainMenuManager_SettingPanel", &M::mainMenuManager_SettingPanel)
-    .field("mainMenuManager_ExitPanel", &M::mainMenuManager_ExitPanel)
-    .field("mainMenuManager_ShopPanel", &M::mainMenuManager_ShopPanel)
-    .field("RewardHasBeenGranted", &M::RewardHasBeenGranted)
-    .field("mainMenuManager_MainMenuCoins", &M::mainMenuManager_MainMenuCoins)
-    .field("mainMenuManager_LevelSelectionCoins", &M::mainMenuManager_LevelSelectionCoins)
-    .field("mainMenuManager_GunSelectionCoins", &M::mainMenuManager_GunSelectionCoins)
-    .field("mainMenuManager_Coins", &M::mainMenuManager_Coins)
-    .field("mainMenuManager_Levels", &M::mainMenuManager_Levels)
-    .field("mainMenuManager_InsufficentCoinsPopup", &M::mainMenuManager_InsufficentCoinsPopup)
-    .field("mainMenuManager_SelectBtn", &M::mainMenuManager_SelectBtn)
-    .field("mainMenuManager_BuyBtnWatchAd", &M::mainMenuManager_BuyBtnWatchAd)
-    .field("mainMenuManager_BuyBtnWithCoins", &M::mainMenuManager_BuyBtnWithCoins)
-    .field("mainMenuManager_GunPriceText", &M::mainMenuManager_GunPriceText)
-    .field("lockImg", &M::lockImg)
-    .field("mainMenuManager_LeftBtn", &M::mainMenuManager_LeftBtn)
-    .field("mainMenuManager_RightBtn", &M::mainMenuManager_RightBtn)
-    .field("mainMenuManager_3dGuns", &M::mainMenuManager_3dGuns)
-    .field("mainMenuManager_Cars", &M::mainMenuManager_Cars)
-    .field("mainMenuManager_CarsPrice", &M::mainMenuManager_CarsPrice)
-    .field("mainMenuManager_SelectedCar", &M::mainMenuManager_SelectedCar)
-    .field("bike", &M::bike)
-    .field("car", &M::car)
-    .field("showRoom", &M::showRoom)
-    .field("UnlockAlBikes", &M::UnlockAlBikes)
-    .field("UnlockAlCars", &M::UnlockAlCars)
-    .field("AdWAitPanel", &M::AdWAitPanel)
-    .field("fakeLoading", &M::fakeLoading)
+    .FIELD(isZorvanTestMode)
+    .FIELD(aMZ)
+    .FIELD(Environment)
+    .FIELD(mainMenuManager_MainMenuPanel)
+    .FIELD(mainMenuManager_ModeSelectionPanel)
+    .FIELD(mainMenuManager_GunSelectionPanel)
+    .FIELD(mainMenuManager_LevelSelectionPanel)
+    .FIELD(mainMenuManager_SettingPanel)
+    .FIELD(mainMenuManager_ExitPanel)
+    .FIELD(mainMenuManager_ShopPanel)
+    .FIELD(RewardHasBeenGranted)
+    .FIELD(mainMenuManager_MainMenuCoins)
+    .FIELD(mainMenuManager_LevelSelectionCoins)
+    .FIELD(mainMenuManager_GunSelectionCoins)
+    .FIELD(mainMenuManager_Coins)
+    .FIELD(mainMenuManager_Levels)
+    .FIELD(mainMenuManager_InsufficentCoinsPopup)
+    .FIELD(mainMenuManager_SelectBtn)
+    .FIELD(mainMenuManager_BuyBtnWatchAd)
+    .FIELD(mainMenuManager_BuyBtnWithCoins)
+    .FIELD(mainMenuManager_GunPriceText)
+    .FIELD(lockImg)
+    .FIELD(mainMenuManager_LeftBtn)
+    .FIELD(mainMenuManager_RightBtn)
+    .FIELD(mainMenuManager_3dGuns)
+    .FIELD(mainMenuManager_Cars)
+    .FIELD(mainMenuManager_CarsPrice)
+    .FIELD(mainMenuManager_SelectedCar)
+    .FIELD(bike)
+    .FIELD(car)
+    .FIELD(showRoom)
+    .FIELD(UnlockAlBikes)
+    .FIELD(UnlockAlCars)
+    .FIELD(AdWAitPanel)
+    .FIELD(fakeLoading)
     .method("Play", &M::Play)
     .method("SelecteMode", &M::SelecteMode)
     .method("Left_Right", &M::Left_Right)
@@ -126,7 +127,9 @@ void countOneMoreCar() {
 void VL_MainMenuManager::Awake() {
     show(Environment, true);
     Instance = this;
-    MenuRewards::live = this;
+    MenuRewards::unlockCars.AddListener(this, [this] { Unlockcar(); });
+    MenuRewards::unlockBikes.AddListener(this, [this] { UnlockBike(); });
+    MenuRewards::rewardGranted.AddListener(this, [this] { ShowRewardGranted(); });
     if (isZorvanTestMode) Prefs().SetInt(Keys::TotalCoins, 9999);
     RefreshCoins();
     if (Prefs().GetInt(Keys::TotalLevelUnlocked) == 0) Prefs().SetInt(Keys::TotalLevelUnlocked, 1);
@@ -374,38 +377,23 @@ void VL_MainMenuManager::GrantDisplayedVehicle(bool deductPrice) {
 
 // The reward runs when the ad closes; the controller may be gone by then with its scene.
 void VL_MainMenuManager::BuyGun() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->GrantDisplayedVehicle(true);
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { GrantDisplayedVehicle(true); }});
 }
 
 void VL_MainMenuManager::BuyGunRewardddd() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->GrantDisplayedVehicle(false);
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { GrantDisplayedVehicle(false); }});
 }
 
 void VL_MainMenuManager::UnlockAllCars() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->Unlockcar();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { Unlockcar(); }});
 }
 
 void VL_MainMenuManager::UnlockAllBike() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->UnlockBike();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { UnlockBike(); }});
 }
 
 void VL_MainMenuManager::UnlockEveryThing() {
-    Ref<VL_MainMenuManager> self = this;
-    Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->UnlockEveryThingss();
-    });
+    Applovin_Show_Rewarded_Ad({this, [this] { UnlockEveryThingss(); }});
 }
 
 void VL_MainMenuManager::Unlockcar() {
@@ -478,7 +466,7 @@ void VL_MainMenuManager::InitFakeLoading(std::string sceneName) {
 // ---- ads
 // -----------------------------------------------------------------------------------------
 
-void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(std::function<void()> action) {
+void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(Callback<> action) {
     Shielded([&] { adService().Applovin_Show_Rewarded_Ad(std::move(action)); });
 }
 void VL_MainMenuManager::Applovin_Show_MREC_Ad() {

@@ -1,19 +1,18 @@
 #pragma once
 // The menu scene's controller: coins, the panel chain from main menu to vehicle selection,
 // buying vehicles with coins or rewarded ads, the unlock-all deals and the menu's ads.
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "ads/menu_rewards.h"
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/widgets.h"
 
 namespace gearloft {
 
-// The rewarded offers pay out through MenuRewards.
-class VL_MainMenuManager : public MenuRewards {
+// The rewarded offers pay out through MenuRewards, which the menu listens to while it lives.
+class VL_MainMenuManager : public eng::Behaviour {
 public:
     static inline eng::Ref<VL_MainMenuManager> Instance;
 
@@ -71,8 +70,8 @@ public:
     void UnlockAllCars();
     void UnlockAllBike();
     void UnlockEveryThing();
-    void Unlockcar() override;
-    void UnlockBike() override;
+    void Unlockcar();
+    void UnlockBike();
     void UnlockEveryThingss();
     void UnlockAllGuns();
     void UnlockAllLevels();
@@ -94,7 +93,7 @@ public:
     void InitFakeLoading(std::string sceneName);
 
     // Ad wrappers: each forwards to the ad service inside the error shield.
-    void Applovin_Show_Rewarded_Ad(std::function<void()> action);
+    void Applovin_Show_Rewarded_Ad(eng::Callback<> action);
     void Applovin_Show_MREC_Ad();
     void Hide_MREC_Ad();
     void Applovin_Show_AppOpen_Ad();
@@ -112,7 +111,7 @@ public:
     // The select or buy widgets for the vehicle on display.
     void RefreshBuyWidgets();
     // Shows RewardHasBeenGranted.
-    void ShowRewardGranted() override;
+    void ShowRewardGranted();
 
 private:
     void SetUpVehicleDisplay();

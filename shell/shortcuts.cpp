@@ -8,11 +8,9 @@
 namespace gearloft {
 using namespace eng;
 
-REGISTER(ChangeSceneWithReturn).field("scene", &ChangeSceneWithReturn::scene);
-REGISTER(RestartScene)
-    .field("RestartKey", &RestartScene::RestartKey)
-    .field("Scene", &RestartScene::Scene);
-REGISTER(Quit).field("esc", &Quit::esc);
+REGISTER(ChangeSceneWithReturn).FIELD(scene);
+REGISTER(RestartScene).FIELD(RestartKey).FIELD(Scene);
+REGISTER(Quit).FIELD(esc);
 
 void ChangeSceneWithReturn::Update() {
     if (Input::GetKeyDown(KeyCode::Return)) SceneManager::LoadScene(scene);

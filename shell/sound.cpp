@@ -15,13 +15,13 @@ using namespace eng;
 
 REGISTER(VL_SoundManager)
     .instance(&VL_SoundManager::instance)
-    .field("SoundManager_BgSoundeSource", &VL_SoundManager::SoundManager_BgSoundeSource)
-    .field("SoundManager_BtnClickSource", &VL_SoundManager::SoundManager_BtnClickSource)
-    .field("SoundManager_MainMenuClip", &VL_SoundManager::SoundManager_MainMenuClip)
-    .field("SoundManager_GameplayClip", &VL_SoundManager::SoundManager_GameplayClip)
-    .field("SoundManager_BtnSoundClip", &VL_SoundManager::SoundManager_BtnSoundClip)
-    .field("SoundManager_LevelCompleteClip", &VL_SoundManager::SoundManager_LevelCompleteClip)
-    .field("SoundManager_LevelFailClip", &VL_SoundManager::SoundManager_LevelFailClip)
+    .FIELD(SoundManager_BgSoundeSource)
+    .FIELD(SoundManager_BtnClickSource)
+    .FIELD(SoundManager_MainMenuClip)
+    .FIELD(SoundManager_GameplayClip)
+    .FIELD(SoundManager_BtnSoundClip)
+    .FIELD(SoundManager_LevelCompleteClip)
+    .FIELD(SoundManager_LevelFailClip)
     .method("playMainMenuSound", &VL_SoundManager::playMainMenuSound)
     .method("playGameplaySound", &VL_SoundManager::playGameplaySound)
     .method("playLevelCompleteSound", &VL_SoundManager::playLevelCompleteSound)
@@ -30,27 +30,24 @@ REGISTER(VL_SoundManager)
     .method("playVfxSound", &VL_SoundManager::playVfxSound);
 
 REGISTER(MusicPlayer)
-    .field("Source", &MusicPlayer::Source)
-    .field("TuningMusic", &MusicPlayer::TuningMusic)
-    .field("RaceMusic", &MusicPlayer::RaceMusic)
-    .field("SectionName", &MusicPlayer::SectionName)
-    .field("TuningIndex", &MusicPlayer::TuningIndex)
-    .field("RaceIndex", &MusicPlayer::RaceIndex)
-    .field("Active", &MusicPlayer::Active)
-    .field("UseFade", &MusicPlayer::UseFade)
-    .field("FadeTime", &MusicPlayer::FadeTime)
-    .field("SaveMusicIndex", &MusicPlayer::SaveMusicIndex)
-    .field("Started", &MusicPlayer::Started)
+    .FIELD(Source)
+    .FIELD(TuningMusic)
+    .FIELD(RaceMusic)
+    .FIELD(SectionName)
+    .FIELD(TuningIndex)
+    .FIELD(RaceIndex)
+    .FIELD(Active)
+    .FIELD(UseFade)
+    .FIELD(FadeTime)
+    .FIELD(SaveMusicIndex)
+    .FIELD(Started)
     .method("NextSong", &MusicPlayer::NextSong);
 
 REGISTER(MusicPlayerChangeVolume)
-    .field("VolumeSlider", &MusicPlayerChangeVolume::VolumeSlider)
+    .FIELD(VolumeSlider)
     .method("ChangeVolume", &MusicPlayerChangeVolume::ChangeVolume);
 
-REGISTER(ButtonSound)
-    .field("Source", &ButtonSound::Source)
-    .field("Clips", &ButtonSound::Clips)
-    .method("MakeSound", &ButtonSound::MakeSound);
+REGISTER(ButtonSound).FIELD(Source).FIELD(Clips).method("MakeSound", &ButtonSound::MakeSound);
 
 // ---- sound manager ---------------------------------------------------------------------------
 
@@ -104,8 +101,8 @@ void VL_SoundManager::PlayBtnSound() {
 }
 
 void VL_SoundManager::playVfxSound() {
-    // Silent outside the open world, where no HUD has plugged its click in.
-    if (vfxClick) vfxClick();
+    // Silent outside the open world, where no HUD listens.
+    vfxClick.Invoke();
 }
 
 // ---- playlist --------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #pragma once
 // Menu and garage sound: the scene's sound manager, the two-section playlist player, the
 // stored music volume and a small multi-clip button sound.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/assets.h"
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/widgets.h"
@@ -19,8 +19,8 @@ using ClipList = std::vector<std::shared_ptr<eng::AudioClip>>;
 class VL_SoundManager : public eng::Behaviour {
 public:
     static inline eng::Ref<VL_SoundManager> instance;
-    // The open-world HUD plugs its click in here while it exists.
-    static inline std::function<void()> vfxClick;
+    // The open-world HUD listens here, tied to itself, and plays its click.
+    static inline eng::Signal<> vfxClick;
 
     eng::Ref<eng::AudioSource> SoundManager_BgSoundeSource;
     eng::Ref<eng::AudioSource> SoundManager_BtnClickSource;

@@ -12,9 +12,9 @@ namespace gearloft {
 using namespace eng;
 
 REGISTER(Gearloft_Splash)
-    .field("splash_Wait_Timer", &Gearloft_Splash::splash_Wait_Timer)
-    .field("splashScreen", &Gearloft_Splash::splashScreen)
-    .field("progressBar", &Gearloft_Splash::progressBar)
+    .FIELD(splash_Wait_Timer)
+    .FIELD(splashScreen)
+    .FIELD(progressBar)
     .method("loadingBar", &Gearloft_Splash::loadingBar);
 
 void Gearloft_Splash::Start() {

@@ -4,8 +4,6 @@
 
 namespace gearloft {
 
-REGISTER(EnableDisableEvents)
-    .field("EnableEvent", &EnableDisableEvents::EnableEvent)
-    .field("DisableEvent", &EnableDisableEvents::DisableEvent);
+REGISTER(EnableDisableEvents).FIELD(EnableEvent).FIELD(DisableEvent);
 
 }  // namespace gearloft

@@ -31,8 +31,7 @@ void Timer_Kivex::Update() {
         isTimerStop = true;
         minutes = seconds = 0;
         TimeCompleteEvent.Invoke();
-        if (stuntFailPanel)
-            if (GameObject* panel = stuntFailPanel()) panel->SetActive(true);
+        showStuntFailPanel.Invoke();
     }
     minuteText = twoDigits(minutes);
     secondsText = twoDigits(seconds);
@@ -41,15 +40,15 @@ void Timer_Kivex::Update() {
 }
 
 REGISTER(Timer_Kivex)
-    .field("timeLeft", &Timer_Kivex::timeLeft)
-    .field("isTimerStop", &Timer_Kivex::isTimerStop)
-    .field("timerText", &Timer_Kivex::timerText)
-    .field("timeSlider", &Timer_Kivex::timeSlider)
-    .field("minutes", &Timer_Kivex::minutes)
-    .field("seconds", &Timer_Kivex::seconds)
-    .field("minuteText", &Timer_Kivex::minuteText)
-    .field("secondsText", &Timer_Kivex::secondsText)
-    .field("TimeCompleteEvent", &Timer_Kivex::TimeCompleteEvent)
+    .FIELD(timeLeft)
+    .FIELD(isTimerStop)
+    .FIELD(timerText)
+    .FIELD(timeSlider)
+    .FIELD(minutes)
+    .FIELD(seconds)
+    .FIELD(minuteText)
+    .FIELD(secondsText)
+    .FIELD(TimeCompleteEvent)
     .method("StartTimer", &Timer_Kivex::StartTimer);
 
 }  // namespace gearloft

@@ -1,7 +1,6 @@
 #pragma once
 // The stunt and drag-race countdown: mm:ss on a label, the time on a slider, and when it runs
 // out, the completion callback and the gameplay HUD's stunt-failed panel.
-#include <functional>
 #include <string>
 
 #include "platform/core/events.h"
@@ -12,10 +11,9 @@ namespace gearloft {
 
 class Timer_Kivex : public eng::Behaviour {
 public:
-    // What the countdown needs of the gameplay HUD: its stunt-failed panel. The HUD sets this
-    // once, to a function that reads its own instance, so it stays right across scene loads.
-    // Unset, or returning null, means there is no HUD: nothing is shown.
-    static inline std::function<eng::GameObject*()> stuntFailPanel;
+    // The gameplay HUD listens here, tied to itself, and shows its stunt-failed panel when a
+    // countdown runs out; with no HUD nothing is shown.
+    static inline eng::Signal<> showStuntFailPanel;
 
     float timeLeft = 60;  // seconds
     bool isTimerStop = true;

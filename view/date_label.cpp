@@ -44,10 +44,6 @@ void DateHour::Update() {
     if (Stamp) Stamp->text = Complete;
 }
 
-REGISTER(DateHour)
-    .field("Date", &DateHour::Date)
-    .field("Hour", &DateHour::Hour)
-    .field("Complete", &DateHour::Complete)
-    .field("Stamp", &DateHour::Stamp);
+REGISTER(DateHour).FIELD(Date).FIELD(Hour).FIELD(Complete).FIELD(Stamp);
 
 }  // namespace gearloft

@@ -25,8 +25,8 @@ void ChangeEnvironment::ChangeEnvironmentVoid(int i) {
 }
 
 REGISTER(ChangeEnvironment)
-    .field("environment", &ChangeEnvironment::environment)
-    .field("Reflection", &ChangeEnvironment::Reflection)
+    .FIELD(environment)
+    .FIELD(Reflection)
     .method("ChangeEnvironmentVoid", &ChangeEnvironment::ChangeEnvironmentVoid);
 
 }  // namespace gearloft

@@ -45,12 +45,12 @@ Routine KivexFader::Fade(FadeType type) {
     if (image) image->color = target;
 }
 
-REGISTER_ENUM(FadeType, "FadeIn", "FadeOut");
+REGISTER_ENUM(FadeType);
 
 REGISTER(KivexFader)
-    .field("image", &KivexFader::image)
-    .field("fadeDuration", &KivexFader::fadeDuration)
-    .field("fadeType", &KivexFader::fadeType)
+    .FIELD(image)
+    .FIELD(fadeDuration)
+    .FIELD(fadeType)
     .method("StartFade", static_cast<void (KivexFader::*)(int)>(&KivexFader::StartFade));
 
 }  // namespace gearloft

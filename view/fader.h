@@ -1,12 +1,14 @@
 #pragma once
 // The full-screen fade: the image on its own object runs to black, opaque or clear.
+#include "platform/core/enum_names.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/widgets.h"
 
 namespace gearloft {
 
-enum class FadeType { FadeIn = 0, FadeOut = 1 };
+#define GL_FADE_TYPES(X) X(FadeIn) X(FadeOut)
+ENG_ENUM(FadeType, GL_FADE_TYPES)
 
 class KivexFader : public eng::Behaviour {
 public:

@@ -24,22 +24,16 @@ void AxisRotator::Update() {
     transform()->Rotate({X * dt, Y * dt, Z * dt});
 }
 
-REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum, "Local", "World");
+REGISTER_ENUM(CinematicRotation_Kivex::spaceEnum);
 
 REGISTER(CinematicRotation_Kivex)
-    .field("isDisableAfterTime", &CinematicRotation_Kivex::isDisableAfterTime)
-    .field("timeToDisable", &CinematicRotation_Kivex::timeToDisable)
-    .field("rotateVector", &CinematicRotation_Kivex::rotateVector)
-    .field("rotateSpace", &CinematicRotation_Kivex::rotateSpace);
+    .FIELD(isDisableAfterTime)
+    .FIELD(timeToDisable)
+    .FIELD(rotateVector)
+    .FIELD(rotateSpace);
 
-REGISTER(Toolkit_Rotate)
-    .field("X", &AxisRotator::X)
-    .field("Y", &AxisRotator::Y)
-    .field("Z", &AxisRotator::Z);
+REGISTER(Toolkit_Rotate).FIELD(X).FIELD(Y).FIELD(Z);
 
-REGISTER(Velmora_Rotate)
-    .field("X", &AxisRotator::X)
-    .field("Y", &AxisRotator::Y)
-    .field("Z", &AxisRotator::Z);
+REGISTER(Velmora_Rotate).FIELD(X).FIELD(Y).FIELD(Z);
 
 }  // namespace gearloft

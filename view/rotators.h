@@ -1,5 +1,6 @@
 #pragma once
 // Objects that turn by themselves: props, pickups, the cut-scene rig.
+#include "platform/core/enum_names.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -8,7 +9,8 @@ namespace gearloft {
 
 class CinematicRotation_Kivex : public eng::Behaviour {
 public:
-    enum class spaceEnum { Local = 0, World = 1 };
+#define GL_ROTATION_SPACES(X) X(Local) X(World)
+    ENG_NESTED_ENUM(spaceEnum, GL_ROTATION_SPACES)
 
     bool isDisableAfterTime = false;
     float timeToDisable = 0;    // seconds

@@ -35,13 +35,13 @@ void ScrollViewSliderANim::Update() {
 }
 
 REGISTER(ScrollViewSliderANim)
-    .field("isAnimationPlay", &ScrollViewSliderANim::isAnimationPlay)
-    .field("isAnimationReverse", &ScrollViewSliderANim::isAnimationReverse)
-    .field("speed", &ScrollViewSliderANim::speed)
-    .field("DelayforStart", &ScrollViewSliderANim::DelayforStart)
-    .field("DelayForReverse", &ScrollViewSliderANim::DelayForReverse)
-    .field("startingVal", &ScrollViewSliderANim::startingVal)
-    .field("endingVal", &ScrollViewSliderANim::endingVal)
-    .field("scrollbar", &ScrollViewSliderANim::scrollbar);
+    .FIELD(isAnimationPlay)
+    .FIELD(isAnimationReverse)
+    .FIELD(speed)
+    .FIELD(DelayforStart)
+    .FIELD(DelayForReverse)
+    .FIELD(startingVal)
+    .FIELD(endingVal)
+    .FIELD(scrollbar);
 
 }  // namespace gearloft

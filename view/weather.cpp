@@ -48,12 +48,7 @@ void Weather::SetRain(bool raining) {
     }
 }
 
-REGISTER(Weather)
-    .field("cam", &Weather::cam)
-    .field("offset", &Weather::offset)
-    .field("particles", &Weather::particles)
-    .field("source", &Weather::source)
-    .field("FadeTime", &Weather::FadeTime)
-    .field("IsRaining", &Weather::IsRaining);
+REGISTER(Weather).FIELD(cam).FIELD(offset).FIELD(particles).FIELD(source).FIELD(FadeTime).FIELD(
+    IsRaining);
 
 }  // namespace gearloft

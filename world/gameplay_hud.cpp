@@ -142,12 +142,8 @@ Timer_Kivex* stuntTimer(const Ref<GameObject>& panel) { return findOn<Timer_Kive
 void UiManager_Game::Awake() {
     if (!instance) instance = this;
 
-    Ref<UiManager_Game> self = this;
-    auto wire = [&self](const Ref<Button>& button, void (H::*handler)()) {
-        if (button)
-            button->onClick.AddListener([self, handler] {
-                if (self) (self.get()->*handler)();
-            });
+    auto wire = [this](const Ref<Button>& button, void (H::*handler)()) {
+        if (button) button->onClick.AddListener(this, [this, handler] { (this->*handler)(); });
     };
     wire(btn_dummyCarCancel, &H::OnCancelDummyPanel);
     wire(btn_dummyCarCoins, &H::OnDummyPanelCoins);
@@ -159,21 +155,11 @@ void UiManager_Game::Awake() {
     wire(btn_bikeRideCancel, &H::OnCancelBikeRide);
     wire(btn_bikeRideGetOut, &H::RideOutBike);
 
-    // What the rest of the game reaches through small seams; each reads the live HUD, so
-    // setting them again with every HUD does no harm.
-    Timer_Kivex::stuntFailPanel = []() -> GameObject* {
-        auto h = instance;
-        return h ? h->pnl_stuntFail.get() : nullptr;
-    };
-    GameplayHudLink::OnDummyPanelRewarded2x = [] {
-        if (auto h = instance) h->OnDummyPanelRewarded2x();
-    };
-    GameplayHudLink::hideDummyCarPanel = [] {
-        if (auto h = instance) show(h->pnl_dummyCar, false);
-    };
-    VL_SoundManager::vfxClick = [] {
-        if (auto h = instance) h->PlayButtonSound();
-    };
+    // The seams the rest of the game calls the HUD through; each listener ends with this HUD.
+    Timer_Kivex::showStuntFailPanel.AddListener(this, [this] { show(pnl_stuntFail, true); });
+    GameplayHudLink::OnDummyPanelRewarded2x.AddListener(this, [this] { OnDummyPanelRewarded2x(); });
+    GameplayHudLink::hideDummyCarPanel.AddListener(this, [this] { show(pnl_dummyCar, false); });
+    VL_SoundManager::vfxClick.AddListener(this, [this] { PlayButtonSound(); });
 }
 
 void UiManager_Game::Start() {

@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/sdk_commands.h"
-#include "app/wiring_commands.h"
 #include "fuzz/fuzz_target.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -80,8 +78,6 @@ FUZZ_TARGET(console_line) {
 
     std::ostringstream sink;
     Console console(sink);
-    gearloft::registerSdkCommands(console);
-    gearloft::registerWiringCommands(console);
     int budget = kFrameBudget;
     console.setFrameRunner([&budget](int n) {
         if (n < 0 || n > Console::kMaxFrames)

@@ -52,6 +52,7 @@ void AudioSource::Play() {
     current_ = clip;
     startedAt_ = Time::realClock();
     state_ = State::Playing;
+    ++playCount_;
     record(*current_);
 }
 
@@ -85,10 +86,12 @@ float AudioSource::time() const {
     return float(loop && len > 0 ? std::fmod(t, len) : std::min(t, len));
 }
 
-// volumeScale only matters once a mixer plays the samples.
-void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, [[maybe_unused]] float volumeScale) {
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> c, float volumeScale) {
     if (!c || !isActiveAndEnabled()) return;
     record(*c);
+    // Bounded, so a source nobody plays out (a headless run) does not grow without end.
+    if (oneShots_.size() < 32)
+        oneShots_.push_back({c, std::isnan(volumeScale) ? 0.0f : volumeScale});
 }
 
 const std::vector<std::string>& AudioSource::playedLog() { return played(); }
@@ -111,13 +114,12 @@ void AudioSource::OnEnable() {
 void AudioSource::OnDisable() { Stop(); }
 
 REGISTER(AudioSource)
-    .field("pitch", &AudioSource::pitch)
-    .field("loop", &AudioSource::loop)
-    .field("playOnAwake", &AudioSource::playOnAwake)
-    .field("mute", &AudioSource::mute)
-    .field("clip", &AudioSource::clip)
-    .field(propertyField<AudioSource, float>("volume", &AudioSource::volume,
-                                             &AudioSource::setVolume))
+    .FIELD(pitch)
+    .FIELD(loop)
+    .FIELD(playOnAwake)
+    .FIELD(mute)
+    .FIELD(clip)
+    .PROPERTY(volume, setVolume)
     // Whether it plays now, for scripts; playback alone changes it.
     .field(readOnlyField("isPlaying", &AudioSource::isPlaying,
                          "a source plays through Play or playOnAwake"))

@@ -1,7 +1,9 @@
 #pragma once
 // Sound state: the global listener volume and sources that play clips. Playback is worked
 // out from the real clock when asked, so sounds also run out while the game is paused and no
-// per-frame work is needed. The mixer that outputs samples comes later.
+// per-frame work is needed. The window's sound back end (openal_backend.h) reads this state
+// each frame and plays it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,18 @@ public:
     static bool wasPlayed(const std::string& clipName);
     static constexpr size_t kPlayedLogLimit = 256;
 
+    // For the sound back end: what Play last started (null when stopped), a count that goes up
+    // with every Play so a restart is heard as one, whether it is paused, and the one-shots
+    // asked for since the back end last took them.
+    const std::shared_ptr<AudioClip>& playingClip() const { return current_; }
+    std::uint64_t playCount() const { return playCount_; }
+    bool isPaused() const { return state_ == State::Paused; }
+    struct OneShot {
+        std::shared_ptr<AudioClip> clip;
+        float volumeScale;
+    };
+    std::vector<OneShot> takeOneShots() { return std::move(oneShots_); }
+
     void OnEnable() override;
     void OnDisable() override;
 
@@ -58,6 +72,8 @@ private:
     double startedAt_ = 0;                // real clock at the (virtual) start of the clip
     double pausedAt_ = 0;                 // seconds played when paused
     float volume_ = 1;
+    std::uint64_t playCount_ = 0;
+    std::vector<OneShot> oneShots_;
 };
 
 }  // namespace eng

@@ -3,10 +3,7 @@
 
 namespace eng {
 REGISTER(Transform)
-    .field(propertyField<Transform, Vector3>("localPosition", &Transform::localPosition,
-                                             &Transform::setLocalPosition))
-    .field(propertyField<Transform, Quaternion>("localRotation", &Transform::localRotation,
-                                                &Transform::setLocalRotation))
-    .field(propertyField<Transform, Vector3>("localScale", &Transform::localScale,
-                                             &Transform::setLocalScale));
+    .PROPERTY(localPosition, setLocalPosition)
+    .PROPERTY(localRotation, setLocalRotation)
+    .PROPERTY(localScale, setLocalScale);
 }  // namespace eng

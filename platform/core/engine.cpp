@@ -487,7 +487,6 @@ std::vector<Scene*> Engine::loadedScenes() {
 void Engine::addHook(Phase phase, std::function<void()> fn) {
     world().hooks[phase].push_back(std::move(fn));
 }
-void Engine::clearHooks() { world().hooks.clear(); }
 
 // ---- scenes ----------------------------------------------------------------------------------
 
@@ -587,9 +586,6 @@ void SceneManager::LoadScene(int index) { requestLoad(find(index), fmt::format("
 static constexpr int kAsyncLoadFrames = 3;
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name) {
     return requestLoad(find(name), fmt::format("\"{}\"", name), kAsyncLoadFrames);
-}
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int index) {
-    return requestLoad(find(index), fmt::format("#{}", index), kAsyncLoadFrames);
 }
 
 Scene& SceneManager::GetActiveScene() { return *world().active; }

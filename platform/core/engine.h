@@ -58,7 +58,6 @@ public:
     static void LoadScene(std::string_view name);
     static void LoadScene(int buildIndex);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
-    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex);
     static Scene& GetActiveScene();
 };
 
@@ -94,7 +93,6 @@ public:
 
     // Work that lives in other layers (input, physics, rendering, saving) hooks in here.
     static void addHook(Phase phase, std::function<void()> fn);
-    static void clearHooks();
 
     // Scheduler, for Behaviour and the awaitables.
     static Coroutine startRoutine(Behaviour* owner, Routine r);

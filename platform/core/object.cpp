@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/events.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 
@@ -11,7 +12,6 @@ namespace eng {
 // ---- Component ---------------------------------------------------------------------------
 
 Transform* Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::tag() const { return gameObject_->tag; }
 bool Component::CompareTag(std::string_view t) const { return gameObject_->tag == t; }
 
 bool Coroutine::running() const {
@@ -76,7 +76,6 @@ void Behaviour::InvokeRepeating(const std::string& method, float delay, float ra
         this, method, [this, m] { m->call(this, Arg{}); }, delay, rate);
 }
 
-void Behaviour::CancelInvoke() { Engine::cancelInvokes(this, nullptr); }
 void Behaviour::CancelInvoke(const std::string& method) { Engine::cancelInvokes(this, &method); }
 bool Behaviour::IsInvoking(const std::string& method) const {
     return Engine::isInvoking(this, method);
@@ -85,9 +84,9 @@ bool Behaviour::IsInvoking(const std::string& method) const {
 // ---- Transform ---------------------------------------------------------------------------
 
 namespace {
-std::vector<TransformListener*>& transformListeners() {
-    static std::vector<TransformListener*> all;
-    return all;
+Signal<Transform&>& transformMoved() {
+    static Signal<Transform&> moved;
+    return moved;
 }
 
 // Dividing by a zero scale leaves the value as it is, so a flattened object stays usable.
@@ -113,14 +112,9 @@ void collectMoved(Transform* t, std::vector<Transform*>& out) {
 }  // namespace
 
 TransformListener::TransformListener(std::function<void(Transform&)> onMoved)
-    : onMoved_(std::move(onMoved)) {
-    transformListeners().push_back(this);
-}
+    : id_(transformMoved().AddListener(std::move(onMoved))) {}
 
-TransformListener::~TransformListener() {
-    auto& all = transformListeners();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
-}
+TransformListener::~TransformListener() { transformMoved().RemoveListener(id_); }
 
 void Transform::refresh() const {
     const Transform* p = parent_;
@@ -151,7 +145,7 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
 }
 
 void Transform::changed(bool self) {
-    auto& listeners = transformListeners();
+    const auto& listeners = transformMoved();
     if (listeners.empty()) {
         // A dirty transform's subtree is dirty already: a read cleans the parents first.
         if (dirty_) return;
@@ -159,12 +153,17 @@ void Transform::changed(bool self) {
         for (Transform* c : children_) c->changed();
         return;
     }
+    tellMoved(self);
+}
+
+// Out of line, so the setters stay lean while nobody listens.
+void Transform::tellMoved(bool self) {
     std::vector<Transform*> moved;
     collectMoved(this, moved);
     for (Transform* t : moved) t->dirty_ = t->inverseDirty_ = true;
     // Told after the whole subtree is marked, so a listener reads consistent values.
-    for (size_t i = self ? 0 : 1; i < moved.size(); ++i)
-        for (size_t k = 0; k < listeners.size(); ++k) listeners[k]->onMoved_(*moved[i]);
+    const auto& listeners = transformMoved();
+    for (size_t i = self ? 0 : 1; i < moved.size(); ++i) listeners.Invoke(*moved[i]);
 }
 
 void Transform::setLocalPosition(Vector3 p) {

@@ -1,5 +1,6 @@
 #pragma once
 // The object model: objects, components, behaviours, transforms and weak handles.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +81,6 @@ public:
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
     const TypeInfo* type() const { return type_; }
-    const std::string& tag() const;
     bool CompareTag(std::string_view t) const;
 
     template <class T>
@@ -145,7 +145,6 @@ public:
     // Delayed calls in game time; they survive deactivation and end with the object.
     void Invoke(const std::string& method, float delay);
     void InvokeRepeating(const std::string& method, float delay, float rate);
-    void CancelInvoke();
     void CancelInvoke(const std::string& method);
     bool IsInvoking(const std::string& method) const;
 
@@ -236,6 +235,7 @@ private:
     void refresh() const;
     // Marks this subtree dirty and tells the listeners; `self` false leaves this one untold.
     void changed(bool self = true);
+    [[gnu::noinline]] void tellMoved(bool self);
     void setWorldPose(Vector3 p, Quaternion q, bool tellSelf);
     Vector3 localFromWorld(Vector3 p) const;
     Quaternion localFromWorld(Quaternion q) const;
@@ -255,8 +255,9 @@ private:
 };
 
 // Hears about moved transforms while it lives (see Transform); meant for the physics layer, to
-// learn which kinematic bodies and static colliders to sync. It runs inside the setter that
-// moved the transform, so it should note what it is told and act on it later.
+// learn which kinematic bodies and static colliders to sync. It is a listener on the one signal
+// every transform raises, and runs inside the setter that moved the transform, so it should
+// note what it is told and act on it later.
 class TransformListener {
 public:
     explicit TransformListener(std::function<void(Transform&)> onMoved);
@@ -265,8 +266,7 @@ public:
     TransformListener& operator=(const TransformListener&) = delete;
 
 private:
-    friend class Transform;
-    std::function<void(Transform&)> onMoved_;
+    std::uint64_t id_;
 };
 
 class GameObject : public Object {

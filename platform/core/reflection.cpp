@@ -72,15 +72,6 @@ const TypeInfo* Registry::find(std::type_index cpp) {
     return nullptr;
 }
 
-std::vector<const TypeInfo*> Registry::all() {
-    std::vector<const TypeInfo*> out;
-    for (auto& t : tables().types) {
-        resolveBases(t);
-        out.push_back(&t);
-    }
-    return out;
-}
-
 RecordInfo& Registry::addRecord(std::string name, std::type_index cpp) {
     auto& r = tables().records.emplace_back();
     r.name = std::move(name);
@@ -171,16 +162,25 @@ Component* componentOn(GameObject* go, std::type_index t, std::string_view typeN
 
 std::string formatFloat(float v) { return fmt::format("{}", v); }
 
-bool Codec<float>::fromText(std::string_view s, float& v) {
-    // Parsed aside, so a half-read value never lands in the field.
-    float t = 0;
+namespace {
+// One rule for every number typed as text, float or double: parsed aside, so a half-read value
+// never lands in the field; finite, since "nan" and "inf" parse but nothing means them (a NaN
+// timer never runs out, an infinite wait never ends); and within the float range the game's
+// numbers live in. A double keeps the digits written.
+template <class F>
+bool finiteFromText(std::string_view s, F& v) {
+    F t = 0;
     auto r = std::from_chars(s.data(), s.data() + s.size(), t);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
-    // "nan" and "inf" parse, but no field means them: a NaN timer never runs out.
-    if (!std::isfinite(t)) return false;
+    if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(t) ||
+        std::fabs(double(t)) > double(FLT_MAX))
+        return false;
     v = t;
     return true;
 }
+}  // namespace
+
+bool Codec<float>::fromText(std::string_view s, float& v) { return finiteFromText(s, v); }
+bool Codec<double>::fromText(std::string_view s, double& v) { return finiteFromText(s, v); }
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx) {
     for (auto& [key, value] : j.items()) {
@@ -198,6 +198,11 @@ json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx) {
     json out = json::object();
     for (auto& f : info.fields) out[f.name] = f.write(obj, ctx);
     return out;
+}
+
+void copyRecord(const RecordInfo& info, void* to, const void* from, CloneContext& ctx) {
+    for (auto& f : info.fields)
+        if (f.copy) f.copy(to, from, ctx);
 }
 
 static Arg argFromJson(const json& j, ArgKind kind, LoadContext& ctx) {
@@ -292,13 +297,17 @@ json writeEvent(const EventBase& e, SaveContext& ctx) {
     return out;
 }
 
-void EventBase::callPersistent(const Arg& dynamicArg) const {
-    auto calls = persistent;
-    for (auto& pc : calls) {
-        Component* c = pc.target.get();
-        if (!c || !pc.method) continue;
-        pc.method->call(c, pc.hasArg ? pc.arg : dynamicArg);
+void copyEvent(const EventBase& from, EventBase& to, CloneContext& ctx) {
+    std::vector<PersistentCall> calls;
+    calls.reserve(from.persistent.size());
+    for (const PersistentCall& pc : from.persistent) {
+        // A listener whose target is gone calls nothing; a copy need not carry it.
+        if (!pc.target || !pc.method) continue;
+        PersistentCall& c = calls.emplace_back(pc);
+        c.target = dynamic_cast<Component*>(ctx.counterpart(pc.target.get()));
+        if (auto* o = std::get_if<Object*>(&c.arg); o && *o) *o = ctx.counterpart(*o);
     }
+    to.persistent = std::move(calls);
 }
 
 void startRoutineOn(Component* c, Routine r) {

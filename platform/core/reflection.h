@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <typeindex>
 #include <vector>
 
@@ -45,6 +46,14 @@ public:
     virtual json refFor(const Object* target) = 0;
 };
 
+// Maps references while objects are cloned: an object or component inside what is copied
+// to its copy, anything else to itself.
+class CloneContext {
+public:
+    virtual ~CloneContext() = default;
+    virtual Object* counterpart(Object* original) = 0;
+};
+
 // Marks plain records whose fields are registered with REGISTER_RECORD.
 struct Record {};
 
@@ -53,6 +62,9 @@ struct FieldInfo {
     std::string kind;  // "array of int", for messages
     std::function<void(void*, const json&, LoadContext&)> read;
     std::function<json(const void*, SaveContext&)> write;
+    // Clones: the value of another object of the type, its references mapped. Fields built
+    // by hand may leave it empty; a clone then reads what write gives.
+    std::function<void(void*, const void*, CloneContext&)> copy;
     // Scalars only (bool, numbers, text, enums): the console's set and expect.
     std::function<std::string(const void*)> toText;
     std::function<bool(void*, std::string_view)> fromText;
@@ -90,7 +102,6 @@ public:
     static TypeInfo& add(std::string name, std::type_index cpp);
     static const TypeInfo* find(std::string_view name);
     static const TypeInfo* find(std::type_index cpp);
-    static std::vector<const TypeInfo*> all();
     static RecordInfo& addRecord(std::string name, std::type_index cpp);
     static const RecordInfo* findRecord(std::type_index cpp);
     static void addEnum(std::type_index cpp, std::vector<std::string> names);
@@ -116,6 +127,19 @@ std::string formatFloat(float v);
 template <class T, class = void>
 struct Codec;
 
+// Values that hold references copy through their codec; everything else is assigned.
+template <class T>
+concept CodecCopies = requires(const T& from, T& to, CloneContext& ctx) {
+    Codec<T>::copy(from, to, ctx);
+};
+template <class T>
+void copyValue(const T& from, T& to, CloneContext& ctx) {
+    if constexpr (CodecCopies<T>)
+        Codec<T>::copy(from, to, ctx);
+    else
+        to = from;
+}
+
 template <>
 struct Codec<bool> {
     static std::string describe() { return "bool"; }
@@ -125,9 +149,10 @@ struct Codec<bool> {
     }
     static json write(const bool& v, SaveContext&) { return v; }
     static std::string toText(const bool& v) { return v ? "true" : "false"; }
+    // The words only: "1" or "yes" in a script is more likely a slip than a flag.
     static bool fromText(std::string_view s, bool& v) {
-        if (s == "true" || s == "1") return v = true, true;
-        if (s == "false" || s == "0") return v = false, true;
+        if (s == "true") return v = true, true;
+        if (s == "false") return v = false, true;
         return false;
     }
 };
@@ -141,10 +166,11 @@ struct Codec<int> {
     }
     static json write(const int& v, SaveContext&) { return v; }
     static std::string toText(const int& v) { return std::to_string(v); }
+    // Decimal digits with an optional minus, the whole text, within 32 bits.
     static bool fromText(std::string_view s, int& v) {
         int t = 0;
         auto r = std::from_chars(s.data(), s.data() + s.size(), t);
-        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+        if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
         v = t;
         return true;
     }
@@ -159,6 +185,7 @@ struct Codec<float> {
     }
     static json write(const float& v, SaveContext&) { return v; }
     static std::string toText(const float& v) { return formatFloat(v); }
+    // Decimal or exponent form (1.5, -2, 3e2), the whole text, finite and within range.
     static bool fromText(std::string_view s, float& v);
 };
 
@@ -170,13 +197,9 @@ struct Codec<double> {
         v = doubleFromJson(j);
     }
     static json write(const double& v, SaveContext&) { return v; }
-    static std::string toText(const double& v) { return formatFloat(float(v)); }
-    static bool fromText(std::string_view s, double& v) {
-        float f;
-        if (!Codec<float>::fromText(s, f)) return false;
-        v = f;
-        return true;
-    }
+    static std::string toText(const double& v) { return fmt::format("{}", v); }
+    // As a float is read, keeping the digits a double can hold.
+    static bool fromText(std::string_view s, double& v);
 };
 
 template <>
@@ -241,6 +264,19 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
         return true;
     }
 };
+
+// One rule per type for every value typed as text (console lines, the services' commands,
+// the command line); the README's console section lists them.
+template <class T>
+std::optional<T> fromText(std::string_view s) {
+    T v{};
+    if (!Codec<T>::fromText(s, v)) return std::nullopt;
+    return v;
+}
+template <class T>
+std::string toText(const T& v) {
+    return Codec<T>::toText(v);
+}
 
 namespace detail {
 template <size_t N>
@@ -318,6 +354,10 @@ struct Codec<Ref<T>> {
     static json write(const Ref<T>& v, SaveContext& ctx) {
         return v ? ctx.refFor(v.get()) : json(nullptr);
     }
+    static void copy(const Ref<T>& from, Ref<T>& to, CloneContext& ctx) {
+        T* p = from.get();
+        to = p ? dynamic_cast<T*>(ctx.counterpart(p)) : nullptr;
+    }
 };
 
 // Named assets (sprites, clips, materials): the type provides static Load(name).
@@ -359,6 +399,15 @@ struct Codec<std::vector<T>> {
         for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
+    static void copy(const std::vector<T>& from, std::vector<T>& to, CloneContext& ctx) {
+        if constexpr (CodecCopies<T>) {
+            std::vector<T> out(from.size());
+            for (size_t i = 0; i < from.size(); ++i) Codec<T>::copy(from[i], out[i], ctx);
+            to = std::move(out);
+        } else {
+            to = from;
+        }
+    }
 };
 
 // Fixed arrays: a shorter list fills the front and leaves the rest as it was.
@@ -377,10 +426,14 @@ struct Codec<std::array<T, N>> {
         for (auto& e : v) a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
+    static void copy(const std::array<T, N>& from, std::array<T, N>& to, CloneContext& ctx) {
+        for (size_t i = 0; i < N; ++i) copyValue(from[i], to[i], ctx);
+    }
 };
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx);
 json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx);
+void copyRecord(const RecordInfo& info, void* to, const void* from, CloneContext& ctx);
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
@@ -395,17 +448,25 @@ struct Codec<T, std::enable_if_t<std::is_base_of_v<Record, T>>> {
         readRecord(info(), &v, j, ctx);
     }
     static json write(const T& v, SaveContext& ctx) { return writeRecord(info(), &v, ctx); }
+    static void copy(const T& from, T& to, CloneContext& ctx) {
+        copyRecord(info(), &to, &from, ctx);
+    }
 };
 
 // Events: a list of {"target": path, "component": type, "method": name, "arg": value}.
 void readEvent(EventBase& e, const json& j, LoadContext& ctx);
 json writeEvent(const EventBase& e, SaveContext& ctx);
+// The persistent listeners only: runtime ones belong to whoever added them.
+void copyEvent(const EventBase& from, EventBase& to, CloneContext& ctx);
 
 template <class... A>
 struct Codec<Event<A...>> {
     static std::string describe() { return "list of listeners"; }
     static void read(const json& j, Event<A...>& e, LoadContext& ctx) { readEvent(e, j, ctx); }
     static json write(const Event<A...>& e, SaveContext& ctx) { return writeEvent(e, ctx); }
+    static void copy(const Event<A...>& from, Event<A...>& to, CloneContext& ctx) {
+        copyEvent(from, to, ctx);
+    }
 };
 
 // ---- registration ------------------------------------------------------------------------
@@ -421,6 +482,10 @@ concept TextCodec = requires(const T& c, T& m, std::string_view s) {
     { Codec<T>::fromText(s, m) } -> std::convertible_to<bool>;
 };
 
+// What FIELD hands the builders: a function from the class to the member's pointer.
+template <class F, class C>
+concept MemberOf = !std::is_member_pointer_v<F> && std::invocable<F, C*>;
+
 template <class Owner, class T>
 FieldInfo makeField(std::string name, T Owner::*member) {
     FieldInfo f;
@@ -431,6 +496,9 @@ FieldInfo makeField(std::string name, T Owner::*member) {
     };
     f.write = [member](const void* o, SaveContext& ctx) {
         return Codec<T>::write(static_cast<const Owner*>(o)->*member, ctx);
+    };
+    f.copy = [member](void* to, const void* from, CloneContext& ctx) {
+        copyValue(static_cast<const Owner*>(from)->*member, static_cast<Owner*>(to)->*member, ctx);
     };
     if constexpr (TextCodec<T>) {
         f.toText = [member](const void* o) {
@@ -482,6 +550,12 @@ FieldInfo propertyField(std::string name, Get get, Set set, Load load) {
         T v = std::invoke(get, *static_cast<const C*>(o));
         return Codec<T>::write(v, ctx);
     };
+    f.copy = [get, load](void* to, const void* from, CloneContext& ctx) {
+        C& self = *static_cast<C*>(to);
+        T v = std::invoke(get, std::as_const(self));
+        copyValue<T>(std::invoke(get, *static_cast<const C*>(from)), v, ctx);
+        std::invoke(load, self, v);
+    };
     if constexpr (TextCodec<T>) {
         f.toText = [get](const void* o) {
             T v = std::invoke(get, *static_cast<const C*>(o));
@@ -503,20 +577,17 @@ FieldInfo propertyField(std::string name, Get get, Set set) {
     return propertyField<C, T>(std::move(name), get, set, set);
 }
 
-template <class T>
-ArgKind argKindOf() {
-    using U = std::remove_cvref_t<T>;
-    if constexpr (std::is_same_v<U, bool>)
-        return ArgKind::Bool;
-    else if constexpr (std::is_same_v<U, int>)
-        return ArgKind::Int;
-    else if constexpr (std::is_same_v<U, float>)
-        return ArgKind::Float;
-    else if constexpr (std::is_same_v<U, std::string>)
-        return ArgKind::String;
-    else
-        return ArgKind::Object;
-}
+// The value type of a getter, `float (C::*)() const` or `const std::string& (C::*)() const`.
+template <class Get>
+struct GetterValue;
+template <class R, class O>
+struct GetterValue<R (O::*)() const> {
+    using type = std::remove_cvref_t<R>;
+};
+template <class R, class O>
+struct GetterValue<R (O::*)() const noexcept> {
+    using type = std::remove_cvref_t<R>;
+};
 
 template <class T>
 T argAs(const Arg& a) {
@@ -589,6 +660,11 @@ public:
         t_.fields.push_back(std::move(f));
         return *this;
     }
+    // FIELD(name): the member under its own name.
+    template <MemberOf<C> F>
+    TypeBuilder& field(std::string name, F memberOf) {
+        return field(std::move(name), memberOf(static_cast<C*>(nullptr)));
+    }
     // An operation without arguments that scene controls and the console can call, built on
     // a member that takes what they cannot give.
     template <class F>
@@ -600,6 +676,16 @@ public:
         };
         t_.methods.push_back(std::move(m));
         return *this;
+    }
+    // PROPERTY(getter, setter[, loader]): the accessors as a tuple of member pointers.
+    template <std::invocable<C*> F>
+    TypeBuilder& property(std::string name, F accessors) {
+        return field(std::apply(
+            [&](auto get, auto... set) {
+                using T = typename GetterValue<decltype(get)>::type;
+                return propertyField<C, T>(std::move(name), get, set...);
+            },
+            accessors(static_cast<C*>(nullptr))));
     }
     // A field built by hand, such as a propertyField.
     TypeBuilder& field(FieldInfo f) {
@@ -649,6 +735,10 @@ private:
             f.write = [w = f.write, cup](const void* o, SaveContext& ctx) {
                 return w(cup(o), ctx);
             };
+            if (f.copy)
+                f.copy = [c = f.copy, up, cup](void* to, const void* from, CloneContext& ctx) {
+                    c(up(to), cup(from), ctx);
+                };
             if (f.toText) f.toText = [g = f.toText, cup](const void* o) { return g(cup(o)); };
             if (f.fromText)
                 f.fromText = [s = f.fromText, up](void* o, std::string_view v) {
@@ -678,6 +768,10 @@ public:
         r_.fields.push_back(makeField<R, T>(std::move(name), member));
         return *this;
     }
+    template <MemberOf<R> F>
+    RecordBuilder& field(std::string name, F memberOf) {
+        return field(std::move(name), memberOf(static_cast<R*>(nullptr)));
+    }
 
 private:
     RecordInfo& r_;
@@ -693,18 +787,39 @@ bool registerEnum(std::vector<std::string> names) {
     Registry::addEnum(typeid(E), std::move(names));
     return true;
 }
+// An enum declared with ENG_ENUM brings its own names.
+template <ListedEnum E>
+bool registerEnum() {
+    const auto& names = enumNames<E>();
+    return registerEnum<E>(std::vector<std::string>(names.begin(), names.end()));
+}
 
 #define GL_CONCAT_(a, b) a##b
 #define GL_CONCAT(a, b) GL_CONCAT_(a, b)
 // One registration per class, in its own .cpp; the names are the game's, letter for letter.
 #define REGISTER(T) \
     [[maybe_unused]] static auto GL_CONCAT(gl_type_, __LINE__) = ::eng::registerType<T>(#T)
-#define REGISTER_AS(T, NAME) \
-    [[maybe_unused]] static auto GL_CONCAT(gl_type_, __LINE__) = ::eng::registerType<T>(NAME)
 #define REGISTER_RECORD(T) \
     [[maybe_unused]] static auto GL_CONCAT(gl_record_, __LINE__) = ::eng::registerRecord<T>(#T)
+// The names in order of value; none for an enum declared with ENG_ENUM.
 #define REGISTER_ENUM(E, ...)                                    \
     [[maybe_unused]] static bool GL_CONCAT(gl_enum_, __LINE__) = \
-        ::eng::registerEnum<E>({__VA_ARGS__})
+        ::eng::registerEnum<E>(__VA_OPT__({__VA_ARGS__}))
+// A registered field named as its member, which is the game's name letter for letter:
+// REGISTER(T).FIELD(maxspeed) stands for .FIELD(maxspeed).
+#define FIELD(member) \
+    field(#member, [](auto* self) { return &std::remove_pointer_t<decltype(self)>::member; })
+// A field under its getter's name, read and written through the accessors (see propertyField):
+// .PROPERTY(value, setValue) or .PROPERTY(value, setValue, SetValueWithoutNotify).
+#define PROPERTY(getter, ...)                                               \
+    property(#getter, [](auto* self) {                                      \
+        using Self_ = std::remove_pointer_t<decltype(self)>;                \
+        return std::tuple{&Self_::getter, GL_MEMBERS_(Self_, __VA_ARGS__)}; \
+    })
+#define GL_MEMBER_(C, m) &C::m
+#define GL_MEMBERS_1_(C, a) GL_MEMBER_(C, a)
+#define GL_MEMBERS_2_(C, a, b) GL_MEMBER_(C, a), GL_MEMBER_(C, b)
+#define GL_PICK_2_(_1, _2, NAME, ...) NAME
+#define GL_MEMBERS_(C, ...) GL_PICK_2_(__VA_ARGS__, GL_MEMBERS_2_, GL_MEMBERS_1_)(C, __VA_ARGS__)
 
 }  // namespace eng

@@ -18,13 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-struct PendingComponent {
-    GameObject* go;
-    Component* comp;
-    const TypeInfo* type;
-    const json* data;
-};
-
 std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
 
 // The library's message without its "[json.exception...]" prefix.
@@ -106,35 +99,68 @@ Header readHeader(const json& doc, const std::string& label) {
     return h;
 }
 
+// Registered prefabs, by name; a file is read on first use.
+struct PrefabEntry {
+    std::string path;
+    std::shared_ptr<json> doc;
+};
+std::map<std::string, PrefabEntry>& prefabs() {
+    static std::map<std::string, PrefabEntry> p;
+    return p;
+}
+
+// Every object one name down from these, for each name of the path in turn.
+std::vector<GameObject*> descend(std::vector<GameObject*> hits, std::string_view path) {
+    for (;;) {
+        if (hits.empty()) return hits;
+        size_t slash = path.find('/');
+        std::string_view name = path.substr(0, slash);
+        std::vector<GameObject*> next;
+        for (GameObject* h : hits)
+            for (Transform* ch : h->transform()->children())
+                if (ch->gameObject()->name == name) next.push_back(ch->gameObject());
+        hits = std::move(next);
+        if (slash == std::string_view::npos) return hits;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+// A renamed object's components carry the new name too, as if the file had said it.
+void rename(GameObject* go, const std::string& name) {
+    go->name = name;
+    for (auto& c : go->components()) c->name = name;
+}
+
+GameObject* buildPrefab(const std::string& name, PrefabEntry& entry, Scene& scene,
+                        Transform* parent, std::vector<std::string> chain, int depth);
+
+// One file's objects: a scene, a prefab, or one instance of a prefab inside another file.
+// Each instance is a loader of its own, so its paths and ids mean what they mean in its
+// prefab file, whatever the file around it holds.
 class FileLoader : public LoadContext {
 public:
-    // A clone may refer to objects outside it ({"ext": i}); a file may not.
-    FileLoader(std::string label, Scene& scene, std::vector<Ref<Object>> external = {},
-               bool clone = false)
-        : label_(std::move(label)), scene_(scene), external_(std::move(external)), clone_(clone) {}
+    // `chain` names the prefabs being built around this file, outermost first; `depth` is how
+    // deep in objects the file's roots sit, minus one.
+    FileLoader(std::string label, Scene& scene, std::vector<std::string> chain = {}, int depth = 0)
+        : label_(std::move(label)), scene_(scene), chain_(std::move(chain)), depth_(depth) {}
 
-    std::vector<GameObject*> load(const json& doc, Transform* parent, bool wake) {
+    // Objects made and set up, nothing awake; a failure removes them all and throws.
+    std::vector<GameObject*> build(const json& doc, Transform* parent) {
         readHeader(doc, label_);
         parent_ = parent;
         try {
-            for (const json& o : doc["objects"]) build(o, nullptr, 1);
+            for (const json& o : doc["objects"]) build(o, nullptr, depth_ + 1);
             for (auto& p : pending_) setFields(p);
         } catch (...) {
             Engine::discardBuilding(roots_);
             throw;
         }
-        if (wake) Engine::finishBuilding(roots_);
         return roots_;
     }
 
     GameObject* resolveObject(const json& spec) override {
-        if (spec.contains("ext")) {
-            if (!clone_) fieldMismatch("reference {\"ref\": \"path\"}", spec);
-            size_t i = spec["ext"].get<size_t>();
-            Object* o = i < external_.size() ? external_[i].get() : nullptr;
-            if (auto* go = dynamic_cast<GameObject*>(o)) return go;
-            throw FieldError("the referenced object no longer exists");
-        }
+        // {"ext": i} is how a clone hands over an object; no file may.
+        if (spec.contains("ext")) fieldMismatch("reference {\"ref\": \"path\"}", spec);
         if (spec.contains("id")) {
             if (!spec["id"].is_string()) fieldMismatch("id string", spec["id"]);
             auto it = ids_.find(spec["id"].get<std::string>());
@@ -146,21 +172,13 @@ public:
         if (!spec["ref"].is_string()) fieldMismatch("path string", spec["ref"]);
         const std::string& path = spec["ref"].get_ref<const std::string&>();
         // Every object the path names: a path that fits two would bind to one unseen.
+        size_t slash = path.find('/');
+        std::string_view first = std::string_view(path).substr(0, slash);
         std::vector<GameObject*> hits;
-        std::string_view rest = path;
-        size_t slash = rest.find('/');
         for (GameObject* r : roots_)
-            if (r->name == rest.substr(0, slash)) hits.push_back(r);
-        while (slash != std::string_view::npos && !hits.empty()) {
-            rest.remove_prefix(slash + 1);
-            slash = rest.find('/');
-            std::vector<GameObject*> next;
-            for (GameObject* h : hits)
-                for (Transform* ch : h->transform()->children())
-                    if (ch->gameObject()->name == rest.substr(0, slash))
-                        next.push_back(ch->gameObject());
-            hits = std::move(next);
-        }
+            if (r->name == first) hits.push_back(r);
+        if (slash != std::string::npos)
+            hits = descend(std::move(hits), std::string_view(path).substr(slash + 1));
         if (hits.empty()) throw FieldError(fmt::format("no object at path \"{}\"", path));
         if (hits.size() > 1)
             throw FieldError(fmt::format("path \"{}\" names {} objects", path, hits.size()));
@@ -168,6 +186,14 @@ public:
     }
 
 private:
+    struct PendingComponent {
+        GameObject* go;
+        Component* comp;
+        const TypeInfo* type;
+        const json* data;
+        bool override;  // an override's fields: no "type" key in them
+    };
+
     [[noreturn]] void fail(const std::string& where, const std::string& what) {
         throw LoadError(fmt::format("{}: {}: {}", label_, where, what));
     }
@@ -180,11 +206,77 @@ private:
         return out;
     }
 
+    // The keys an object, a prefab instance and an override share; false for any other.
+    bool setObjectKey(GameObject* go, const std::string& key, const json& value) {
+        if (key == "name") {
+            std::string name;
+            Codec<std::string>::read(value, name, *this);
+            rename(go, name);
+        } else if (key == "id") {
+            std::string id;
+            Codec<std::string>::read(value, id, *this);
+            auto [it, fresh] = ids_.emplace(id, go);
+            if (!fresh)
+                throw FieldError(
+                    fmt::format("\"{}\" is already the id of {}", id, where(it->second)));
+        } else if (key == "tag") {
+            Codec<std::string>::read(value, go->tag, *this);
+        } else if (key == "layer") {
+            Codec<int>::read(value, go->layer, *this);
+        } else if (key == "active") {
+            bool active = true;
+            Codec<bool>::read(value, active, *this);
+            go->SetActive(active);
+        } else if (key == "position") {
+            Vector3 v;
+            Codec<Vector3>::read(value, v, *this);
+            go->transform()->setLocalPosition(v);
+        } else if (key == "rotation") {
+            Quaternion q;
+            Codec<Quaternion>::read(value, q, *this);
+            go->transform()->setLocalRotation(q);
+        } else if (key == "scale") {
+            Vector3 v;
+            Codec<Vector3>::read(value, v, *this);
+            go->transform()->setLocalScale(v);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Object keys, the name first so that every message gives the name the object ends up
+    // with; any other key goes to `other`.
+    template <class Other>
+    void setKeys(GameObject* go, const json& o, std::initializer_list<std::string_view> skip,
+                 Other other) {
+        auto set = [&](const std::string& key, const json& value) {
+            try {
+                if (setObjectKey(go, key, value)) return;
+            } catch (const FieldError& e) {
+                fail(where(go), fmt::format("{}: {}", key, e.what()));
+            }
+            other(key, value);
+        };
+        auto skipped = [&](std::string_view key) {
+            return std::find(skip.begin(), skip.end(), key) != skip.end();
+        };
+        if (o.contains("name") && !skipped("name")) set("name", o["name"]);
+        for (auto& [key, value] : o.items())
+            if (key != "name" && !skipped(key)) set(key, value);
+    }
+    void setKeys(GameObject* go, const json& o, std::initializer_list<std::string_view> skip) {
+        setKeys(go, o, skip, [&](const std::string& key, const json&) {
+            fail(where(go), fmt::format("unknown key \"{}\"", key));
+        });
+    }
+
     GameObject* build(const json& o, GameObject* parent, int depth) {
         auto outer = [&] { return parent ? where(parent) : std::string("objects"); };
         if (!o.is_object()) fail(outer(), "expected an object, got " + jsonKind(o));
         if (depth > kMaxObjectDepth)
             fail(outer(), fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
+        if (o.contains("prefab")) return buildInstance(o, parent, depth);
         std::string name = "GameObject";
         if (o.contains("name")) {
             if (!o["name"].is_string())
@@ -196,43 +288,7 @@ private:
         if (up) go->transform()->SetParent(up, false);
         // Known at once, so a failure further down still cleans it up.
         if (!parent) roots_.push_back(go);
-        for (auto& [key, value] : o.items()) {
-            if (key == "name" || key == "children" || key == "components") continue;
-            try {
-                if (key == "id") {
-                    std::string id;
-                    Codec<std::string>::read(value, id, *this);
-                    auto [it, fresh] = ids_.emplace(id, go);
-                    if (!fresh)
-                        throw FieldError(
-                            fmt::format("\"{}\" is already the id of {}", id, where(it->second)));
-                } else if (key == "tag") {
-                    Codec<std::string>::read(value, go->tag, *this);
-                } else if (key == "layer") {
-                    Codec<int>::read(value, go->layer, *this);
-                } else if (key == "active") {
-                    bool active = true;
-                    Codec<bool>::read(value, active, *this);
-                    go->SetActive(active);
-                } else if (key == "position") {
-                    Vector3 v;
-                    Codec<Vector3>::read(value, v, *this);
-                    go->transform()->setLocalPosition(v);
-                } else if (key == "rotation") {
-                    Quaternion q;
-                    Codec<Quaternion>::read(value, q, *this);
-                    go->transform()->setLocalRotation(q);
-                } else if (key == "scale") {
-                    Vector3 v;
-                    Codec<Vector3>::read(value, v, *this);
-                    go->transform()->setLocalScale(v);
-                } else {
-                    fail(where(go), fmt::format("unknown key \"{}\"", key));
-                }
-            } catch (const FieldError& e) {
-                fail(where(go), fmt::format("{}: {}", key, e.what()));
-            }
-        }
+        setKeys(go, o, {"name", "children", "components"});
         if (o.contains("components")) {
             if (!o["components"].is_array())
                 fail(where(go), "components: expected array, got " + jsonKind(o["components"]));
@@ -253,7 +309,7 @@ private:
                     comp = go->AddComponent(*type);
                 }
                 if (!comp) fail(where(go), fmt::format("{} cannot be added from a file", typeName));
-                pending_.push_back({go, comp, type, &c});
+                pending_.push_back({go, comp, type, &c, false});
             }
         }
         if (o.contains("children")) {
@@ -264,15 +320,97 @@ private:
         return go;
     }
 
+    // {"prefab": NAME, object keys..., "override": {PATH: {keys..., TYPE: {FIELD: value}}}}
+    GameObject* buildInstance(const json& o, GameObject* parent, int depth) {
+        const json& prefab = o["prefab"];
+        if (!prefab.is_string())
+            fail(parent ? where(parent) : std::string("objects"),
+                 "prefab: expected string, got " + jsonKind(prefab));
+        const std::string& name = prefab.get_ref<const std::string&>();
+        // Where the instance goes, for what fails before its root exists.
+        auto at = [&] {
+            std::string own =
+                o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : name;
+            return parent ? where(parent) + "/" + own : own;
+        };
+        auto entry = prefabs().find(name);
+        if (entry == prefabs().end())
+            fail(at(), fmt::format("prefab: no prefab named \"{}\"", name));
+        if (std::find(chain_.begin(), chain_.end(), name) != chain_.end()) {
+            std::string loop;
+            for (auto& c : chain_) loop += c + " > ";
+            fail(at(), fmt::format("prefab: \"{}\" contains itself ({}{})", name, loop, name));
+        }
+        GameObject* root = nullptr;
+        try {
+            root = buildPrefab(name, entry->second, scene_, parent ? parent->transform() : parent_,
+                               chain_, depth - 1);
+        } catch (const LoadError& e) {
+            fail(at(), e.what());
+        }
+        if (!parent) roots_.push_back(root);
+        setKeys(root, o, {"prefab", "override"});
+        if (o.contains("override")) applyOverrides(root, o["override"]);
+        return root;
+    }
+
+    // An override names an object by its path inside the instance ("" for the instance's
+    // root) and sets its object keys and its components' fields. Field values are read as
+    // this file's own, so a reference in one points into this file, not into the prefab.
+    void applyOverrides(GameObject* root, const json& overrides) {
+        if (!overrides.is_object())
+            fail(where(root), "override: expected object, got " + jsonKind(overrides));
+        // Every path is found first, so one entry may rename what another's path goes through.
+        std::vector<std::pair<GameObject*, const json*>> targets;
+        for (auto& [path, entry] : overrides.items()) {
+            auto hits = path.empty() ? std::vector<GameObject*>{root} : descend({root}, path);
+            if (hits.empty())
+                fail(where(root), fmt::format("override: no object at path \"{}\"", path));
+            if (hits.size() > 1)
+                fail(where(root),
+                     fmt::format("override: path \"{}\" names {} objects", path, hits.size()));
+            if (!entry.is_object())
+                fail(where(hits.front()), "override: expected object, got " + jsonKind(entry));
+            targets.push_back({hits.front(), &entry});
+        }
+        for (auto& [go, entry] : targets)
+            setKeys(go, *entry, {}, [&, go = go](const std::string& key, const json& value) {
+                overrideComponent(go, key, value);
+            });
+    }
+
+    void overrideComponent(GameObject* go, const std::string& typeName, const json& fields) {
+        const TypeInfo* type = Registry::find(typeName);
+        if (!type)
+            fail(where(go),
+                 fmt::format("override: unknown key or component type \"{}\"", typeName));
+        // One component of the type, or the fields could land on either unseen.
+        Component* comp = nullptr;
+        int count = 0;
+        for (auto& c : go->components())
+            if (c->alive() && type->cast(c.get())) comp = count++ ? comp : c.get();
+        if (count == 0) fail(where(go), fmt::format("override: the object has no {}", typeName));
+        if (count > 1)
+            fail(where(go),
+                 fmt::format("override: the object has {} {} components", count, typeName));
+        if (!fields.is_object())
+            fail(fmt::format("{} > {}", where(go), typeName),
+                 "expected object of fields, got " + jsonKind(fields));
+        pending_.push_back({go, comp, type, &fields, true});
+    }
+
     void setFields(const PendingComponent& p) {
         void* self = p.type->cast(p.comp);
         for (auto& [key, value] : p.data->items()) {
-            if (key == "type") continue;
-            std::string at = fmt::format("{} > {}.{}", where(p.go), p.type->name, key);
+            if (key == "type" && !p.override) continue;
+            // Built only for a message: a path per field would cost more than the field.
+            auto at = [&, &field = key] {
+                return fmt::format("{} > {}.{}", where(p.go), p.type->name, field);
+            };
             if (key == "enabled") {
                 auto* b = dynamic_cast<Behaviour*>(p.comp);
-                if (!b) fail(at, "this component cannot be disabled");
-                if (!value.is_boolean()) fail(at, "expected bool, got " + jsonKind(value));
+                if (!b) fail(at(), "this component cannot be disabled");
+                if (!value.is_boolean()) fail(at(), "expected bool, got " + jsonKind(value));
                 b->setEnabled(value.get<bool>());
                 continue;
             }
@@ -283,36 +421,54 @@ private:
             try {
                 f->read(self, value, *this);
             } catch (const FieldError& e) {
-                fail(at, e.what());
+                fail(at(), e.what());
             } catch (const json::exception& e) {
-                fail(at, jsonMessage(e));
+                fail(at(), jsonMessage(e));
             } catch (const std::exception& e) {
                 // A class's own setter refused the value.
-                fail(at, e.what());
+                fail(at(), e.what());
             }
         }
     }
 
     std::string label_;
     Scene& scene_;
-    std::vector<Ref<Object>> external_;
-    bool clone_ = false;
+    std::vector<std::string> chain_;
+    int depth_ = 0;
     Transform* parent_ = nullptr;
     std::vector<GameObject*> roots_;
     std::vector<PendingComponent> pending_;
     std::unordered_map<std::string, GameObject*> ids_;
 };
 
+// A prefab is one object with its children: the copy the caller gets is all there is.
+GameObject* buildPrefab(const std::string& name, PrefabEntry& entry, Scene& scene,
+                        Transform* parent, std::vector<std::string> chain, int depth) {
+    const std::string label = baseName(entry.path);
+    if (!entry.doc) entry.doc = std::make_shared<json>(readJsonFile(entry.path));
+    std::shared_ptr<json> doc = entry.doc;  // held while this copy is built
+    chain.push_back(name);
+    auto roots = FileLoader(label, scene, std::move(chain), depth).build(*doc, parent);
+    if (roots.size() != 1) {
+        Engine::discardBuilding(roots);
+        throw LoadError(fmt::format("{}: a prefab needs exactly one root object, found {}", label,
+                                    roots.size()));
+    }
+    return roots.front();
+}
+
 }  // namespace
 
 std::vector<GameObject*> loadObjects(const json& doc, Scene& scene, const std::string& label,
                                      Transform* parent) {
-    return FileLoader(label, scene).load(doc, parent, true);
+    auto roots = FileLoader(label, scene).build(doc, parent);
+    Engine::finishBuilding(roots);
+    return roots;
 }
 
 std::vector<GameObject*> buildObjects(const json& doc, Scene& scene, const std::string& label,
                                       Transform* parent) {
-    return FileLoader(label, scene).load(doc, parent, false);
+    return FileLoader(label, scene).build(doc, parent);
 }
 
 json parseContent(std::string_view text, const std::string& label) {
@@ -375,72 +531,114 @@ void registerSceneFolder(const std::string& dir) {
 // ---- cloning ---------------------------------------------------------------------------------
 
 namespace {
-class CloneWriter : public SaveContext {
+// Copies live objects straight across: every object and component first, then their fields,
+// so a reference to any part of the copy finds that part made.
+class Cloner : public CloneContext, public SaveContext, public LoadContext {
 public:
-    explicit CloneWriter(GameObject* root) : root_(root) {}
+    explicit Cloner(Scene& scene) : scene_(scene) {}
+
+    // The copy of `from`, hung under `into` as soon as it exists, so that whatever fails
+    // later finds it under the root.
+    GameObject* copyTree(GameObject* from, Transform* into) {
+        GameObject* to = Engine::createObject(from->name, &scene_, true);
+        if (into)
+            to->transform()->SetParent(into, false);
+        else
+            root_ = to;
+        to->tag = from->tag;
+        to->layer = from->layer;
+        to->SetActive(from->activeSelf());
+        Transform* ft = from->transform();
+        Transform* tt = to->transform();
+        tt->setLocalPosition(ft->localPosition());
+        tt->setLocalRotation(ft->localRotation());
+        tt->setLocalScale(ft->localScale());
+        copies_.emplace(from, to);
+        copies_.emplace(ft, tt);
+        for (auto& c : from->components()) {
+            if (c.get() == ft || !c->alive()) continue;
+            const TypeInfo* type = c->type();
+            if (!type || !type->create) {
+                Debug::LogWarning(fmt::format(
+                    "\"{}\": a component that is not registered is not copied", from->name));
+                continue;
+            }
+            Component* copy = to->AddComponent(*type);
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+                static_cast<Behaviour*>(copy)->setEnabled(b->enabled());
+            copies_.emplace(c.get(), copy);
+            pairs_.push_back({c.get(), copy, type});
+        }
+        for (Transform* ch : ft->children()) copyTree(ch->gameObject(), tt);
+        return to;
+    }
+
+    void copyFields() {
+        for (auto& [from, to, type] : pairs_) {
+            void* dst = type->cast(to);
+            const void* src = type->cast(from);
+            for (auto& f : type->fields) {
+                if (f.copy)
+                    f.copy(dst, src, *this);
+                else if (f.read && f.write)
+                    f.read(dst, f.write(src, *this), *this);
+            }
+        }
+    }
+
+    GameObject* root() const { return root_; }
+
+    Object* counterpart(Object* original) override {
+        auto it = copies_.find(original);
+        return it == copies_.end() ? original : it->second;
+    }
+
+    // Fields built by hand without a copy go through their file form; references in it name
+    // objects by their place in this list.
     json refFor(const Object* target) override {
         const GameObject* go = dynamic_cast<const GameObject*>(target);
         if (!go)
             if (auto* c = dynamic_cast<const Component*>(target)) go = c->gameObject();
         if (!go) return nullptr;
-        if (go->transform()->IsChildOf(root_->transform())) {
-            std::string path = root_->name;
-            std::string rel;
-            for (const Transform* t = go->transform(); t != root_->transform(); t = t->parent())
-                rel = "/" + t->gameObject()->name + rel;
-            return json{{"ref", path + rel}};
-        }
-        external.push_back(const_cast<GameObject*>(go));
-        return json{{"ext", external.size() - 1}};
+        named_.push_back(static_cast<GameObject*>(counterpart(const_cast<GameObject*>(go))));
+        return json{{"ext", named_.size() - 1}};
     }
-    std::vector<Ref<Object>> external;
+    GameObject* resolveObject(const json& spec) override {
+        const json& i = spec.contains("ext") ? spec["ext"] : json();
+        if (!i.is_number_unsigned() || i.get<size_t>() >= named_.size())
+            throw FieldError("a copied reference names no object");
+        return named_[i.get<size_t>()];
+    }
 
 private:
-    GameObject* root_;
+    struct Pair {
+        Component* from;
+        Component* to;
+        const TypeInfo* type;
+    };
+    Scene& scene_;
+    GameObject* root_ = nullptr;
+    std::unordered_map<const Object*, Object*> copies_;
+    std::vector<Pair> pairs_;
+    std::vector<GameObject*> named_;
 };
-
-json writeObject(GameObject* go, CloneWriter& ctx) {
-    json o = {
-        {"name", go->name}, {"tag", go->tag}, {"layer", go->layer}, {"active", go->activeSelf()}};
-    Transform* t = go->transform();
-    o["position"] = Codec<Vector3>::write(t->localPosition(), ctx);
-    o["rotation"] = Codec<Quaternion>::write(t->localRotation(), ctx);
-    o["scale"] = Codec<Vector3>::write(t->localScale(), ctx);
-    json comps = json::array();
-    for (auto& c : go->components()) {
-        if (c.get() == t || !c->alive()) continue;
-        const TypeInfo* type = c->type();
-        if (!type || !type->create) {
-            Debug::LogWarning(
-                fmt::format("\"{}\": a component that is not registered is not copied", go->name));
-            continue;
-        }
-        json cj = {{"type", type->name}};
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) cj["enabled"] = b->enabled();
-        const void* self = type->cast(c.get());
-        for (auto& f : type->fields) cj[f.name] = f.write(self, ctx);
-        comps.push_back(std::move(cj));
-    }
-    o["components"] = std::move(comps);
-    json kids = json::array();
-    for (Transform* ch : t->children()) kids.push_back(writeObject(ch->gameObject(), ctx));
-    o["children"] = std::move(kids);
-    return o;
-}
 }  // namespace
-
-json serializeObject(GameObject* go) {
-    CloneWriter ctx(go);
-    return writeObject(go, ctx);
-}
 
 GameObject* Instantiate(GameObject* original, Transform* parent) {
     if (!original || !original->alive()) return nullptr;
-    CloneWriter ctx(original);
-    json doc = {{"objects", json::array({writeObject(original, ctx)})}};
     Scene* scene = parent ? parent->gameObject()->scene() : Engine::activeScene();
-    FileLoader loader(original->name, *scene, std::move(ctx.external), true);
-    GameObject* copy = loader.load(doc, parent, true).front();
+    Cloner cloner(*scene);
+    GameObject* copy = nullptr;
+    try {
+        // Parented last, so a copy placed inside its original is not copied into itself.
+        copy = cloner.copyTree(original, nullptr);
+        if (parent) copy->transform()->SetParent(parent, false);
+        cloner.copyFields();
+    } catch (...) {
+        if (cloner.root()) Engine::discardBuilding({cloner.root()});
+        throw;
+    }
+    Engine::finishBuilding({copy});
     copy->name = original->name + "(Clone)";
     return copy;
 }
@@ -453,30 +651,6 @@ GameObject* Instantiate(GameObject* original, Vector3 position, Quaternion rotat
 }
 
 // ---- resources -------------------------------------------------------------------------------
-
-namespace {
-struct PrefabEntry {
-    std::string path;
-    std::shared_ptr<json> doc;  // parsed on first use
-};
-std::map<std::string, PrefabEntry>& prefabs() {
-    static std::map<std::string, PrefabEntry> p;
-    return p;
-}
-
-// A prefab is one object with its children: the copy the caller gets is all there is.
-std::vector<GameObject*> buildPrefab(PrefabEntry& entry, Scene& scene, Transform* parent) {
-    const std::string label = baseName(entry.path);
-    if (!entry.doc) entry.doc = std::make_shared<json>(readJsonFile(entry.path));
-    auto roots = buildObjects(*entry.doc, scene, label, parent);
-    if (roots.size() != 1) {
-        Engine::discardBuilding(roots);
-        throw LoadError(fmt::format("{}: a prefab needs exactly one root object, found {}", label,
-                                    roots.size()));
-    }
-    return roots;
-}
-}  // namespace
 
 void Resources::registerPrefab(const std::string& name, const std::string& path) {
     auto it = prefabs().find(name);
@@ -505,10 +679,10 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
     }
     try {
         Scene* scene = parent ? parent->gameObject()->scene() : Engine::activeScene();
-        auto roots = buildPrefab(it->second, *scene, parent);
-        Engine::finishBuilding(roots);
-        roots.front()->name += "(Clone)";
-        return roots.front();
+        GameObject* copy = buildPrefab(name, it->second, *scene, parent, {}, 0);
+        Engine::finishBuilding({copy});
+        copy->name += "(Clone)";
+        return copy;
     } catch (const LoadError& e) {
         Debug::LogError(e.what());
         return nullptr;
@@ -523,7 +697,7 @@ void validateContent() {
     }
     for (auto& [name, entry] : prefabs()) {
         Scene scratch(name, -1);
-        Engine::discardBuilding(buildPrefab(entry, scratch, nullptr));
+        Engine::discardBuilding({buildPrefab(name, entry, scratch, nullptr, {}, 0)});
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Scene and prefab files (JSON), read in two passes: every object and component is made,
-// then fields, references and events are set, then the objects wake. Bad data fails the
-// whole load with one message and leaves nothing behind.
+// then fields, references and events are set, then the objects wake. A prefab instance in a
+// file is read as a file of its own, then the instance's overrides are applied. Bad data fails
+// the whole load with one message and leaves nothing behind.
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -43,12 +44,11 @@ void registerSceneFolder(const std::string& dir);
 // Throws the first LoadError.
 void validateContent();
 
-// Copies an object with its children and components; references inside the copy point
-// into the copy, references outside it stay as they were.
+// Copies an object with its children and components, straight from the live objects;
+// references inside the copy point into the copy, references outside it stay as they were.
 GameObject* Instantiate(GameObject* original, Transform* parent = nullptr);
 GameObject* Instantiate(GameObject* original, Vector3 position, Quaternion rotation,
                         Transform* parent = nullptr);
-nlohmann::json serializeObject(GameObject* go);
 
 // Prefabs instantiated by name.
 class Resources {

@@ -42,6 +42,8 @@ const std::vector<ButtonDef>& buttonDefs() {
         {"Jump", {KeyCode::Space}},
         {"Handbrake", {KeyCode::Space}},
         {"Nitrous", {KeyCode::LeftShift, KeyCode::RightShift}},
+        {"Pause", {KeyCode::P}},
+        {"Submit", {KeyCode::Return, KeyCode::KeypadEnter}},
     };
     return all;
 }
@@ -69,7 +71,7 @@ struct KeyState {
     bool releasePending = false;
 };
 
-enum class EventKind { Press, Release, Move, Scroll, HoldAxis, HoldButton, ReleaseButton };
+enum class EventKind { Press, Release, Move, Scroll, HoldAxis, HoldButton, ReleaseButton, PadAxis };
 
 struct Event {
     EventKind kind;
@@ -100,6 +102,8 @@ struct InputState {
     std::vector<float> heldAxes = std::vector<float>(axisDefs().size(), 0.0f);
     std::vector<float> axes = std::vector<float>(axisDefs().size(), 0.0f);
     std::vector<ButtonState> buttons = std::vector<ButtonState>(buttonDefs().size());
+    std::array<float, kGamepadAxisCount> pad{};
+    Bindings bindings = Input::defaultBindings();
     std::set<std::string, std::less<>> warned;  // unknown names read by the game
 };
 
@@ -185,14 +189,21 @@ bool anyHeld(const std::vector<KeyCode>& keys) {
     return std::any_of(keys.begin(), keys.end(), [](KeyCode k) { return Input::GetKey(k); });
 }
 
+// A stick at rest never reads exactly 0; below this it does.
+constexpr float kStickDeadZone = 0.15f;
+
 // After the keys: axes and buttons read the frame's key state.
 void updateNamed(InputState& s) {
-    const auto& axes = axisDefs();
+    const auto& axes = s.bindings.axes;
     for (size_t i = 0; i < axes.size(); ++i) {
         float keys = float(anyHeld(axes[i].positive)) - float(anyHeld(axes[i].negative));
+        for (const PadAxis& p : axes[i].gamepad) {
+            float v = s.pad[size_t(p.axis)];
+            if (std::fabs(v) >= kStickDeadZone) keys += v * p.sign;
+        }
         s.axes[i] = std::clamp(keys + s.heldAxes[i], -1.0f, 1.0f);
     }
-    const auto& buttons = buttonDefs();
+    const auto& buttons = s.bindings.buttons;
     for (size_t i = 0; i < buttons.size(); ++i) {
         ButtonState& b = s.buttons[i];
         bool was = b.held;
@@ -357,6 +368,9 @@ void Input::beginFrame() {
             case EventKind::ReleaseButton:
                 applyRelease(s.buttons[size_t(e.index)].fed);
                 break;
+            case EventKind::PadAxis:
+                s.pad[size_t(e.index)] = e.value.x;
+                break;
         }
     }
     updateNamed(s);
@@ -386,7 +400,48 @@ void Input::reset() {
     std::fill(s.heldAxes.begin(), s.heldAxes.end(), 0.0f);
     std::fill(s.axes.begin(), s.axes.end(), 0.0f);
     std::fill(s.buttons.begin(), s.buttons.end(), ButtonState{});
+    s.pad.fill(0);
+    s.bindings = defaultBindings();
     s.warned.clear();
+}
+
+// ---- gamepad and bindings ------------------------------------------------------------------
+
+void Input::setGamepadAxis(GamepadAxis axis, float value) {
+    auto i = static_cast<int>(axis);
+    if (i < 0 || i >= kGamepadAxisCount || std::isnan(value)) return;
+    enqueue({EventKind::PadAxis, KeyCode::None, {std::clamp(value, -1.0f, 1.0f), 0}, i});
+}
+
+float Input::GetGamepadAxis(GamepadAxis axis) {
+    auto i = static_cast<size_t>(axis);
+    return i < size_t(kGamepadAxisCount) ? state().pad[i] : 0.0f;
+}
+
+Bindings Input::defaultBindings() {
+    Bindings b;
+    for (auto& a : axisDefs())
+        b.axes.push_back({std::string(a.name), a.negative, a.positive, defaultGamepadAxes(a.name)});
+    for (auto& d : buttonDefs()) {
+        ButtonBinding bb{std::string(d.name), d.keys};
+        for (KeyCode k : defaultGamepadButtons(d.name)) bb.keys.push_back(k);
+        b.buttons.push_back(std::move(bb));
+    }
+    return b;
+}
+
+const Bindings& Input::bindings() { return state().bindings; }
+
+void Input::setBindings(const Bindings& b) {
+    // Matched by name, so the order of the list stays the one the indices use.
+    Bindings next = defaultBindings();
+    for (auto& a : b.axes)
+        for (auto& n : next.axes)
+            if (n.name == a.name) n = a;
+    for (auto& a : b.buttons)
+        for (auto& n : next.buttons)
+            if (n.name == a.name) n = a;
+    state().bindings = std::move(next);
 }
 
 }  // namespace eng

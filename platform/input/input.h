@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/input/bindings.h"
 #include "platform/input/key_code.h"
 
 namespace eng {
@@ -63,6 +64,17 @@ public:
     static bool releaseAxis(std::string_view name);
     static bool pressButton(std::string_view name);
     static bool releaseButton(std::string_view name);
+
+    // Gamepad sticks and triggers, fed like keys (its buttons are keys too: GamepadA...).
+    static void setGamepadAxis(GamepadAxis axis, float value);  // clamped to [-1, 1]
+    static float GetGamepadAxis(GamepadAxis axis);
+
+    // What drives the named axes and buttons; entries name the list's axes and buttons, others
+    // are ignored. Takes effect at the next frame.
+    static const Bindings& bindings();
+    static void setBindings(const Bindings& b);
+    // The built-in bindings: the list's keys with the gamepad's defaults.
+    static Bindings defaultBindings();
 
     // The frame loop's input phase, once per frame.
     static void beginFrame();

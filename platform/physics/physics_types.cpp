@@ -93,78 +93,51 @@ struct Codec<RigidBodyConstraints> {
     }
 };
 
-REGISTER(Collider)
-    .field(propertyField<Collider, bool>("isTrigger", &Collider::isTrigger,
-                                         &Collider::setIsTrigger))
-    .field(propertyField<Collider, Vector3>("center", &Collider::center, &Collider::setCenter));
+REGISTER(Collider).PROPERTY(isTrigger, setIsTrigger).PROPERTY(center, setCenter);
 
-REGISTER(BoxCollider)
-    .base<Collider>()
-    .field(propertyField<BoxCollider, Vector3>("size", &BoxCollider::size, &BoxCollider::setSize));
+REGISTER(BoxCollider).base<Collider>().PROPERTY(size, setSize);
 
-REGISTER(SphereCollider)
-    .base<Collider>()
-    .field(propertyField<SphereCollider, float>("radius", &SphereCollider::radius,
-                                                &SphereCollider::setRadius));
+REGISTER(SphereCollider).base<Collider>().PROPERTY(radius, setRadius);
 
 REGISTER(CapsuleCollider)
     .base<Collider>()
-    .field(propertyField<CapsuleCollider, float>("radius", &CapsuleCollider::radius,
-                                                 &CapsuleCollider::setRadius))
-    .field(propertyField<CapsuleCollider, float>("height", &CapsuleCollider::height,
-                                                 &CapsuleCollider::setHeight))
-    .field(propertyField<CapsuleCollider, int>("direction", &CapsuleCollider::direction,
-                                               &CapsuleCollider::setDirection));
+    .PROPERTY(radius, setRadius)
+    .PROPERTY(height, setHeight)
+    .PROPERTY(direction, setDirection);
 
 REGISTER(MeshCollider)
     .base<Collider>()
-    .field(propertyField<MeshCollider, std::shared_ptr<Mesh>>("sharedMesh",
-                                                              &MeshCollider::sharedMesh,
-                                                              &MeshCollider::setSharedMesh))
-    .field(propertyField<MeshCollider, bool>("convex", &MeshCollider::convex,
-                                             &MeshCollider::setConvex));
+    .PROPERTY(sharedMesh, setSharedMesh)
+    .PROPERTY(convex, setConvex);
 
 REGISTER(RigidBody)
-    .field(propertyField<RigidBody, float>("mass", &RigidBody::mass, &RigidBody::setMass))
-    .field(propertyField<RigidBody, float>("drag", &RigidBody::drag, &RigidBody::setDrag))
-    .field(propertyField<RigidBody, float>("angularDrag", &RigidBody::angularDrag,
-                                           &RigidBody::setAngularDrag))
-    .field(propertyField<RigidBody, bool>("useGravity", &RigidBody::useGravity,
-                                          &RigidBody::setUseGravity))
-    .field(propertyField<RigidBody, bool>("isKinematic", &RigidBody::isKinematic,
-                                          &RigidBody::setIsKinematic))
-    .field(propertyField<RigidBody, RigidBodyConstraints>("constraints", &RigidBody::constraints,
-                                                          &RigidBody::setConstraints))
-    .field(propertyField<RigidBody, Vector3>("velocity", &RigidBody::velocity,
-                                             &RigidBody::setVelocity))
-    .field(propertyField<RigidBody, Vector3>("angularVelocity", &RigidBody::angularVelocity,
-                                             &RigidBody::setAngularVelocity))
+    .PROPERTY(mass, setMass)
+    .PROPERTY(drag, setDrag)
+    .PROPERTY(angularDrag, setAngularDrag)
+    .PROPERTY(useGravity, setUseGravity)
+    .PROPERTY(isKinematic, setIsKinematic)
+    .PROPERTY(constraints, setConstraints)
+    .PROPERTY(velocity, setVelocity)
+    .PROPERTY(angularVelocity, setAngularVelocity)
     .method("WakeUp", &RigidBody::WakeUp);
 
-REGISTER_RECORD(JointSpring)
-    .field("spring", &JointSpring::spring)
-    .field("damper", &JointSpring::damper);
+REGISTER_RECORD(JointSpring).FIELD(spring).FIELD(damper);
 
 REGISTER(WheelCollider)
-    .field("radius", &WheelCollider::radius)
-    .field("suspensionDistance", &WheelCollider::suspensionDistance)
-    .field("suspensionSpring", &WheelCollider::suspensionSpring)
-    .field("friction", &WheelCollider::friction)
-    .field("motorTorque", &WheelCollider::motorTorque)
-    .field("brakeTorque", &WheelCollider::brakeTorque)
-    .field("steerAngle", &WheelCollider::steerAngle);
+    .FIELD(radius)
+    .FIELD(suspensionDistance)
+    .FIELD(suspensionSpring)
+    .FIELD(friction)
+    .FIELD(motorTorque)
+    .FIELD(brakeTorque)
+    .FIELD(steerAngle);
 
 REGISTER(CharacterController)
     .base<CapsuleCollider>()
-    .field("stepOffset", &CharacterController::stepOffset)
-    .field("slopeLimit", &CharacterController::slopeLimit)
-    .field(propertyField<CharacterController, Vector3>("walkVelocity",
-                                                       &CharacterController::walkVelocity,
-                                                       &CharacterController::setWalkVelocity));
+    .FIELD(stepOffset)
+    .FIELD(slopeLimit)
+    .PROPERTY(walkVelocity, setWalkVelocity);
 
-REGISTER(CharacterInput)
-    .field("walkSpeed", &CharacterInput::walkSpeed)
-    .field("turnSpeed", &CharacterInput::turnSpeed)
-    .field("jumpSpeed", &CharacterInput::jumpSpeed);
+REGISTER(CharacterInput).FIELD(walkSpeed).FIELD(turnSpeed).FIELD(jumpSpeed);
 
 }  // namespace eng

@@ -102,14 +102,14 @@ Ray Camera::ScreenPointToRay(Vector3 screen) const {
 REGISTER_ENUM(CameraClearFlags, "Skybox", "SolidColor", "Depth", "Nothing");
 
 REGISTER(Camera)
-    .field("fieldOfView", &Camera::fieldOfView)
-    .field("nearClipPlane", &Camera::nearClipPlane)
-    .field("farClipPlane", &Camera::farClipPlane)
-    .field("depth", &Camera::depth)
-    .field("orthographic", &Camera::orthographic)
-    .field("orthographicSize", &Camera::orthographicSize)
-    .field("clearFlags", &Camera::clearFlags)
-    .field("backgroundColor", &Camera::backgroundColor)
-    .field("targetTexture", &Camera::targetTexture);
+    .FIELD(fieldOfView)
+    .FIELD(nearClipPlane)
+    .FIELD(farClipPlane)
+    .FIELD(depth)
+    .FIELD(orthographic)
+    .FIELD(orthographicSize)
+    .FIELD(clearFlags)
+    .FIELD(backgroundColor)
+    .FIELD(targetTexture);
 
 }  // namespace eng

@@ -6,12 +6,7 @@ namespace eng {
 
 REGISTER_ENUM(LightType, "Directional", "Point", "Spot");
 
-REGISTER(Light)
-    .field("lightType", &Light::lightType)
-    .field("color", &Light::color)
-    .field("intensity", &Light::intensity)
-    .field("range", &Light::range)
-    .field("spotAngle", &Light::spotAngle)
-    .field("shadows", &Light::shadows);
+REGISTER(Light).FIELD(lightType).FIELD(color).FIELD(intensity).FIELD(range).FIELD(spotAngle).FIELD(
+    shadows);
 
 }  // namespace eng

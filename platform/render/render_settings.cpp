@@ -5,12 +5,12 @@
 namespace eng {
 
 REGISTER(RenderSettings)
-    .field("ambientLight", &RenderSettings::ambientLight)
-    .field("fog", &RenderSettings::fog)
-    .field("fogColor", &RenderSettings::fogColor)
-    .field("fogDensity", &RenderSettings::fogDensity)
-    .field("customReflection", &RenderSettings::customReflection)
-    .field("sun", &RenderSettings::sun)
+    .FIELD(ambientLight)
+    .FIELD(fog)
+    .FIELD(fogColor)
+    .FIELD(fogDensity)
+    .FIELD(customReflection)
+    .FIELD(sun)
     .instance(&RenderSettings::instance);
 
 }  // namespace eng

@@ -43,6 +43,6 @@ std::vector<std::shared_ptr<Material>> Renderer::materials() {
     return out;
 }
 
-REGISTER(Renderer).field("sharedMaterials", &Renderer::sharedMaterials);
+REGISTER(Renderer).FIELD(sharedMaterials);
 
 }  // namespace eng

@@ -4,83 +4,50 @@
 
 #include <algorithm>
 
+#include "platform/core/commands.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 
 namespace eng::sdk {
 
-REGISTER_ENUM(BannerPosition, "TopLeft", "TopCenter", "TopRight", "Centered", "CenterLeft",
-              "CenterRight", "BottomLeft", "BottomCenter", "BottomRight");
-REGISTER_ENUM(AdViewPosition, "TopLeft", "TopCenter", "TopRight", "Centered", "CenterLeft",
-              "CenterRight", "BottomLeft", "BottomCenter", "BottomRight");
+REGISTER_ENUM(BannerPosition);
+REGISTER_ENUM(AdViewPosition);
 
 namespace {
-constexpr AdFormat kFormats[] = {AdFormat::Interstitial, AdFormat::Rewarded, AdFormat::Banner,
-                                 AdFormat::Mrec, AdFormat::AppOpen};
 bool isView(AdFormat f) { return f == AdFormat::Banner || f == AdFormat::Mrec; }
 }  // namespace
 
-const char* adFormatCode(AdFormat f) {
-    switch (f) {
-        case AdFormat::Interstitial:
-            return "INTER";
-        case AdFormat::Rewarded:
-            return "REWARDED";
-        case AdFormat::Banner:
-            return "BANNER";
-        case AdFormat::Mrec:
-            return "MREC";
-        case AdFormat::AppOpen:
-            return "APPOPEN";
-    }
-    return "UNKNOWN";
-}
-
-const char* adFormatName(AdFormat f) {
-    switch (f) {
-        case AdFormat::Interstitial:
-            return "interstitial";
-        case AdFormat::Rewarded:
-            return "rewarded";
-        case AdFormat::Banner:
-            return "banner";
-        case AdFormat::Mrec:
-            return "mrec";
-        case AdFormat::AppOpen:
-            return "appopen";
-    }
-    return "unknown";
-}
-
-std::optional<AdFormat> adFormatFromName(std::string_view name) {
-    for (AdFormat f : kFormats)
-        if (name == adFormatName(f)) return f;
-    return std::nullopt;
+std::string_view adFormatCode(AdFormat f) {
+#define ENG_AD_FORMAT_CODE(name, code) std::string_view(code),
+    static constexpr std::array kCodes{ENG_AD_FORMATS(ENG_AD_FORMAT_CODE)};
+#undef ENG_AD_FORMAT_CODE
+    const auto i = static_cast<std::size_t>(f);
+    return i < kCodes.size() ? kCodes[i] : "UNKNOWN";
 }
 
 void FullscreenAdEvents::clear() {
-    loaded.clear();
-    loadFailed.clear();
-    displayed.clear();
-    clicked.clear();
-    hidden.clear();
-    displayFailed.clear();
-    revenuePaid.clear();
+    loaded.RemoveAllListeners();
+    loadFailed.RemoveAllListeners();
+    displayed.RemoveAllListeners();
+    clicked.RemoveAllListeners();
+    hidden.RemoveAllListeners();
+    displayFailed.RemoveAllListeners();
+    revenuePaid.RemoveAllListeners();
 }
 void RewardedAdEvents::clear() {
     FullscreenAdEvents::clear();
-    rewardReceived.clear();
+    rewardReceived.RemoveAllListeners();
 }
 void AdViewEvents::clear() {
-    loaded.clear();
-    loadFailed.clear();
-    clicked.clear();
-    revenuePaid.clear();
-    expanded.clear();
-    collapsed.clear();
+    loaded.RemoveAllListeners();
+    loadFailed.RemoveAllListeners();
+    clicked.RemoveAllListeners();
+    revenuePaid.RemoveAllListeners();
+    expanded.RemoveAllListeners();
+    collapsed.RemoveAllListeners();
 }
 void AdMediationSdk::clearHandlers() {
-    initialized.clear();
+    initialized.RemoveAllListeners();
     interstitialEvents.clear();
     rewardedEvents.clear();
     appOpenEvents.clear();
@@ -123,7 +90,7 @@ void StandInMediation::initialize() {
     ++initializeCalls_;
     after(kInitFrames, [this] {
         initialized_ = true;
-        initialized.raise();
+        initialized.Invoke();
     });
 }
 
@@ -133,7 +100,7 @@ StandInMediation::Unit* StandInMediation::unit(const std::string& id, AdFormat f
     auto [it, made] = units_.try_emplace(id, fresh);
     if (!made && it->second.format != f) {
         Debug::LogError(fmt::format("sdk: ad unit \"{}\" is a {} unit, not {}", id,
-                                    adFormatName(it->second.format), adFormatName(f)));
+                                    enumWord(it->second.format), enumWord(f)));
         return nullptr;
     }
     return &it->second;
@@ -145,7 +112,7 @@ const StandInMediation::Unit* StandInMediation::find(const std::string& id) cons
 }
 
 AdInfo StandInMediation::info(const std::string& id, AdFormat f) const {
-    return AdInfo{id, adFormatCode(f), "StandInNetwork", "placement-" + id, revenue_};
+    return AdInfo{id, std::string(adFormatCode(f)), "StandInNetwork", "placement-" + id, revenue_};
 }
 
 bool StandInMediation::decideFill(AdFormat f) {
@@ -188,10 +155,10 @@ void StandInMediation::load(const std::string& id, AdFormat f) {
         if (it == units_.end() || it->second.state != State::Loading) return;
         if (fill) {
             it->second.state = State::Ready;
-            fullscreenEvents(f).loaded.raise(id, info(id, f));
+            fullscreenEvents(f).loaded.Invoke(id, info(id, f));
         } else {
             it->second.state = State::Idle;
-            fullscreenEvents(f).loadFailed.raise(id, ErrorInfo{kNoFillCode, "No fill"});
+            fullscreenEvents(f).loadFailed.Invoke(id, ErrorInfo{kNoFillCode, "No fill"});
         }
     });
 }
@@ -205,7 +172,7 @@ void StandInMediation::show(const std::string& id, AdFormat f) {
     auto it = units_.find(id);
     if (it == units_.end() || it->second.format != f || it->second.state != State::Ready) {
         Debug::LogWarning(
-            fmt::format("sdk: no {} ad ready for unit \"{}\"; show ignored", adFormatName(f), id));
+            fmt::format("sdk: no {} ad ready for unit \"{}\"; show ignored", enumWord(f), id));
         return;
     }
     it->second.state = State::Showing;  // consumed: not ready any more
@@ -221,18 +188,18 @@ void StandInMediation::show(const std::string& id, AdFormat f) {
             auto it = units_.find(id);
             if (it == units_.end()) return;
             it->second.state = State::Idle;
-            fullscreenEvents(f).displayFailed.raise(
+            fullscreenEvents(f).displayFailed.Invoke(
                 id, ErrorInfo{kDisplayFailCode, "Ad failed to display"}, info(id, f));
         });
         return;
     }
     after(1, [this, id, f, outcome] {
-        fullscreenEvents(f).displayed.raise(id, info(id, f));
+        fullscreenEvents(f).displayed.Invoke(id, info(id, f));
         after(1, [this, id, f] {
             auto it = units_.find(id);
             if (it == units_.end()) return;
             ++it->second.impressions;
-            fullscreenEvents(f).revenuePaid.raise(id, info(id, f));
+            fullscreenEvents(f).revenuePaid.Invoke(id, info(id, f));
         });
         afterReal(showSeconds_, [this, id, f, outcome] { finishShow(id, f, outcome); });
     });
@@ -244,10 +211,10 @@ void StandInMediation::finishShow(const std::string& id, AdFormat f, RewardOutco
         if (it == units_.end()) return;
         // idle before the notification, so a reload from the handler goes through
         it->second.state = State::Idle;
-        fullscreenEvents(f).hidden.raise(id, info(id, f));
+        fullscreenEvents(f).hidden.Invoke(id, info(id, f));
     };
     if (f == AdFormat::Rewarded && outcome == RewardOutcome::Earned) {
-        rewardedEvents.rewardReceived.raise(id, Reward{"reward", 1}, info(id, f));
+        rewardedEvents.rewardReceived.Invoke(id, Reward{"reward", 1}, info(id, f));
         after(1, close);
     } else {
         close();
@@ -293,11 +260,11 @@ void StandInMediation::loadView(const std::string& id, AdFormat f) {
         if (fill) {
             u.hasAd = true;
             u.paid = false;
-            viewEvents(f).loaded.raise(id, info(id, f));
+            viewEvents(f).loaded.Invoke(id, info(id, f));
             if (find(id) && units_.at(id).visible && !units_.at(id).paid) payView(id, f);
             return;
         }
-        viewEvents(f).loadFailed.raise(id, ErrorInfo{kNoFillCode, "No fill"});
+        viewEvents(f).loadFailed.Invoke(id, ErrorInfo{kNoFillCode, "No fill"});
         // Without an ad, or while on screen, it keeps trying by itself.
         afterReal(retrySeconds_, [this, id, f] {
             auto it = units_.find(id);
@@ -312,7 +279,7 @@ void StandInMediation::payView(const std::string& id, AdFormat f) {
     Unit& u = units_.at(id);
     u.paid = true;
     ++u.impressions;
-    after(1, [this, id, f] { viewEvents(f).revenuePaid.raise(id, info(id, f)); });
+    after(1, [this, id, f] { viewEvents(f).revenuePaid.Invoke(id, info(id, f)); });
 }
 
 void StandInMediation::scheduleRefresh(const std::string& id, AdFormat f) {
@@ -328,8 +295,8 @@ void StandInMediation::scheduleRefresh(const std::string& id, AdFormat f) {
 void StandInMediation::showView(const std::string& id, AdFormat f) {
     auto it = units_.find(id);
     if (it == units_.end() || it->second.format != f || !it->second.created) {
-        Debug::LogWarning(fmt::format("sdk: {} unit \"{}\" was never created; show ignored",
-                                      adFormatName(f), id));
+        Debug::LogWarning(
+            fmt::format("sdk: {} unit \"{}\" was never created; show ignored", enumWord(f), id));
         return;
     }
     Unit& u = it->second;
@@ -399,9 +366,9 @@ bool StandInMediation::click(const std::string& id) {
     const AdFormat f = u->format;
     after(1, [this, id, f] {
         if (isView(f))
-            viewEvents(f).clicked.raise(id, info(id, f));
+            viewEvents(f).clicked.Invoke(id, info(id, f));
         else
-            fullscreenEvents(f).clicked.raise(id, info(id, f));
+            fullscreenEvents(f).clicked.Invoke(id, info(id, f));
     });
     return true;
 }
@@ -457,5 +424,82 @@ using MediationSlot = ServiceSlot<AdMediationSdk, StandInMediation>;
 StandInMediation& MediationStandIn() { return MediationSlot::standIn(); }
 AdMediationSdk& Mediation() { return MediationSlot::get(); }
 void setMediation(AdMediationSdk* impl) { MediationSlot::install(impl); }
+
+// ---- console ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kAdsUsage =
+    "ads fill interstitial|rewarded|appopen|banner|mrec all|none|FRACTION\n"
+    "ads failnext FORMAT N\n"
+    "ads reward earned|skipped|displayfail\n"
+    "ads showtime SECONDS\n"
+    "ads revenue USD";
+constexpr std::string_view kAdsExpectUsage =
+    "ads expect ready FORMAT true|false\n"
+    "ads expect showing FORMAT true|false";
+
+CommandResult adsCommand(const CommandArgs& a) {
+    auto& m = MediationStandIn();
+    const std::string verb = a.empty() ? "" : a[0];
+    if (verb == "fill" && a.size() == 3) {
+        auto f = enumFromWord<AdFormat>(a[1]);
+        if (!f) return CommandResult::usage(kAdsUsage);
+        auto mode = enumFromWord<FillMode>(a[2]);
+        if (mode && mode != FillMode::Fraction) {
+            m.setFill(*f, *mode);
+            return CommandResult::ok();
+        }
+        auto fraction = fromText<double>(a[2]);
+        if (!fraction || *fraction < 0 || *fraction > 1)
+            return CommandResult::error("ads fill: FRACTION must be between 0 and 1");
+        m.setFill(*f, FillMode::Fraction, *fraction);
+        return CommandResult::ok();
+    }
+    if (verb == "failnext" && a.size() == 3) {
+        auto f = enumFromWord<AdFormat>(a[1]);
+        auto n = countFromText(a[2]);
+        if (!f || !n) return CommandResult::usage(kAdsUsage);
+        m.failNextLoads(*f, *n);
+        return CommandResult::ok();
+    }
+    if (verb == "reward" && a.size() == 2) {
+        auto outcome = enumFromWord<RewardOutcome>(a[1]);
+        if (!outcome) return CommandResult::usage(kAdsUsage);
+        m.setNextRewardOutcome(*outcome);
+        return CommandResult::ok();
+    }
+    if ((verb == "showtime" || verb == "revenue") && a.size() == 2) {
+        auto v = fromText<double>(a[1]);
+        if (!v || *v < 0)
+            return CommandResult::error(fmt::format("ads {}: expected a number >= 0", verb));
+        if (verb == "showtime")
+            m.setShowSeconds(*v);
+        else
+            m.setRevenue(*v);
+        return CommandResult::ok();
+    }
+    return CommandResult::usage(kAdsUsage);
+}
+
+CommandResult adsExpect(const CommandArgs& a) {
+    if (a.size() != 3 || (a[0] != "ready" && a[0] != "showing"))
+        return CommandResult::usage(kAdsExpectUsage);
+    auto f = enumFromWord<AdFormat>(a[1]);
+    auto wanted = fromText<bool>(a[2]);
+    if (!f || !wanted) return CommandResult::usage(kAdsExpectUsage);
+    auto& m = MediationStandIn();
+    bool actual = a[0] == "ready" ? m.isReady(*f) : m.isShowing(*f);
+    return CommandResult::expectFlag(fmt::format("{} {}", a[1], a[0]), actual, *wanted);
+}
+
+}  // namespace
+
+REGISTER_COMMAND("ads",
+                 "fill FORMAT all|none|FRACTION, failnext FORMAT N, "
+                 "reward earned|skipped|displayfail, showtime SECONDS, revenue USD: "
+                 "how the stand-in ad service answers",
+                 adsCommand);
+REGISTER_EXPECT("ads expect", "ready|showing FORMAT true|false: an ad of that format", adsExpect);
 
 }  // namespace eng::sdk

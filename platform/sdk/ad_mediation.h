@@ -10,40 +10,35 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/enum_names.h"
 #include "platform/core/math.h"
 #include "platform/sdk/dispatch.h"
 
 namespace eng::sdk {
 
-enum class BannerPosition {
-    TopLeft,
-    TopCenter,
-    TopRight,
-    Centered,
-    CenterLeft,
-    CenterRight,
-    BottomLeft,
-    BottomCenter,
-    BottomRight
-};
-enum class AdViewPosition {
-    TopLeft,
-    TopCenter,
-    TopRight,
-    Centered,
-    CenterLeft,
-    CenterRight,
-    BottomLeft,
-    BottomCenter,
-    BottomRight
-};
+#define ENG_AD_POSITIONS(X) \
+    X(TopLeft)              \
+    X(TopCenter)            \
+    X(TopRight)             \
+    X(Centered)             \
+    X(CenterLeft)           \
+    X(CenterRight)          \
+    X(BottomLeft)           \
+    X(BottomCenter)         \
+    X(BottomRight)
+ENG_ENUM(BannerPosition, ENG_AD_POSITIONS)
+ENG_ENUM(AdViewPosition, ENG_AD_POSITIONS)
 
-enum class AdFormat { Interstitial, Rewarded, Banner, Mrec, AppOpen };
-// "INTER", "REWARDED", "BANNER", "MREC", "APPOPEN": what AdInfo::adFormat carries.
-const char* adFormatCode(AdFormat f);
-// Console names: "interstitial", "rewarded", "banner", "mrec", "appopen".
-const char* adFormatName(AdFormat f);
-std::optional<AdFormat> adFormatFromName(std::string_view name);
+// Each format with the code AdInfo::adFormat carries; the console writes the lower-case
+// name ("interstitial", "appopen").
+#define ENG_AD_FORMATS(X)    \
+    X(Interstitial, "INTER") \
+    X(Rewarded, "REWARDED")  \
+    X(Banner, "BANNER")      \
+    X(Mrec, "MREC")          \
+    X(AppOpen, "APPOPEN")
+ENG_ENUM(AdFormat, ENG_AD_FORMATS)
+std::string_view adFormatCode(AdFormat f);
 
 struct AdInfo {
     std::string adUnitIdentifier;
@@ -63,10 +58,10 @@ struct Reward {
     int amount = 0;
 };
 
-using AdEvent = Multicast<const std::string&, const AdInfo&>;  // unit id, ad
-using AdLoadFailedEvent = Multicast<const std::string&, const ErrorInfo&>;
-using AdDisplayFailedEvent = Multicast<const std::string&, const ErrorInfo&, const AdInfo&>;
-using AdRewardEvent = Multicast<const std::string&, const Reward&, const AdInfo&>;
+using AdEvent = Signal<const std::string&, const AdInfo&>;  // unit id, ad
+using AdLoadFailedEvent = Signal<const std::string&, const ErrorInfo&>;
+using AdDisplayFailedEvent = Signal<const std::string&, const ErrorInfo&, const AdInfo&>;
+using AdRewardEvent = Signal<const std::string&, const Reward&, const AdInfo&>;
 
 struct FullscreenAdEvents {
     AdEvent loaded;
@@ -125,7 +120,7 @@ public:
     virtual void showMRec(const std::string& unitId) = 0;
     virtual void hideMRec(const std::string& unitId) = 0;
 
-    Multicast<> initialized;
+    Signal<> initialized;
     FullscreenAdEvents interstitialEvents;
     RewardedAdEvents rewardedEvents;
     FullscreenAdEvents appOpenEvents;
@@ -135,9 +130,11 @@ public:
 };
 
 // How the next rewarded ad shown ends; after one show it goes back to Earned.
-enum class RewardOutcome { Earned, Skipped, DisplayFail };
+#define ENG_REWARD_OUTCOMES(X) X(Earned) X(Skipped) X(DisplayFail)
+ENG_ENUM(RewardOutcome, ENG_REWARD_OUTCOMES)
 
-enum class FillMode { All, None, Fraction };
+#define ENG_FILL_MODES(X) X(All) X(None) X(Fraction)
+ENG_ENUM(FillMode, ENG_FILL_MODES)
 
 class StandInMediation : public AdMediationSdk {
 public:
@@ -194,6 +191,7 @@ public:
     bool isShowing(AdFormat f) const;  // a full-screen ad up, or a view visible
     bool isShowing(const std::string& unitId) const;
     bool isReady(AdFormat f) const;  // some unit of the format has an ad to show
+    // Every unit made so far (the window draws the ones that show).
     std::vector<std::string> units() const;
     std::optional<AdFormat> formatOf(const std::string& unitId) const;
     int loadRequests(const std::string& unitId) const;

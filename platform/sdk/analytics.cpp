@@ -4,21 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/commands.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/time.h"
 
 namespace eng::sdk {
 
-namespace {
-constexpr DependencyStatus kDependencyStatuses[] = {DependencyStatus::Available,
-                                                    DependencyStatus::UnavailableDisabled,
-                                                    DependencyStatus::UnavailableInvalid,
-                                                    DependencyStatus::UnavailableMissing,
-                                                    DependencyStatus::UnavailablePermission,
-                                                    DependencyStatus::UnavailableUpdating,
-                                                    DependencyStatus::UnavailableUpdaterequired,
-                                                    DependencyStatus::UnavailableOther};
+REGISTER_ENUM(DependencyStatus);
 
+namespace {
 // The messaging service's own rule for topic names.
 bool validTopic(const std::string& t) {
     if (t.empty() || t.size() > 900) return false;
@@ -32,34 +27,6 @@ bool validTopic(const std::string& t) {
 }
 }  // namespace
 
-const char* dependencyStatusName(DependencyStatus s) {
-    switch (s) {
-        case DependencyStatus::Available:
-            return "Available";
-        case DependencyStatus::UnavailableDisabled:
-            return "UnavailableDisabled";
-        case DependencyStatus::UnavailableInvalid:
-            return "UnavailableInvalid";
-        case DependencyStatus::UnavailableMissing:
-            return "UnavailableMissing";
-        case DependencyStatus::UnavailablePermission:
-            return "UnavailablePermission";
-        case DependencyStatus::UnavailableUpdating:
-            return "UnavailableUpdating";
-        case DependencyStatus::UnavailableUpdaterequired:
-            return "UnavailableUpdaterequired";
-        case DependencyStatus::UnavailableOther:
-            return "UnavailableOther";
-    }
-    return "UnavailableOther";
-}
-
-std::optional<DependencyStatus> dependencyStatusFromName(std::string_view name) {
-    for (DependencyStatus s : kDependencyStatuses)
-        if (name == dependencyStatusName(s)) return s;
-    return std::nullopt;
-}
-
 std::string parameterText(const Parameter::Value& v) {
     if (auto* s = std::get_if<std::string>(&v)) return *s;
     if (auto* i = std::get_if<long long>(&v)) return std::to_string(*i);
@@ -68,11 +35,9 @@ std::string parameterText(const Parameter::Value& v) {
 
 StandInAnalytics::StandInAnalytics(std::string file) : file_(std::move(file)) {}
 
-std::string StandInAnalytics::logPath() const { return detail::dataFile(file_); }
-
 std::string StandInAnalytics::freshId() { return fmt::format("{:016x}{:016x}", rng_(), rng_()); }
 
-void StandInAnalytics::checkAndFixDependencies(std::function<void(DependencyStatus)> done) {
+void StandInAnalytics::checkAndFixDependencies(Callback<DependencyStatus> done) {
     dispatcher().afterFrames(kTaskFrames, alive_, [this, done = std::move(done)] {
         if (done) done(deps_);
     });
@@ -113,7 +78,7 @@ void StandInAnalytics::resetAnalyticsData() {
     instanceId_.clear();  // a new one on the next ask
 }
 
-void StandInAnalytics::getAnalyticsInstanceId(std::function<void(const std::string&)> done) {
+void StandInAnalytics::getAnalyticsInstanceId(Callback<const std::string&> done) {
     if (instanceId_.empty()) instanceId_ = freshId();
     dispatcher().afterFrames(kTaskFrames, alive_, [this, done = std::move(done)] {
         if (done) done(instanceId_);
@@ -122,17 +87,17 @@ void StandInAnalytics::getAnalyticsInstanceId(std::function<void(const std::stri
 
 // ---- messaging ----
 
-HandlerId StandInAnalytics::addMessageReceived(std::function<void(const Message&)> handler) {
-    return messageHandlers_.add(std::move(handler));
+ListenerId StandInAnalytics::addMessageReceived(Callback<const Message&> handler) {
+    return messageHandlers_.AddListener(std::move(handler));
 }
 
-HandlerId StandInAnalytics::addTokenReceived(std::function<void(const std::string&)> handler) {
-    HandlerId id = tokenHandlers_.add(std::move(handler));
+ListenerId StandInAnalytics::addTokenReceived(Callback<const std::string&> handler) {
+    ListenerId id = tokenHandlers_.AddListener(std::move(handler));
     if (tokenOnInit_) {
         // the service registers the device and tells the new handler its token
         dispatcher().afterFrames(kTokenFrames, alive_, [this, id] {
             // this handler alone, so earlier ones do not hear the token twice
-            tokenHandlers_.raiseOne(id, token());
+            tokenHandlers_.InvokeOne(id, token());
         });
     }
     return id;
@@ -176,7 +141,7 @@ const std::string& StandInAnalytics::token() {
     return token_;
 }
 
-void StandInAnalytics::getToken(std::function<void(const std::string&)> done) {
+void StandInAnalytics::getToken(Callback<const std::string&> done) {
     const std::string t = token();
     dispatcher().afterFrames(kTaskFrames, alive_, [done = std::move(done), t] {
         if (done) done(t);
@@ -189,7 +154,7 @@ void StandInAnalytics::deleteToken(TaskCompletion done) {
 }
 
 void StandInAnalytics::deliverMessage(Message m) {
-    dispatcher().afterFrames(1, alive_, [this, m = std::move(m)] { messageHandlers_.raise(m); });
+    dispatcher().afterFrames(1, alive_, [this, m = std::move(m)] { messageHandlers_.Invoke(m); });
 }
 
 // ---- queries and controls ----
@@ -221,13 +186,80 @@ void StandInAnalytics::resetDefaults() {
     permissionRequested_ = false;
     topics_.clear();
     taskFailure_.reset();
-    messageHandlers_.clear();
-    tokenHandlers_.clear();
+    messageHandlers_.RemoveAllListeners();
+    tokenHandlers_.RemoveAllListeners();
 }
 
 using AnalyticsSlot = ServiceSlot<AnalyticsSdk, StandInAnalytics>;
 StandInAnalytics& AnalyticsStandIn() { return AnalyticsSlot::standIn(); }
 AnalyticsSdk& Analytics() { return AnalyticsSlot::get(); }
 void setAnalytics(AnalyticsSdk* impl) { AnalyticsSlot::install(impl); }
+
+// ---- console ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kAnalyticsUsage =
+    "analytics deps available|unavailable|DEPENDENCY_STATUS";
+constexpr std::string_view kAnalyticsExpectUsage =
+    "analytics expect count NAME N\n"
+    "analytics expect param NAME INDEX PARAM VALUE";
+
+// Numbers compare by value, so "0.0015" matches however the event wrote it.
+bool valueMatches(const Parameter::Value& v, const std::string& wanted) {
+    if (std::holds_alternative<std::string>(v)) return std::get<std::string>(v) == wanted;
+    auto n = fromText<double>(wanted);
+    if (!n) return false;
+    if (auto* i = std::get_if<long long>(&v)) return double(*i) == *n;
+    return std::get<double>(v) == *n;
+}
+
+CommandResult analyticsCommand(const CommandArgs& a) {
+    if (a.size() != 2 || a[0] != "deps") return CommandResult::usage(kAnalyticsUsage);
+    std::optional<DependencyStatus> s;
+    if (a[1] == "available")
+        s = DependencyStatus::Available;
+    else if (a[1] == "unavailable")
+        s = DependencyStatus::UnavailableOther;
+    else
+        s = enumFromName<DependencyStatus>(a[1]);
+    if (!s) return CommandResult::usage(kAnalyticsUsage);
+    AnalyticsStandIn().setDependencyResult(*s);
+    return CommandResult::ok();
+}
+
+CommandResult analyticsExpect(const CommandArgs& a) {
+    auto& an = AnalyticsStandIn();
+    if (a.size() == 3 && a[0] == "count") {
+        auto n = countFromText(a[2]);
+        if (!n) return CommandResult::usage(kAnalyticsExpectUsage);
+        size_t actual = an.count(a[1]);
+        if (actual == size_t(*n)) return CommandResult::ok();
+        return CommandResult::failed(fmt::format("{} events named {}", actual, a[1]));
+    }
+    if (a.size() == 5 && a[0] == "param") {
+        auto index = countFromText(a[2]);
+        if (!index) return CommandResult::usage(kAnalyticsExpectUsage);
+        const LoggedEvent* e = an.event(a[1], size_t(*index));
+        if (!e)
+            return CommandResult::failed(fmt::format("{} events named {}", an.count(a[1]), a[1]));
+        for (const auto& p : e->params)
+            if (p.name == a[3]) {
+                if (valueMatches(p.value, a[4])) return CommandResult::ok();
+                return CommandResult::failed(fmt::format("{} = {}", a[3], parameterText(p.value)));
+            }
+        return CommandResult::failed(fmt::format("no parameter {}", a[3]));
+    }
+    return CommandResult::usage(kAnalyticsExpectUsage);
+}
+
+}  // namespace
+
+REGISTER_COMMAND("analytics",
+                 "deps available|unavailable|DEPENDENCY_STATUS: the stand-in's dependency check",
+                 analyticsCommand);
+REGISTER_EXPECT("analytics expect",
+                "count NAME N, param NAME INDEX PARAM VALUE: the events logged so far",
+                analyticsExpect);
 
 }  // namespace eng::sdk

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -16,22 +15,21 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/enum_names.h"
 #include "platform/sdk/dispatch.h"
 
 namespace eng::sdk {
 
-enum class DependencyStatus {
-    Available,
-    UnavailableDisabled,
-    UnavailableInvalid,
-    UnavailableMissing,
-    UnavailablePermission,
-    UnavailableUpdating,
-    UnavailableUpdaterequired,
-    UnavailableOther
-};
-const char* dependencyStatusName(DependencyStatus s);
-std::optional<DependencyStatus> dependencyStatusFromName(std::string_view name);
+#define ENG_DEPENDENCY_STATUSES(X) \
+    X(Available)                   \
+    X(UnavailableDisabled)         \
+    X(UnavailableInvalid)          \
+    X(UnavailableMissing)          \
+    X(UnavailablePermission)       \
+    X(UnavailableUpdating)         \
+    X(UnavailableUpdaterequired)   \
+    X(UnavailableOther)
+ENG_ENUM(DependencyStatus, ENG_DEPENDENCY_STATUSES)
 
 struct Parameter {
     using Value = std::variant<std::string, long long, double>;
@@ -91,13 +89,13 @@ struct TaskOutcome {
     bool completed() const { return !canceled && !faulted; }
 };
 
-using TaskCompletion = std::function<void(const TaskOutcome&)>;
+using TaskCompletion = Callback<const TaskOutcome&>;
 
 class AnalyticsSdk {
 public:
     virtual ~AnalyticsSdk() = default;
 
-    virtual void checkAndFixDependencies(std::function<void(DependencyStatus)> done) = 0;
+    virtual void checkAndFixDependencies(Callback<DependencyStatus> done) = 0;
     virtual void setAnalyticsCollectionEnabled(bool enabled) = 0;
     virtual void setUserProperty(const std::string& name, const std::string& value) = 0;
     virtual void setUserId(const std::string& id) = 0;
@@ -110,17 +108,17 @@ public:
         logEvent(name, std::vector<Parameter>(parameters));
     }
     virtual void resetAnalyticsData() = 0;
-    virtual void getAnalyticsInstanceId(std::function<void(const std::string&)> done) = 0;
+    virtual void getAnalyticsInstanceId(Callback<const std::string&> done) = 0;
 
     // ---- messaging ----
-    virtual HandlerId addMessageReceived(std::function<void(const Message&)> handler) = 0;
-    virtual bool removeMessageReceived(HandlerId id) = 0;
-    virtual HandlerId addTokenReceived(std::function<void(const std::string&)> handler) = 0;
-    virtual bool removeTokenReceived(HandlerId id) = 0;
+    virtual ListenerId addMessageReceived(Callback<const Message&> handler) = 0;
+    virtual bool removeMessageReceived(ListenerId id) = 0;
+    virtual ListenerId addTokenReceived(Callback<const std::string&> handler) = 0;
+    virtual bool removeTokenReceived(ListenerId id) = 0;
     virtual void subscribe(const std::string& topic, TaskCompletion done) = 0;
     virtual void unsubscribe(const std::string& topic, TaskCompletion done) = 0;
     virtual void requestPermission(TaskCompletion done) = 0;
-    virtual void getToken(std::function<void(const std::string&)> done) = 0;
+    virtual void getToken(Callback<const std::string&> done) = 0;
     virtual void deleteToken(TaskCompletion done) = 0;
     virtual bool tokenRegistrationOnInitEnabled() const = 0;
     virtual void setTokenRegistrationOnInitEnabled(bool enabled) = 0;
@@ -136,7 +134,7 @@ class StandInAnalytics : public AnalyticsSdk {
 public:
     explicit StandInAnalytics(std::string file = "analytics.jsonl");
 
-    void checkAndFixDependencies(std::function<void(DependencyStatus)> done) override;
+    void checkAndFixDependencies(Callback<DependencyStatus> done) override;
     void setAnalyticsCollectionEnabled(bool enabled) override { collection_ = enabled; }
     void setUserProperty(const std::string& name, const std::string& value) override;
     void setUserId(const std::string& id) override { userId_ = id; }
@@ -146,16 +144,18 @@ public:
     void logEvent(const std::string& name, const Parameter& parameter) override;
     void logEvent(const std::string& name, const std::vector<Parameter>& parameters) override;
     void resetAnalyticsData() override;
-    void getAnalyticsInstanceId(std::function<void(const std::string&)> done) override;
+    void getAnalyticsInstanceId(Callback<const std::string&> done) override;
 
-    HandlerId addMessageReceived(std::function<void(const Message&)> handler) override;
-    bool removeMessageReceived(HandlerId id) override { return messageHandlers_.remove(id); }
-    HandlerId addTokenReceived(std::function<void(const std::string&)> handler) override;
-    bool removeTokenReceived(HandlerId id) override { return tokenHandlers_.remove(id); }
+    ListenerId addMessageReceived(Callback<const Message&> handler) override;
+    bool removeMessageReceived(ListenerId id) override {
+        return messageHandlers_.RemoveListener(id);
+    }
+    ListenerId addTokenReceived(Callback<const std::string&> handler) override;
+    bool removeTokenReceived(ListenerId id) override { return tokenHandlers_.RemoveListener(id); }
     void subscribe(const std::string& topic, TaskCompletion done) override;
     void unsubscribe(const std::string& topic, TaskCompletion done) override;
     void requestPermission(TaskCompletion done) override;
-    void getToken(std::function<void(const std::string&)> done) override;
+    void getToken(Callback<const std::string&> done) override;
     void deleteToken(TaskCompletion done) override;
     bool tokenRegistrationOnInitEnabled() const override { return tokenOnInit_; }
     void setTokenRegistrationOnInitEnabled(bool enabled) override { tokenOnInit_ = enabled; }
@@ -181,10 +181,11 @@ public:
     std::chrono::seconds sessionTimeout() const { return timeout_; }
     const std::set<std::string>& topics() const { return topics_; }
     bool permissionRequested() const { return permissionRequested_; }
-    std::size_t messageHandlerCount() const { return messageHandlers_.size(); }
-    std::size_t tokenHandlerCount() const { return tokenHandlers_.size(); }
+    std::size_t messageHandlerCount() const {
+        return std::size_t(messageHandlers_.listenerCount());
+    }
+    std::size_t tokenHandlerCount() const { return std::size_t(tokenHandlers_.listenerCount()); }
     const std::string& token();
-    std::string logPath() const;  // empty without a data folder
 
     static constexpr int kTaskFrames = 2;
     static constexpr int kTokenFrames = 3;
@@ -209,8 +210,8 @@ private:
     bool permissionRequested_ = false;
     std::set<std::string> topics_;
     std::optional<TaskError> taskFailure_;
-    Multicast<const Message&> messageHandlers_;
-    Multicast<const std::string&> tokenHandlers_;
+    Signal<const Message&> messageHandlers_;
+    Signal<const std::string&> tokenHandlers_;
 };
 
 AnalyticsSdk& Analytics();

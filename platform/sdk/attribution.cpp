@@ -1,34 +1,24 @@
 #include "platform/sdk/attribution.h"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/core/commands.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/sdk/dispatch.h"
 
 namespace eng::sdk {
 
 namespace {
-const char* mergeTypeName(MergeType m) {
-    switch (m) {
-        case MergeType::Default:
-            return "Default";
-        case MergeType::PreferRemote:
-            return "PreferRemote";
-        case MergeType::PreferLocal:
-            return "PreferLocal";
-    }
-    return "Default";
-}
-
 nlohmann::json optionalMap(const std::optional<PropertyMap>& m) {
     return m ? nlohmann::json(*m) : nlohmann::json(nullptr);
 }
 }  // namespace
 
 StandInAttribution::StandInAttribution(std::string file) : file_(std::move(file)) {}
-
-std::string StandInAttribution::logPath() const { return detail::dataFile(file_); }
 
 void StandInAttribution::preInit(const std::string& appKey) {
     preInitialized_ = true;
@@ -53,7 +43,7 @@ void StandInAttribution::init(const std::string& appKey, const AttributionConfig
                             {"attributionCallback", bool(config.attributionCallback)},
                             {"remoteConfig",
                              {{"enabled", rc.enabled},
-                              {"mergeType", mergeTypeName(rc.mergeType)},
+                              {"mergeType", std::string(enumName(rc.mergeType))},
                               {"customIdProperties", optionalMap(rc.customIdProperties)},
                               {"customIdEventProperties", optionalMap(rc.customIdEventProperties)},
                               {"customIdUserProperties", optionalMap(rc.customIdUserProperties)}}},
@@ -111,5 +101,21 @@ using AttributionSlot = ServiceSlot<AttributionSdk, StandInAttribution>;
 StandInAttribution& AttributionStandIn() { return AttributionSlot::standIn(); }
 AttributionSdk& Attribution() { return AttributionSlot::get(); }
 void setAttribution(AttributionSdk* impl) { AttributionSlot::install(impl); }
+
+// ---- console ----------------------------------------------------------------------------------
+
+namespace {
+CommandResult attributionExpect(const CommandArgs& a) {
+    auto type = a.size() == 3 && a[0] == "count" ? fromText<int>(a[1]) : std::nullopt;
+    auto n = a.size() == 3 ? countFromText(a[2]) : std::nullopt;
+    if (!type || !n) return CommandResult::usage("attribution expect count ADTYPE N");
+    size_t actual = AttributionStandIn().count(*type);
+    if (actual == size_t(*n)) return CommandResult::ok();
+    return CommandResult::failed(fmt::format("{} impressions of ad type {}", actual, *type));
+}
+}  // namespace
+
+REGISTER_EXPECT("attribution expect", "count ADTYPE N: impression records of that ad type",
+                attributionExpect);
 
 }  // namespace eng::sdk

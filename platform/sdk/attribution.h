@@ -3,16 +3,18 @@
 // in memory and appends them as JSON lines to attribution.jsonl in the data folder. The app
 // key is a credential: it is never logged or written out.
 #include <cstddef>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/events.h"
+
 namespace eng::sdk {
 
-enum class MergeType { Default, PreferRemote, PreferLocal };
+#define ENG_MERGE_TYPES(X) X(Default) X(PreferRemote) X(PreferLocal)
+ENG_ENUM(MergeType, ENG_MERGE_TYPES)
 
 using PropertyMap = std::map<std::string, std::string>;
 
@@ -33,7 +35,7 @@ struct AttributionConfig {
     bool disableRecordLog = false;
     bool reportingTo2G = false;  // also report over slow mobile networks
     // Called once the install's attribution is known: code 0 and its fields, or an error code.
-    std::function<void(int code, const PropertyMap& data)> attributionCallback;
+    Callback<int, const PropertyMap&> attributionCallback;
     RemoteConfig remoteConfig;
 };
 
@@ -80,7 +82,6 @@ public:
     const std::optional<AttributionConfig>& config() const { return config_; }
     const std::vector<TrackedImpression>& impressions() const { return impressions_; }
     std::size_t count(int adType) const;
-    std::string logPath() const;  // empty without a data folder
 
     static constexpr int kCallbackFrames = 3;
 

@@ -6,31 +6,14 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/commands.h"
 #include "platform/core/log.h"
+#include "platform/core/reflection.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
 
 namespace eng::sdk {
 namespace fs = std::filesystem;
-
-namespace {
-constexpr ConsentStatus kStatuses[] = {ConsentStatus::Unknown, ConsentStatus::NotRequired,
-                                       ConsentStatus::Required, ConsentStatus::Obtained};
-}
-
-const char* consentStatusName(ConsentStatus s) {
-    switch (s) {
-        case ConsentStatus::Unknown:
-            return "Unknown";
-        case ConsentStatus::NotRequired:
-            return "NotRequired";
-        case ConsentStatus::Required:
-            return "Required";
-        case ConsentStatus::Obtained:
-            return "Obtained";
-    }
-    return "Unknown";
-}
 
 StandInConsent::StandInConsent(std::string file) : file_(std::move(file)) {}
 
@@ -52,13 +35,9 @@ void StandInConsent::ensureLoaded() const {
         std::ifstream in(path);
         auto j = nlohmann::json::parse(in);
         auto name = j.at("status").get<std::string>();
-        bool found = false;
-        for (ConsentStatus s : kStatuses)
-            if (name == consentStatusName(s)) {
-                state_.status = s;
-                found = true;
-            }
-        if (!found) throw std::runtime_error("unknown status \"" + name + "\"");
+        auto status = enumFromName<ConsentStatus>(name);
+        if (!status) throw std::runtime_error("unknown status \"" + name + "\"");
+        state_.status = *status;
         state_.canRequestAds = j.at("canRequestAds").get<bool>();
     } catch (const std::exception& e) {
         // Asking again is the safe answer; the next save replaces the file.
@@ -71,7 +50,7 @@ void StandInConsent::ensureLoaded() const {
 void StandInConsent::save() {
     const std::string path = storePath();
     if (path.empty()) return;
-    nlohmann::json j{{"status", consentStatusName(state_.status)},
+    nlohmann::json j{{"status", std::string(enumName(state_.status))},
                      {"canRequestAds", state_.canRequestAds}};
     // written aside and renamed, so a crash never leaves half a file
     const std::string tmp = path + ".tmp";
@@ -209,5 +188,83 @@ using ConsentSlot = ServiceSlot<UserConsentSdk, StandInConsent>;
 StandInConsent& ConsentStandIn() { return ConsentSlot::standIn(); }
 UserConsentSdk& Consent() { return ConsentSlot::get(); }
 void setConsent(UserConsentSdk* impl) { ConsentSlot::install(impl); }
+
+// ---- console ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kConsentUsage =
+    "consent found required|notrequired\n"
+    "consent form accept|refuse|error \"MESSAGE\"\n"
+    "consent updateerror \"MESSAGE\"|none\n"
+    "consent reset\n"
+    "consent stored obtained|notrequired|required|none";
+constexpr std::string_view kConsentExpectUsage = "consent expect canrequest true|false";
+
+// A stored answer as the console names it: "none" is no answer at all.
+std::optional<ConsentStatus> storedFromWord(std::string_view word) {
+    if (word == "none") return ConsentStatus::Unknown;
+    auto s = enumFromWord<ConsentStatus>(word);
+    return s == ConsentStatus::Unknown ? std::nullopt : s;
+}
+
+CommandResult consentCommand(const CommandArgs& a) {
+    auto& c = ConsentStandIn();
+    const std::string verb = a.empty() ? "" : a[0];
+    if (verb == "found" && a.size() == 2) {
+        auto found = enumFromWord<StandInConsent::Found>(a[1]);
+        if (!found) return CommandResult::usage(kConsentUsage);
+        c.setFound(*found);
+        return CommandResult::ok();
+    }
+    if (verb == "form" && a.size() >= 2) {
+        using Answer = StandInConsent::FormAnswer;
+        auto answer = enumFromWord<Answer>(a[1]);
+        const std::string message = a.joinedFrom(2);
+        // An error needs its message; the answers take nothing more.
+        if (!answer || (answer == Answer::Error) != (a.size() >= 3) ||
+            (answer == Answer::Error && message.empty()))
+            return CommandResult::usage(kConsentUsage);
+        c.setFormAnswer(*answer, message);
+        return CommandResult::ok();
+    }
+    if (verb == "updateerror" && a.size() >= 2) {
+        if (a.size() == 2 && a[1] == "none")
+            c.setUpdateError(std::nullopt);
+        else if (auto msg = a.joinedFrom(1); !msg.empty())
+            c.setUpdateError(msg);
+        else
+            return CommandResult::usage(kConsentUsage);
+        return CommandResult::ok();
+    }
+    if (verb == "reset" && a.size() == 1) {
+        Consent().reset();
+        return CommandResult::ok();
+    }
+    // As if an earlier launch had left this answer behind.
+    if (verb == "stored" && a.size() == 2) {
+        auto status = storedFromWord(a[1]);
+        if (!status) return CommandResult::usage(kConsentUsage);
+        c.storeAnswer(*status);
+        return CommandResult::ok();
+    }
+    return CommandResult::usage(kConsentUsage);
+}
+
+CommandResult consentExpect(const CommandArgs& a) {
+    auto wanted = a.size() == 2 && a[0] == "canrequest" ? fromText<bool>(a[1]) : std::nullopt;
+    if (!wanted) return CommandResult::usage(kConsentExpectUsage);
+    return CommandResult::expectFlag("canrequest", Consent().canRequestAds(), *wanted);
+}
+
+}  // namespace
+
+REGISTER_COMMAND("consent",
+                 "found required|notrequired, form accept|refuse|error \"MESSAGE\", "
+                 "updateerror \"MESSAGE\"|none, reset, stored obtained|notrequired|required|none: "
+                 "what the stand-in consent service finds and remembers",
+                 consentCommand);
+REGISTER_EXPECT("consent expect", "canrequest true|false: whether ads may be requested",
+                consentExpect);
 
 }  // namespace eng::sdk

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/events.h"
+
 namespace eng::sdk {
 
 enum class DebugGeography { Disabled, EEA, NotEEA };
@@ -26,10 +28,11 @@ struct FormError {
     std::string message;
 };
 
-using ConsentCompletion = std::function<void(std::optional<FormError>)>;
+using ConsentCompletion = Callback<std::optional<FormError>>;
 
-enum class ConsentStatus { Unknown, NotRequired, Required, Obtained };
-const char* consentStatusName(ConsentStatus s);
+// The names are written to the stored answer's file.
+#define ENG_CONSENT_STATUSES(X) X(Unknown) X(NotRequired) X(Required) X(Obtained)
+ENG_ENUM(ConsentStatus, ENG_CONSENT_STATUSES)
 
 class UserConsentSdk {
 public:
@@ -49,9 +52,11 @@ public:
 class StandInConsent : public UserConsentSdk {
 public:
     // What the update finds on a machine with nothing stored.
-    enum class Found { Required, NotRequired };
+#define ENG_CONSENT_FOUND(X) X(Required) X(NotRequired)
+    ENG_NESTED_ENUM(Found, ENG_CONSENT_FOUND)
     // What the player does with a form.
-    enum class FormAnswer { Accept, Refuse, Error };
+#define ENG_CONSENT_FORM_ANSWERS(X) X(Accept) X(Refuse) X(Error)
+    ENG_NESTED_ENUM(FormAnswer, ENG_CONSENT_FORM_ANSWERS)
 
     // Reads <file> in the data folder when first used, and again whenever the data folder
     // changes.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"

@@ -1,24 +1,21 @@
 #pragma once
 // Completions and notifications of the outside services. The real SDKs answer on the main
 // thread some frames after a request, never inside the call; the stand-ins queue their
-// answers here and the frame loop delivers them. Delays count frames and real time, so the
-// answers keep coming while the game's time scale is 0.
+// answers here and the frame loop delivers them. Notifications are eng::Signal, completions
+// eng::Callback, so a handler tied to a component that is gone is not called. Delays count frames
+// and real time, so the answers keep coming while the game's time scale is 0.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/core/events.h"
 
 namespace eng::sdk {
-
-using HandlerId = std::uint64_t;  // 0 is never handed out
 
 class Dispatcher {
 public:
@@ -63,7 +60,7 @@ Dispatcher& dispatcher();
 void installHooks();
 
 // Every service back to its stand-in with default settings, queued answers and recorded
-// events dropped, notification handlers removed. For tests and the console.
+// events dropped, notification listeners removed. For tests and the console.
 void resetAll();
 
 // One service's place: the stand-in unless another implementation was installed.
@@ -84,67 +81,6 @@ private:
         static Interface* impl = nullptr;
         return impl;
     }
-};
-
-// A list of handlers for one notification. Each handler runs on its own: one that throws is
-// logged and the rest still hear the notification.
-template <class... A>
-class Multicast {
-public:
-    using Handler = std::function<void(A...)>;
-
-    HandlerId add(Handler h) {
-        HandlerId id = ++next_;
-        handlers_.push_back({id, std::move(h)});
-        return id;
-    }
-    HandlerId operator+=(Handler h) { return add(std::move(h)); }
-    bool remove(HandlerId id) {
-        for (auto it = handlers_.begin(); it != handlers_.end(); ++it)
-            if (it->first == id) {
-                handlers_.erase(it);
-                return true;
-            }
-        return false;
-    }
-    bool contains(HandlerId id) const {
-        for (auto& h : handlers_)
-            if (h.first == id) return true;
-        return false;
-    }
-    void clear() { handlers_.clear(); }
-    std::size_t size() const { return handlers_.size(); }
-
-    void raise(A... a) const {
-        // a copy: a handler may add or remove handlers; removed ones are not called
-        auto copy = handlers_;
-        for (auto& [id, h] : copy) {
-            if (contains(id)) call(h, a...);
-        }
-    }
-
-    // Only the handler with this id, if it is still there.
-    void raiseOne(HandlerId id, A... a) const {
-        for (auto& [hid, h] : handlers_)
-            if (hid == id) {
-                auto copy = h;
-                call(copy, a...);
-                return;
-            }
-    }
-
-private:
-    static void call(const Handler& h, A... a) {
-        try {
-            h(a...);
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string("sdk: notification handler failed: ") + e.what());
-        } catch (...) {
-            Debug::LogError("sdk: notification handler failed");
-        }
-    }
-    std::vector<std::pair<HandlerId, Handler>> handlers_;
-    HandlerId next_ = 0;
 };
 
 namespace detail {

@@ -1,12 +1,9 @@
 #include "platform/sdk/mobile_ads.h"
 
+#include "platform/core/commands.h"
 #include "platform/sdk/dispatch.h"
 
 namespace eng::sdk {
-
-const char* adapterStateName(AdapterState s) {
-    return s == AdapterState::Ready ? "Ready" : "NotReady";
-}
 
 InitializationStatus StandInMobileAds::standardStatus() {
     InitializationStatus s;
@@ -15,7 +12,7 @@ InitializationStatus StandInMobileAds::standardStatus() {
     return s;
 }
 
-void StandInMobileAds::initialize(std::function<void(std::optional<InitializationStatus>)> done) {
+void StandInMobileAds::initialize(Callback<std::optional<InitializationStatus>> done) {
     ++initializeCalls_;
     dispatcher().afterFrames(kInitFrames, alive_, [this, done = std::move(done)] {
         std::optional<InitializationStatus> status;
@@ -27,7 +24,7 @@ void StandInMobileAds::initialize(std::function<void(std::optional<Initializatio
     });
 }
 
-void StandInMobileAds::openAdInspector(std::function<void(std::optional<AdInspectorError>)> done) {
+void StandInMobileAds::openAdInspector(Callback<std::optional<AdInspectorError>> done) {
     dispatcher().afterFrames(2, alive_, [this, done = std::move(done)] {
         std::optional<AdInspectorError> error;
         if (inspectorError_)
@@ -52,5 +49,20 @@ using MobileAdsSlot = ServiceSlot<MobileAdsSdk, StandInMobileAds>;
 StandInMobileAds& MobileAdsStandIn() { return MobileAdsSlot::standIn(); }
 MobileAdsSdk& MobileAds() { return MobileAdsSlot::get(); }
 void setMobileAds(MobileAdsSdk* impl) { MobileAdsSlot::install(impl); }
+
+// ---- console ----------------------------------------------------------------------------------
+
+namespace {
+CommandResult mobileAdsCommand(const CommandArgs& a) {
+    if (a.size() == 2 && a[0] == "init" && (a[1] == "ok" || a[1] == "fail")) {
+        MobileAdsStandIn().setInitSucceeds(a[1] == "ok");
+        return CommandResult::ok();
+    }
+    return CommandResult::usage("mobileads init ok|fail");
+}
+}  // namespace
+
+REGISTER_COMMAND("mobileads", "init ok|fail: whether the stand-in mobile-ads start-up succeeds",
+                 mobileAdsCommand);
 
 }  // namespace eng::sdk

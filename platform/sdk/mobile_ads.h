@@ -1,15 +1,16 @@
 #pragma once
 // The mobile-ads service that consent gathering starts once ads may be requested.
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/events.h"
+
 namespace eng::sdk {
 
-enum class AdapterState { NotReady, Ready };
-const char* adapterStateName(AdapterState s);
+#define ENG_ADAPTER_STATES(X) X(NotReady) X(Ready)
+ENG_ENUM(AdapterState, ENG_ADAPTER_STATES)
 
 struct AdapterStatus {
     AdapterState initializationState = AdapterState::NotReady;
@@ -31,16 +32,16 @@ public:
     virtual void setPauseOnBackground(bool pause) = 0;  // an iOS option: kept, no effect here
     virtual void setRaiseAdEventsOnMainThread(bool onMain) = 0;
     // nullopt: initialisation failed.
-    virtual void initialize(std::function<void(std::optional<InitializationStatus>)> done) = 0;
-    virtual void openAdInspector(std::function<void(std::optional<AdInspectorError>)> done) = 0;
+    virtual void initialize(Callback<std::optional<InitializationStatus>> done) = 0;
+    virtual void openAdInspector(Callback<std::optional<AdInspectorError>> done) = 0;
 };
 
 class StandInMobileAds : public MobileAdsSdk {
 public:
     void setPauseOnBackground(bool pause) override { pauseOnBackground_ = pause; }
     void setRaiseAdEventsOnMainThread(bool onMain) override { eventsOnMain_ = onMain; }
-    void initialize(std::function<void(std::optional<InitializationStatus>)> done) override;
-    void openAdInspector(std::function<void(std::optional<AdInspectorError>)> done) override;
+    void initialize(Callback<std::optional<InitializationStatus>> done) override;
+    void openAdInspector(Callback<std::optional<AdInspectorError>> done) override;
 
     // ---- controls ----
     void resetDefaults();

@@ -301,6 +301,26 @@ void Application::setReachabilityOverride(std::optional<bool> reachable) {
     s.cached.reset();
 }
 
+// --- platform ---
+
+namespace {
+std::optional<RuntimePlatform>& platformOverride() {
+    static std::optional<RuntimePlatform> forced;
+    return forced;
+}
+}  // namespace
+
+RuntimePlatform Application::platform() {
+    if (auto forced = platformOverride()) return *forced;
+#if defined(__ANDROID__)
+    return RuntimePlatform::Android;
+#else
+    return RuntimePlatform::LinuxPlayer;
+#endif
+}
+
+void Application::setPlatformOverride(std::optional<RuntimePlatform> p) { platformOverride() = p; }
+
 // --- SystemInfo ---
 
 int SystemInfo::systemMemorySize() {

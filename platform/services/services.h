@@ -9,6 +9,10 @@ struct sockaddr;
 
 namespace eng {
 
+// The machine kind the game was built for. We build for Linux desktops; the phone kinds are
+// there for the code that acts only on phones.
+enum class RuntimePlatform { LinuxPlayer = 0, Android = 1, IPhonePlayer = 2 };
+
 enum class NetworkReachability {
     NotReachable = 0,
     ReachableViaCarrierDataNetwork = 1,
@@ -42,6 +46,15 @@ public:
     }
     // true/false forces the answer (console "network on|off", --offline); nullopt clears it.
     static void setReachabilityOverride(std::optional<bool> reachable);
+
+    // What this build runs on, unless a test pretends otherwise.
+    static RuntimePlatform platform();
+    static bool isMobilePlatform() {
+        return platform() == RuntimePlatform::Android ||
+               platform() == RuntimePlatform::IPhonePlayer;
+    }
+    // A test pretending to be a phone; nullopt gives the build's own answer again.
+    static void setPlatformOverride(std::optional<RuntimePlatform> p);
 
     // Frames a second the window paces itself to; 0 or less: the platform's own pace
     // (default -1). Kept in display.cpp with the other display settings.

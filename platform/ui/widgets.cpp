@@ -76,65 +76,54 @@ void Scrollbar::SetValueWithoutNotify(float v) {
 // ---- registration ----------------------------------------------------------------------------
 
 REGISTER_RECORD(RectTransformData)
-    .field("anchorMin", &RectTransformData::anchorMin)
-    .field("anchorMax", &RectTransformData::anchorMax)
-    .field("anchoredPosition", &RectTransformData::anchoredPosition)
-    .field("sizeDelta", &RectTransformData::sizeDelta)
-    .field("pivot", &RectTransformData::pivot);
+    .FIELD(anchorMin)
+    .FIELD(anchorMax)
+    .FIELD(anchoredPosition)
+    .FIELD(sizeDelta)
+    .FIELD(pivot);
 
-REGISTER(Canvas).field("rect", &Widget::rect).field("sortingOrder", &Canvas::sortingOrder);
+REGISTER(Canvas).FIELD(rect).FIELD(sortingOrder);
 
-REGISTER(Text)
-    .field("rect", &Widget::rect)
-    .field("text", &Text::text)
-    .field("fontSize", &Text::fontSize)
-    .field("color", &Text::color);
+REGISTER(Text).FIELD(rect).FIELD(text).FIELD(fontSize).FIELD(color);
 
 REGISTER(Image)
-    .field("rect", &Widget::rect)
-    .field("color", &Image::color)
-    .field("raycastTarget", &Image::raycastTarget)
-    .field("sprite", &Image::sprite)
-    .field(propertyField<Image, float>("fillAmount", &Image::fillAmount, &Image::setFillAmount));
+    .FIELD(rect)
+    .FIELD(color)
+    .FIELD(raycastTarget)
+    .FIELD(sprite)
+    .PROPERTY(fillAmount, setFillAmount);
 
-REGISTER(Button)
-    .field("rect", &Widget::rect)
-    .field("interactable", &Button::interactable)
-    .field("onClick", &Button::onClick);
+REGISTER(Button).FIELD(rect).FIELD(interactable).FIELD(onClick);
 
 // Range fields first in the list; a file's keys are read in name order anyway, and the
 // value re-fits the range when read, so the order never changes the result.
 REGISTER(Slider)
-    .field("rect", &Widget::rect)
-    .field("minValue", &Slider::minValue)
-    .field("maxValue", &Slider::maxValue)
-    .field("wholeNumbers", &Slider::wholeNumbers)
-    .field("onValueChanged", &Slider::onValueChanged)
-    .field("interactable", &Slider::interactable)
-    .field(propertyField<Slider, float>("value", &Slider::value, &Slider::setValue,
-                                        &Slider::SetValueWithoutNotify));
+    .FIELD(rect)
+    .FIELD(minValue)
+    .FIELD(maxValue)
+    .FIELD(wholeNumbers)
+    .FIELD(onValueChanged)
+    .FIELD(interactable)
+    .PROPERTY(value, setValue, SetValueWithoutNotify);
 
 REGISTER(Toggle)
-    .field("rect", &Widget::rect)
-    .field("onValueChanged", &Toggle::onValueChanged)
-    .field("interactable", &Toggle::interactable)
-    .field(propertyField<Toggle, bool>("isOn", &Toggle::isOn, &Toggle::setIsOn,
-                                       &Toggle::SetIsOnWithoutNotify));
+    .FIELD(rect)
+    .FIELD(onValueChanged)
+    .FIELD(interactable)
+    .PROPERTY(isOn, setIsOn, SetIsOnWithoutNotify);
 
 REGISTER(InputField)
-    .field("rect", &Widget::rect)
-    .field("characterLimit", &InputField::characterLimit)
-    .field("onValueChanged", &InputField::onValueChanged)
-    .field("onEndEdit", &InputField::onEndEdit)
-    .field("interactable", &InputField::interactable)
-    .field(propertyField<InputField, std::string>("text", &InputField::text, &InputField::setText,
-                                                  &InputField::SetTextWithoutNotify));
+    .FIELD(rect)
+    .FIELD(characterLimit)
+    .FIELD(onValueChanged)
+    .FIELD(onEndEdit)
+    .FIELD(interactable)
+    .PROPERTY(text, setText, SetTextWithoutNotify);
 
 REGISTER(Scrollbar)
-    .field("rect", &Widget::rect)
-    .field("size", &Scrollbar::size)
-    .field("onValueChanged", &Scrollbar::onValueChanged)
-    .field(propertyField<Scrollbar, float>("value", &Scrollbar::value, &Scrollbar::setValue,
-                                           &Scrollbar::SetValueWithoutNotify));
+    .FIELD(rect)
+    .FIELD(size)
+    .FIELD(onValueChanged)
+    .PROPERTY(value, setValue, SetValueWithoutNotify);
 
 }  // namespace eng

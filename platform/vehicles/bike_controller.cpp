@@ -21,10 +21,8 @@ float BikeController::speed() const {
     return rb ? rb->velocity().magnitude() * 3.6f : 0;
 }
 
-float BikeController::leanAngle() const { return attitude::roll(*transform()) * Mathf::Rad2Deg; }
-float BikeController::pitchAngle() const {
-    return attitude::pitch(*transform()) * Mathf::Rad2Deg;
-}
+float BikeController::rollAngle() const { return attitude::roll(*transform()) * Mathf::Rad2Deg; }
+float BikeController::pitchAngle() const { return attitude::pitch(*transform()) * Mathf::Rad2Deg; }
 
 void BikeController::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
@@ -34,60 +32,74 @@ void BikeController::FixedUpdate() {
     if (!rb || rb->isKinematic()) return;
 
     const float v = forwardSpeed(*rb);
-    const float kmh = std::fabs(v) * 3.6f;
     const Pedals pedals = Pedals::from(in, v, maxSpeed, maxReverseSpeed);
     const float drive = pedals.drive;
     float brake = pedals.brake;
     // Nobody riding: the brakes hold it where it was left.
     if (!canControl_) brake = 1;
 
+    // The turn the tyres can hold at this speed, and the lean that balances it.
+    const float wheelbase =
+        frontWheel.collider && rearWheel.collider
+            ? std::max(0.5f, Vector3::Distance(frontWheel.collider->transform()->position(),
+                                               rearWheel.collider->transform()->position()))
+            : 1.4f;
+    float lock = maxSteerAngle * Mathf::Deg2Rad;
+    if (v * v > 0.25f) lock = std::min(lock, std::atan(wheelbase * turnGrip / (v * v)));
+    const float steerAngle = steer_ * lock;
+    const float sideways = v * v * std::tan(steerAngle) / wheelbase;
+    lean_ = std::clamp(-std::atan(sideways / 9.81f), -maxLean * Mathf::Deg2Rad,
+                       maxLean * Mathf::Deg2Rad);
     if (WheelCollider* w = frontWheel.collider.get()) {
         w->motorTorque = 0;
         w->brakeTorque = brake > 0 ? brake * brakeTorque : rollingResistance;
-        w->steerAngle =
-            steer_ * maxSteerAngle * Mathf::Lerp(1, highSpeedSteer, kmh / std::max(maxSpeed, 1.0f));
+        w->steerAngle = steerAngle * Mathf::Rad2Deg;
     }
     bool rearDown = false;
+    const bool frontDown = frontWheel.collider && frontWheel.collider->isGrounded();
     if (WheelCollider* w = rearWheel.collider.get()) {
         w->motorTorque = drive * engineTorque;
         w->brakeTorque = brake > 0 ? brake * brakeTorque : drive == 0 ? rollingResistance : 0;
         rearDown = w->isGrounded();
     }
 
-    // Lean into the turn (a right turn leans right, which is a negative roll).
-    const float lean = -steer_ * maxLean * Mathf::Clamp01(kmh / std::max(leanSpeed, 1.0f));
+    // On the rear wheel alone the assistant owns the pitch: up to the wheelie when asked, else
+    // back down, so that full throttle does not loop the bike over. Otherwise the ground and
+    // the air do, for ramps and jumps.
     const bool lifting = wheelie && canControl_ && rearDown;
-    attitude::steer(*rb, lean * Mathf::Deg2Rad, wheelieAngle * Mathf::Deg2Rad, uprightRate,
-                    lifting);
+    attitude::steer(*rb, 0, lifting ? wheelieAngle * Mathf::Deg2Rad : 0, uprightRate,
+                    lifting || (rearDown && !frontDown));
 }
 
 void BikeController::LateUpdate() {
     const Vector3 fwd = transform()->forward();
     frontWheel.placeModel(0, true, fwd);
     rearWheel.placeModel(0, true, fwd);
+    if (model) model->setLocalRotation(Quaternion::AngleAxis(leanAngle(), Vector3::forward()));
 }
 
 REGISTER(BikeController)
-    .field("frontWheel", &BikeController::frontWheel)
-    .field("rearWheel", &BikeController::rearWheel)
-    .field("bikeCamera", &BikeController::bikeCamera)
-    .field("wheelie", &BikeController::wheelie)
-    .field("maxSpeed", &BikeController::maxSpeed)
-    .field("maxReverseSpeed", &BikeController::maxReverseSpeed)
-    .field("engineTorque", &BikeController::engineTorque)
-    .field("brakeTorque", &BikeController::brakeTorque)
-    .field("rollingResistance", &BikeController::rollingResistance)
-    .field("maxSteerAngle", &BikeController::maxSteerAngle)
-    .field("highSpeedSteer", &BikeController::highSpeedSteer)
-    .field("steerSpeed", &BikeController::steerSpeed)
-    .field("maxLean", &BikeController::maxLean)
-    .field("leanSpeed", &BikeController::leanSpeed)
-    .field("wheelieAngle", &BikeController::wheelieAngle)
-    .field("uprightRate", &BikeController::uprightRate)
+    .FIELD(frontWheel)
+    .FIELD(rearWheel)
+    .FIELD(model)
+    .FIELD(bikeCamera)
+    .FIELD(wheelie)
+    .FIELD(maxSpeed)
+    .FIELD(maxReverseSpeed)
+    .FIELD(engineTorque)
+    .FIELD(brakeTorque)
+    .FIELD(rollingResistance)
+    .FIELD(maxSteerAngle)
+    .FIELD(turnGrip)
+    .FIELD(steerSpeed)
+    .FIELD(maxLean)
+    .FIELD(wheelieAngle)
+    .FIELD(uprightRate)
     .field(propertyField<BikeController, bool>("canControl", &BikeController::canControl,
                                                &BikeController::setCanControl))
     .field(readOnlyField("speed", &BikeController::speed, "follows from the body"))
-    .field(readOnlyField("leanAngle", &BikeController::leanAngle, "follows from the body"))
+    .field(readOnlyField("leanAngle", &BikeController::leanAngle, "follows from the turn"))
+    .field(readOnlyField("rollAngle", &BikeController::rollAngle, "follows from the body"))
     .field(readOnlyField("pitchAngle", &BikeController::pitchAngle, "follows from the body"))
     .method("ControlOn", &BikeController::ControlOn)
     .method("ControlOff", &BikeController::ControlOff)

@@ -43,8 +43,7 @@ void ChaseCamera::LateUpdate() {
         // Turning half round in one go leaves nothing to ease through: take the new heading.
         heading_ = eased == Vector3::zero() ? f : eased;
     }
-    lookFrom(Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate),
-             *t);
+    lookFrom(Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate), *t);
 }
 
 void VehicleCamera::SetTarget(VehicleController* car) {
@@ -56,18 +55,18 @@ Transform* VehicleCamera::followed() const { return target ? target->transform()
 Transform* BikeCamera::followed() const { return bike ? bike->transform() : nullptr; }
 
 REGISTER(ChaseCamera)
-    .field("distance", &ChaseCamera::distance)
-    .field("height", &ChaseCamera::height)
-    .field("lookHeight", &ChaseCamera::lookHeight)
-    .field("followRate", &ChaseCamera::followRate)
-    .field("turnRate", &ChaseCamera::turnRate)
+    .FIELD(distance)
+    .FIELD(height)
+    .FIELD(lookHeight)
+    .FIELD(followRate)
+    .FIELD(turnRate)
     .method("Snap", &ChaseCamera::Snap);
 
 REGISTER(VehicleCamera)
     .base<ChaseCamera>()
-    .field("target", &VehicleCamera::target)
+    .FIELD(target)
     .method("SetTarget", &VehicleCamera::SetTarget);
 
-REGISTER(BikeCamera).base<ChaseCamera>().field("bike", &BikeCamera::bike);
+REGISTER(BikeCamera).base<ChaseCamera>().FIELD(bike);
 
 }  // namespace eng

@@ -13,11 +13,11 @@ class BikeController;
 
 class ChaseCamera : public Behaviour {
 public:
-    float distance = 6;     // metres behind
-    float height = 2;       // metres above
-    float lookHeight = 1;   // the point looked at, above the vehicle's origin
-    float followRate = 6;   // position easing per second
-    float turnRate = 4;     // easing of the heading it follows, per second
+    float distance = 6;    // metres behind
+    float height = 2;      // metres above
+    float lookHeight = 1;  // the point looked at, above the vehicle's origin
+    float followRate = 6;  // position easing per second
+    float turnRate = 4;    // easing of the heading it follows, per second
 
     // Puts the camera on its spot at once, as after a cut.
     void Snap();

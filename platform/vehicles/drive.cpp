@@ -22,9 +22,10 @@ DriveInput DriveInput::read(bool controlAllowed) {
 }
 
 namespace {
+// Drive ends half a per cent short of the limit: the step after the last push still gains.
 float belowLimit(float kmh, float limit) {
     if (!(limit > 0)) return 0;
-    return std::clamp((limit - kmh) / (0.05f * limit), 0.0f, 1.0f);
+    return std::clamp((0.995f * limit - kmh) / (0.05f * limit), 0.0f, 1.0f);
 }
 }  // namespace
 
@@ -57,10 +58,20 @@ void VehicleWheel::placeModel(float camberDegrees, bool leftSide, Vector3 carFor
 
 namespace attitude {
 
-static float asinClamped(float v) { return std::asin(std::clamp(v, -1.0f, 1.0f)); }
+// Against the body's own up, so that upside down reads as half a turn, not as level.
+float roll(const Transform& t) {
+    return std::atan2(Vector3::Dot(t.right(), Vector3::up()), Vector3::Dot(t.up(), Vector3::up()));
+}
+float pitch(const Transform& t) {
+    return std::atan2(Vector3::Dot(t.forward(), Vector3::up()),
+                      Vector3::Dot(t.up(), Vector3::up()));
+}
 
-float roll(const Transform& t) { return asinClamped(Vector3::Dot(t.right(), Vector3::up())); }
-float pitch(const Transform& t) { return asinClamped(Vector3::Dot(t.forward(), Vector3::up())); }
+// A flipped vehicle comes back at a turn a second or so, not in one lurch.
+static float correction(float error, float rate) {
+    constexpr float kMaxSpin = 6;  // radians per second
+    return std::clamp(error * rate, -kMaxSpin, kMaxSpin);
+}
 
 void steer(RigidBody& body, float targetRoll, float targetPitch, float rate, bool holdPitch,
            const float* yawRate) {
@@ -70,10 +81,10 @@ void steer(RigidBody& body, float targetRoll, float targetPitch, float rate, boo
     const Vector3 yawAxis = t.up();
     Vector3 spin = body.angularVelocity();
     spin -= rollAxis * Vector3::Dot(spin, rollAxis);
-    spin += rollAxis * ((targetRoll - roll(t)) * rate);
+    spin += rollAxis * correction(targetRoll - roll(t), rate);
     if (holdPitch) {
         spin -= pitchAxis * Vector3::Dot(spin, pitchAxis);
-        spin += pitchAxis * ((targetPitch - pitch(t)) * rate);
+        spin += pitchAxis * correction(targetPitch - pitch(t), rate);
     }
     if (yawRate) {
         spin -= yawAxis * Vector3::Dot(spin, yawAxis);
@@ -88,8 +99,6 @@ float forwardSpeed(const RigidBody& body) {
     return Vector3::Dot(body.velocity(), body.transform()->forward());
 }
 
-REGISTER_RECORD(VehicleWheel)
-    .field("collider", &VehicleWheel::collider)
-    .field("model", &VehicleWheel::model);
+REGISTER_RECORD(VehicleWheel).FIELD(collider).FIELD(model);
 
 }  // namespace eng

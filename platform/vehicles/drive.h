@@ -36,8 +36,8 @@ struct VehicleWheel : Record {
 };
 
 namespace attitude {
-// Signed angles in radians. Roll is positive with the top leaning left; pitch is positive
-// with the nose up.
+// Signed angles in radians, -pi to pi. Roll is positive with the top leaning left; pitch is
+// positive with the nose up; upside down is a roll of pi.
 float roll(const Transform& t);
 float pitch(const Transform& t);
 // Sets the body's spin so that its roll and pitch close on the targets at `rate` per second

@@ -11,8 +11,9 @@
 namespace eng {
 namespace {
 constexpr float kProbeLift = 0.5f;  // the ground ray starts this far above the skids
-constexpr float kClimbGain = 2;     // per second: how hard the lift chases the wanted climb
+constexpr float kClimbGain = 4;     // per second: how hard the lift chases the wanted climb
 constexpr float kLiftRate = 5;      // hover lifts per second the lift may change by
+constexpr float kEasing = 0.8f;     // per second: the fastest descent for each metre of height
 }  // namespace
 
 RigidBody* HelicopterController::body() const {
@@ -56,8 +57,10 @@ void HelicopterController::FixedUpdate() {
     rotor_ = std::clamp(rotor_ + (idle ? -dt : dt) / std::max(spoolTime, 1e-3f), 0.0f, 1.0f);
     float wanted = 0;
     if (!idle) {
-        float climb = move.y * climbSpeed;
-        if (height_ < slowDownHeight) climb = std::max(climb, -landingSpeed);
+        // Down no faster than 0.8 m/s for each metre left, and never below the
+        // landing speed, so it settles onto the ground.
+        const float climb =
+            std::max(move.y * climbSpeed, -std::max(landingSpeed, height_ * kEasing));
         const float upright = std::max(0.5f, Vector3::Dot(t.up(), Vector3::up()));
         wanted = rb->mass() * (g + kClimbGain * (climb - velocity.y)) / upright;
     }
@@ -78,22 +81,22 @@ void HelicopterController::FixedUpdate() {
 }
 
 REGISTER(HelicopterController)
-    .field("moveInput", &HelicopterController::moveInput)
-    .field("tiltInput", &HelicopterController::tiltInput)
-    .field("turnInput", &HelicopterController::turnInput)
-    .field("engineForce", &HelicopterController::engineForce)
-    .field("isOnGround", &HelicopterController::isOnGround)
-    .field("useInputAxes", &HelicopterController::useInputAxes)
-    .field("climbSpeed", &HelicopterController::climbSpeed)
-    .field("landingSpeed", &HelicopterController::landingSpeed)
-    .field("slowDownHeight", &HelicopterController::slowDownHeight)
-    .field("maxTilt", &HelicopterController::maxTilt)
-    .field("turnSpeed", &HelicopterController::turnSpeed)
-    .field("slideAcceleration", &HelicopterController::slideAcceleration)
-    .field("spoolTime", &HelicopterController::spoolTime)
-    .field("horizontalDrag", &HelicopterController::horizontalDrag)
-    .field("steadyRate", &HelicopterController::steadyRate)
-    .field("groundCheckDistance", &HelicopterController::groundCheckDistance)
+    .FIELD(moveInput)
+    .FIELD(tiltInput)
+    .FIELD(turnInput)
+    .FIELD(engineForce)
+    .FIELD(isOnGround)
+    .FIELD(useInputAxes)
+    .FIELD(climbSpeed)
+    .FIELD(landingSpeed)
+    .FIELD(slowDownHeight)
+    .FIELD(maxTilt)
+    .FIELD(turnSpeed)
+    .FIELD(slideAcceleration)
+    .FIELD(spoolTime)
+    .FIELD(horizontalDrag)
+    .FIELD(steadyRate)
+    .FIELD(groundCheckDistance)
     .field(readOnlyField("heightAboveGround", &HelicopterController::heightAboveGround,
                          "follows from the ground below"))
     .field(readOnlyField("rotorSpeed", &HelicopterController::rotorSpeed, "follows from use"));

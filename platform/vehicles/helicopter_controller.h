@@ -32,15 +32,17 @@ public:
     bool isOnGround = true;
     bool useInputAxes = true;
 
-    float climbSpeed = 6;        // m/s at full climb or descent
-    float landingSpeed = 1.5f;   // m/s: the fastest descent within slowDownHeight of the ground
-    float slowDownHeight = 5;    // metres
-    float maxTilt = 20;          // degrees
-    float turnSpeed = 60;        // degrees per second
-    float slideAcceleration = 3; // m/s² at full sideways slide
-    float spoolTime = 2;         // seconds for the rotor to reach full speed
-    float horizontalDrag = 0.2f; // share of the ground speed lost per second
-    float steadyRate = 3;        // how fast the attitude closes on its target, per second
+    float climbSpeed = 6;  // m/s at full climb or descent
+    // Descending, it slows to 0.8 m/s for each metre above the ground it sees (up
+    // to slowDownHeight below it), and to landingSpeed for the touch-down.
+    float landingSpeed = 1;            // m/s
+    float slowDownHeight = 10;         // metres
+    float maxTilt = 20;                // degrees
+    float turnSpeed = 60;              // degrees per second
+    float slideAcceleration = 3;       // m/s² at full sideways slide
+    float spoolTime = 2;               // seconds for the rotor to reach full speed
+    float horizontalDrag = 0.2f;       // share of the ground speed lost per second
+    float steadyRate = 3;              // how fast the attitude closes on its target, per second
     float groundCheckDistance = 0.3f;  // metres below the skids that count as on the ground
 
     RigidBody* body() const;

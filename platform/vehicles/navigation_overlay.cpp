@@ -43,21 +43,23 @@ void NavigationOverlay::LateUpdate() {
     Vector2 d{s.x - centre.x, s.y - centre.y};
     if (s.z <= 0) d = -d;
     if (d.magnitude() < 1e-3f) d = {0, -1};
-    const float hx = std::max(1.0f, centre.x - edgeMargin), hy = std::max(1.0f, centre.y - edgeMargin);
-    const float scale = std::min(hx / std::max(std::fabs(d.x), 1e-6f),
-                                 hy / std::max(std::fabs(d.y), 1e-6f));
+    const float hx = std::max(1.0f, centre.x - edgeMargin),
+                hy = std::max(1.0f, centre.y - edgeMargin);
+    const float scale =
+        std::min(hx / std::max(std::fabs(d.x), 1e-6f), hy / std::max(std::fabs(d.y), 1e-6f));
     point_ = centre + d * scale;
 }
 
 REGISTER(NavigationOverlay)
-    .field("target", &NavigationOverlay::target)
-    .field("camera", &NavigationOverlay::camera)
-    .field("canvas", &NavigationOverlay::canvas)
-    .field("markerHeight", &NavigationOverlay::markerHeight)
-    .field("edgeMargin", &NavigationOverlay::edgeMargin)
-    .field(propertyField<NavigationOverlay, bool>(
-        "shown", &NavigationOverlay::shown,
-        [](NavigationOverlay& o, bool on) { on ? o.Show() : o.Hide(); }))
+    .FIELD(target)
+    .FIELD(camera)
+    .FIELD(canvas)
+    .FIELD(markerHeight)
+    .FIELD(edgeMargin)
+    .field(propertyField<NavigationOverlay, bool>("shown", &NavigationOverlay::shown,
+                                                  [](NavigationOverlay& o, bool on) {
+                                                      on ? o.Show() : o.Hide();
+                                                  }))
     .field(propertyField<NavigationOverlay, bool>("canvasEnabled",
                                                   &NavigationOverlay::canvasEnabled,
                                                   &NavigationOverlay::setCanvasEnabled))

@@ -19,7 +19,7 @@ class NavigationOverlay : public Behaviour {
 public:
     Ref<GameObject> target;
     Ref<Camera> camera;
-    Ref<Canvas> canvas;   // may be empty
+    Ref<Canvas> canvas;      // may be empty
     float markerHeight = 2;  // metres above the object's origin
     float edgeMargin = 32;   // pixels kept clear at a screen edge
 

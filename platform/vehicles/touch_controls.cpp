@@ -55,15 +55,15 @@ void TouchControls::Update() {
     holding_ = true;
 }
 
-REGISTER_RECORD(ScreenArea).field("min", &ScreenArea::min).field("max", &ScreenArea::max);
+REGISTER_RECORD(ScreenArea).FIELD(min).FIELD(max);
 
 REGISTER(TouchControls)
-    .field("steerLeft", &TouchControls::steerLeft)
-    .field("steerRight", &TouchControls::steerRight)
-    .field("throttle", &TouchControls::throttle)
-    .field("brake", &TouchControls::brake)
-    .field("handbrake", &TouchControls::handbrake)
-    .field("nitrous", &TouchControls::nitrous)
+    .FIELD(steerLeft)
+    .FIELD(steerRight)
+    .FIELD(throttle)
+    .FIELD(brake)
+    .FIELD(handbrake)
+    .FIELD(nitrous)
     .field(readOnlyField("steer", &TouchControls::steer, "follows from the fingers"))
     .field(readOnlyField("pedal", &TouchControls::pedal, "follows from the fingers"));
 

@@ -82,8 +82,7 @@ void VehicleController::SetRearCamber(float d) {
     if (!refuseNotFinite(*this, d, "camber")) rearCamber_ = d;
 }
 
-std::string VehicleController::customizationKey(const std::string& vehicleName,
-                                                const char* what) {
+std::string VehicleController::customizationKey(const std::string& vehicleName, const char* what) {
     return vehicleName + "_Vehicle_" + what;
 }
 
@@ -161,8 +160,8 @@ void VehicleController::FixedUpdate() {
     const float v = forwardSpeed(*rb);  // m/s, negative backwards
     const float kmh = std::fabs(v) * 3.6f;
 
-    nitrousActive_ = nitrousFitted_ && engineRunning_ && in.nitrous && in.throttle > 0 &&
-                     nitrousLeft_ > 0;
+    nitrousActive_ =
+        nitrousFitted_ && engineRunning_ && in.nitrous && in.throttle > 0 && nitrousLeft_ > 0;
     if (nitrousActive_)
         nitrousLeft_ = std::max(0.0f, nitrousLeft_ - dt / std::max(nitrousSeconds, 1e-3f));
     else
@@ -170,8 +169,8 @@ void VehicleController::FixedUpdate() {
     const bool spooling = turboFitted_ && engineRunning_ && in.throttle > 0.5f;
     const float spool = dt / std::max(turboSpoolTime, 1e-3f);
     turboPressure_ = std::clamp(turboPressure_ + (spooling ? spool : -2 * spool), 0.0f, 1.0f);
-    const float boost = 1 + (nitrousActive_ ? nitrousBoost : 0) +
-                        (turboFitted_ ? turboBoost * turboPressure_ : 0);
+    const float boost =
+        1 + (nitrousActive_ ? nitrousBoost : 0) + (turboFitted_ ? turboBoost * turboPressure_ : 0);
 
     const float top = nitrousActive_ ? maxSpeed * (1 + nitrousBoost / 3) : maxSpeed;
     const Pedals pedals = Pedals::from(in, v, top, maxReverseSpeed);
@@ -219,38 +218,41 @@ REGISTER_ENUM(DriveWheels, "Front", "Rear", "All");
 
 REGISTER(VehicleController)
     .instance(&VehicleController::activeVehicle)
-    .field("frontLeft", &VehicleController::frontLeft)
-    .field("frontRight", &VehicleController::frontRight)
-    .field("rearLeft", &VehicleController::rearLeft)
-    .field("rearRight", &VehicleController::rearRight)
-    .field("driveWheels", &VehicleController::driveWheels)
-    .field("maxSpeed", &VehicleController::maxSpeed)
-    .field("maxReverseSpeed", &VehicleController::maxReverseSpeed)
-    .field("maxEngineTorque", &VehicleController::maxEngineTorque)
-    .field("driveRatio", &VehicleController::driveRatio)
-    .field("brakeTorque", &VehicleController::brakeTorque)
-    .field("handbrakeTorque", &VehicleController::handbrakeTorque)
-    .field("rollingResistance", &VehicleController::rollingResistance)
-    .field("maxSteerAngle", &VehicleController::maxSteerAngle)
-    .field("highSpeedSteer", &VehicleController::highSpeedSteer)
-    .field("steerSpeed", &VehicleController::steerSpeed)
-    .field("downForce", &VehicleController::downForce)
-    .field("nitrousBoost", &VehicleController::nitrousBoost)
-    .field("nitrousSeconds", &VehicleController::nitrousSeconds)
-    .field("nitrousRefill", &VehicleController::nitrousRefill)
-    .field("turboBoost", &VehicleController::turboBoost)
-    .field("turboSpoolTime", &VehicleController::turboSpoolTime)
-    .field(propertyField<VehicleController, bool>(
-        "engineRunning", &VehicleController::engineRunning,
-        [](VehicleController& c, bool on) { on ? c.StartEngine() : c.KillEngine(); }))
+    .FIELD(frontLeft)
+    .FIELD(frontRight)
+    .FIELD(rearLeft)
+    .FIELD(rearRight)
+    .FIELD(driveWheels)
+    .FIELD(maxSpeed)
+    .FIELD(maxReverseSpeed)
+    .FIELD(maxEngineTorque)
+    .FIELD(driveRatio)
+    .FIELD(brakeTorque)
+    .FIELD(handbrakeTorque)
+    .FIELD(rollingResistance)
+    .FIELD(maxSteerAngle)
+    .FIELD(highSpeedSteer)
+    .FIELD(steerSpeed)
+    .FIELD(downForce)
+    .FIELD(nitrousBoost)
+    .FIELD(nitrousSeconds)
+    .FIELD(nitrousRefill)
+    .FIELD(turboBoost)
+    .FIELD(turboSpoolTime)
+    .field(propertyField<VehicleController, bool>("engineRunning",
+                                                  &VehicleController::engineRunning,
+                                                  [](VehicleController& c, bool on) {
+                                                      on ? c.StartEngine() : c.KillEngine();
+                                                  }))
     .field(propertyField<VehicleController, bool>("canControl", &VehicleController::canControl,
                                                   &VehicleController::setCanControl))
     .field(propertyField<VehicleController, float>("frontCamber", &VehicleController::frontCamber,
                                                    &VehicleController::SetFrontCamber))
     .field(propertyField<VehicleController, float>("rearCamber", &VehicleController::rearCamber,
                                                    &VehicleController::SetRearCamber))
-    .field(propertyField<VehicleController, bool>(
-        "nitrousFitted", &VehicleController::nitrousFitted, &VehicleController::SetNitrous))
+    .field(propertyField<VehicleController, bool>("nitrousFitted",
+                                                  &VehicleController::nitrousFitted,
+                                                  &VehicleController::SetNitrous))
     .field(propertyField<VehicleController, bool>("turboFitted", &VehicleController::turboFitted,
                                                   &VehicleController::SetTurbo))
     .field(readOnlyField("frontSuspension", &VehicleController::frontSuspension,

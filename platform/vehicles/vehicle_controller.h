@@ -12,8 +12,10 @@
 //                 tilt, grip does not change), SetNitrous/SetTurbo (fitted or not)
 //   saving        SaveCustomization() writes those six under keys that begin with the car's
 //                 object name; LoadCustomization() reads them back
-//   who drives    activeVehicle(): the car the player was last given control of; the game's
-//                 garage reads its wheels through wheel(), camber() and suspensionDistance()
+//   who drives    VehicleController::activeVehicle: the car the player was last given
+//                 control of (kept when control goes); the garage reads its wheels through
+//                 wheel(), wheelCollider(), camber() and suspensionDistance()
+//   the body      body(): the car's rigid body, for its drag, mass and kinematic flag
 //   touch or keys controllerType(), setControllerType(): which controls the player uses
 //
 // The README's Vehicles section lists the fields as scene files write them.
@@ -40,11 +42,11 @@ public:
     // ---- set in the scene -------------------------------------------------------------------
     VehicleWheel frontLeft, frontRight, rearLeft, rearRight;
     DriveWheels driveWheels = DriveWheels::All;
-    float maxSpeed = 180;        // km/h; drive fades out on the last 5 % below it
-    float maxReverseSpeed = 30;  // km/h
-    float maxEngineTorque = 500; // N·m at full throttle, before the drive ratio
-    float driveRatio = 4;        // engine torque times this is shared by the driven wheels
-    float brakeTorque = 3000;    // N·m per wheel at full brake
+    float maxSpeed = 180;          // km/h; drive fades out on the last 5 % below it
+    float maxReverseSpeed = 30;    // km/h
+    float maxEngineTorque = 500;   // N·m at full throttle, before the drive ratio
+    float driveRatio = 4;          // engine torque times this is shared by the driven wheels
+    float brakeTorque = 3000;      // N·m per wheel at full brake
     float handbrakeTorque = 5000;  // N·m on each rear wheel
     float rollingResistance = 40;  // N·m per wheel when nothing drives or brakes it
     float maxSteerAngle = 32;      // degrees at full steer, standing still
@@ -100,9 +102,9 @@ public:
     float suspensionDistance(WheelSlot slot) const;
 
     // ---- what it is doing -------------------------------------------------------------------
-    float speed() const;           // km/h, along the ground either way
-    float steerInput() const { return steer_; }  // smoothed, -1 to 1 (the driver figure's)
-    float nitrousLeft() const { return nitrousLeft_; }      // 0 to 1
+    float speed() const;                                // km/h, along the ground either way
+    float steerInput() const { return steer_; }         // smoothed, -1 to 1 (the driver figure's)
+    float nitrousLeft() const { return nitrousLeft_; }  // 0 to 1
     float turboPressure() const { return turboPressure_; }  // 0 to 1
     bool nitrousActive() const { return nitrousActive_; }
     RigidBody* body() const;

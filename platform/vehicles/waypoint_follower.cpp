@@ -105,12 +105,12 @@ void WaypointFollower::FixedUpdate() {
     place(Vector3::MoveTowards(a, b, along_), b - a, dt);
 }
 
-REGISTER(WaypointPath).field("points", &WaypointPath::points);
+REGISTER(WaypointPath).FIELD(points);
 
 REGISTER(WaypointFollower)
-    .field("path", &WaypointFollower::path)
-    .field("speed", &WaypointFollower::speed)
-    .field("turnRate", &WaypointFollower::turnRate)
+    .FIELD(path)
+    .FIELD(speed)
+    .FIELD(turnRate)
     .field(readOnlyField("isPaused", &WaypointFollower::isPaused, "follows from the pauses"))
     .field(readOnlyField("nextPoint", &WaypointFollower::nextPoint, "follows from the drive"))
     .field(readOnlyField("laps", &WaypointFollower::laps, "follows from the drive"))

@@ -26,8 +26,8 @@ public:
 class WaypointFollower : public Behaviour {
 public:
     Ref<WaypointPath> path;
-    float speed = 10;      // metres per second
-    float turnRate = 5;    // heading easing per second, as a + (b - a) x frame time x rate
+    float speed = 10;    // metres per second
+    float turnRate = 5;  // heading easing per second, as a + (b - a) x frame time x rate
 
     void Pause();
     void PauseFor(float seconds);
@@ -45,8 +45,8 @@ public:
 private:
     void place(Vector3 at, Vector3 heading, float dt);
 
-    int segment_ = 0;      // from point segment_ to the next
-    float along_ = 0;      // metres along that segment
+    int segment_ = 0;  // from point segment_ to the next
+    float along_ = 0;  // metres along that segment
     int laps_ = 0;
     double resumeAt_ = 0;  // game clock; infinity while paused with no resume
     bool joined_ = false;

@@ -38,8 +38,8 @@ protected:
     void SetUp() override {
         AdServiceTest::SetUp();
         Prefs().DeleteAll();
-        GameplayHudLink::OnDummyPanelRewarded2x = nullptr;
-        GameplayHudLink::hideDummyCarPanel = nullptr;
+        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
         // The app-open ad of the menu's start stays out of the way.
         mediation().setFill(sdk::AdFormat::AppOpen, sdk::FillMode::None);
         // The menu the ad service moves to once consent is settled, as at start-up.
@@ -52,8 +52,8 @@ protected:
         ASSERT_EQ(SceneManager::GetActiveScene().name, "MainMenu");
     }
     void TearDown() override {
-        GameplayHudLink::OnDummyPanelRewarded2x = nullptr;
-        GameplayHudLink::hideDummyCarPanel = nullptr;
+        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
         Prefs().DeleteAll();
         AdServiceTest::TearDown();
     }
@@ -235,8 +235,8 @@ TEST_F(RewardedOffersTest, RideOfferWithoutHudIsHarmless) {
 
 TEST_F(RewardedOffersTest, RideOfferRewardsThroughTheHudAndHidesItsPanel) {
     int rides = 0, hidden = 0;
-    GameplayHudLink::OnDummyPanelRewarded2x = [&] { ++rides; };
-    GameplayHudLink::hideDummyCarPanel = [&] { ++hidden; };
+    GameplayHudLink::OnDummyPanelRewarded2x.AddListener([&] { ++rides; });
+    GameplayHudLink::hideDummyCarPanel.AddListener([&] { ++hidden; });
     auto& ride = offer("Canvas/BikeOffer");
     ride.RewardedCarRide();
     Engine::runFor(mediation().showSeconds() + 0.5);
@@ -249,7 +249,8 @@ TEST_F(RewardedOffersTest, RideOfferRewardsThroughTheHudAndHidesItsPanel) {
 }
 
 TEST_F(RewardedOffersTest, FailingRewardIsLoggedAndTheCountStaysStored) {
-    GameplayHudLink::OnDummyPanelRewarded2x = [] { throw std::runtime_error("no test-drive car"); };
+    GameplayHudLink::OnDummyPanelRewarded2x.AddListener(
+        [] { throw std::runtime_error("no test-drive car"); });
     auto& ride = offer("Canvas/BikeOffer");
     for (int i = 0; i < 2; ++i) {
         ride.RewardedCarRide();
@@ -258,6 +259,23 @@ TEST_F(RewardedOffersTest, FailingRewardIsLoggedAndTheCountStaysStored) {
     EXPECT_TRUE(Logger::contains("no test-drive car"));
     EXPECT_EQ(Prefs().GetInt("BikeOffer"), 2);
     EXPECT_EQ(ride.counter->text, "2/2");
+}
+
+// The menu's own rewards and the offers' payouts are tied to the menu: gone with its object
+// before the ad closes, it is granted nothing and nothing runs on it.
+TEST_F(RewardedOffersTest, MenuGoneBeforeTheAdClosesGetsNothing) {
+    VL_MainMenuManager::Instance->UnlockAllCars();
+    Destroy(GameObject::Find("Menu"));
+    Engine::runFor(mediation().showSeconds() + 0.5);
+    EXPECT_TRUE(Logger::contains("Ad has been Closed"));
+    EXPECT_FALSE(Prefs().HasKey("UnlockAllCars"));
+
+    auto& car = offer("Canvas/CarOffer");
+    car.TotalCount = 1;
+    watch("Canvas/CarOffer");
+    EXPECT_EQ(label("Canvas/CarOffer"), "1/1") << "counted and paid out, to nobody";
+    EXPECT_FALSE(ownsAll(0, 9));
+    EXPECT_FALSE(Prefs().HasKey("UnlockAllCars"));
 }
 
 TEST_F(RewardedOffersTest, OfferGoneBeforeTheAdClosesIsSkipped) {

@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "app/console.h"
-#include "app/sdk_commands.h"
-#include "app/wiring_commands.h"
 #include "platform/core/scene_file.h"
 #include "tests/app/script_world.h"
 
@@ -189,8 +187,6 @@ protected:
         for (auto& l : lines) text << l << '\n';
         std::istringstream in(text.str());
         Console console(out);
-        registerSdkCommands(console);
-        registerWiringCommands(console);
         int status = -1;
         try {
             status = console.runScript(in, label);

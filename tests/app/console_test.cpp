@@ -1,16 +1,13 @@
 #include "app/console.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/core/reflection.h"
 #include "platform/input/input.h"
@@ -19,8 +16,7 @@
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 #include "tests/core/world_fixture.h"
-
-extern char** environ;
+#include "tests/game_binary.h"
 
 namespace gearloft {
 namespace {
@@ -49,14 +45,14 @@ struct ConsoleProbe : Behaviour {
     void Update() override { returnHeld.push_back(Input::GetKey(KeyCode::Return)); }
 };
 REGISTER(ConsoleProbe)
-    .field("count", &ConsoleProbe::count)
-    .field("speed", &ConsoleProbe::speed)
-    .field("flag", &ConsoleProbe::flag)
-    .field("label", &ConsoleProbe::label)
-    .field("panel", &ConsoleProbe::panel)
-    .field("title", &ConsoleProbe::title)
-    .field("okButton", &ConsoleProbe::okButton)
-    .field("next", &ConsoleProbe::next)
+    .FIELD(count)
+    .FIELD(speed)
+    .FIELD(flag)
+    .FIELD(label)
+    .FIELD(panel)
+    .FIELD(title)
+    .FIELD(okButton)
+    .FIELD(next)
     .method("Add", &ConsoleProbe::Add)
     .method("Scale", &ConsoleProbe::Scale)
     .method("Rename", &ConsoleProbe::Rename)
@@ -179,6 +175,7 @@ TEST_F(ConsoleTest, SetAndExpectScalarFields) {
 TEST_F(ConsoleTest, BadValuesAndNonScalarFieldsAreErrors) {
     for (const char* line :
          {"set ConsoleProbe.count abc", "set ConsoleProbe.count 1.5", "set ConsoleProbe.flag yes",
+          "set ConsoleProbe.flag 1", "set ConsoleProbe.speed nan", "set ConsoleProbe.speed 1e39",
           "set ConsoleProbe.panel Panel", "expect field ConsoleProbe.count abc",
           "expect field ConsoleProbe.speed nan", "expect field ConsoleProbe.flag 2",
           "set ConsoleProbe.count", "expect field ConsoleProbe.title x"}) {
@@ -222,6 +219,16 @@ TEST_F(ConsoleTest, ClickPressesOnlyALiveButton) {
     button->gameObject()->SetActive(false);
     ok("click ConsoleProbe.okButton");
     EXPECT_EQ(clicks, 1);
+
+    // A listener that throws: the others still hear the click, and the line says so.
+    button->gameObject()->SetActive(true);
+    button->onClick.AddListener([] { throw std::runtime_error("handler broke"); });
+    button->onClick.AddListener([this] { ++clicks; });
+    auto r = run("click ConsoleProbe.okButton");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.message, "a listener of ConsoleProbe.okButton failed (see the log)");
+    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(Logger::contains("handler broke"));
 
     EXPECT_EQ(run("click ConsoleProbe.title").status, 2);  // a Text, not a Button
     EXPECT_EQ(run("click ConsoleProbe.count").status, 2);
@@ -531,30 +538,39 @@ TEST_F(ConsoleTest, UnrunnableLineStopsWithStatusTwo) {
     EXPECT_EQ(console.runScript("/nonexistent/dir/script.gl"), 2);
 }
 
-TEST_F(ConsoleTest, AddedCommandsAndExpectsJoinTheTable) {
-    std::vector<std::string> got;
-    console.addCommand(
-        "ads",
-        [&](const std::vector<std::string>& a) {
-            got = a;
-            return Console::ok();
-        },
-        "ad controls");
-    console.addExpect(
-        "ready",
-        [](const std::vector<std::string>& a) {
-            return a.size() == 1 && a[0] == "yes" ? Console::ok() : Console::failed("no");
-        },
-        "the ad is ready");
-    EXPECT_THROW(console.addCommand("ads", nullptr, ""), std::logic_error);
-    EXPECT_THROW(console.addCommand("frames", nullptr, ""), std::logic_error);
-    EXPECT_THROW(console.addCommand("expect", nullptr, ""), std::logic_error);
+// A subsystem's own command and expects, registered beside it as the stand-ins' are.
+std::vector<std::string> probeWords;
+Console::Result probeCommand(const CommandArgs& a) {
+    probeWords.clear();
+    for (size_t i = 0; i < a.size(); ++i) probeWords.push_back(a[i]);
+    return Console::ok();
+}
+Console::Result probeExpect(const CommandArgs& a) {
+    return a.size() == 1 && a[0] == "yes" ? Console::ok() : Console::failed("no");
+}
+REGISTER_COMMAND("probecmd", "the console test's own command", probeCommand);
+REGISTER_EXPECT("probecmd expect", "yes: holds", probeExpect);
+REGISTER_EXPECT("expect probe", "yes: holds", probeExpect);
 
-    auto [status, printed] = script("ads fill \"two words\"\nexpect ready yes\nexpect ready no\n");
-    EXPECT_EQ(got, (std::vector<std::string>{"fill", "two words"}));
+TEST_F(ConsoleTest, RegisteredCommandsAndExpectsJoinTheTableAndExpectsCount) {
+    auto [status, printed] = script(
+        "probecmd fill \"two words\"\n"
+        "probecmd expect yes\n"
+        "expect probe yes\n"
+        "probecmd \"expect\" no\n"  // a quoted word names no command: only probecmd's words
+        "expect probe no\n");
+    EXPECT_EQ(probeWords, (std::vector<std::string>{"expect", "no"}));
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(printed, "t.gl:3: expect ready no: found no\n1 passed, 1 failed\n");
-    EXPECT_THAT(console.help(), HasSubstr("ad controls"));
+    EXPECT_EQ(printed, "t.gl:5: expect probe no: found no\n2 passed, 1 failed\n");
+    EXPECT_THAT(Console::help(), HasSubstr("the console test's own command"));
+
+    for (const char* name : {"probecmd", "frames", "", "a b c", " x", "expect", "expect x"})
+        EXPECT_THROW(Commands::add({name, "", commandHandler(probeCommand)}), std::logic_error)
+            << name;
+    for (const char* name : {"expect field", "check", "probecmd check"})
+        EXPECT_THROW(Commands::add({name, "", commandHandler(probeExpect), true}), std::logic_error)
+            << name;
+    EXPECT_THAT(run("expect").message, HasSubstr("expect what? one of: active, field"));
 }
 
 // ---- the executable --------------------------------------------------------------------------
@@ -562,9 +578,7 @@ TEST_F(ConsoleTest, AddedCommandsAndExpectsJoinTheTable) {
 class GearloftBinary : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("GEARLOFT_BIN");
-        if (!bin || !*bin) GTEST_SKIP() << "GEARLOFT_BIN is not set";
-        bin_ = bin;
+        if (gearloft::testing::gameBinary().empty()) GTEST_SKIP() << "GEARLOFT_BIN is not set";
         dir_ = fs::temp_directory_path() / fmt::format("gearloft-bin-{}-{}", getpid(), counter_++);
         fs::create_directories(dir_);
     }
@@ -573,24 +587,7 @@ protected:
     }
     // Exit status of the game with these arguments, its output discarded.
     int launch(std::vector<std::string> args) {
-        args.insert(args.begin(), bin_);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, bin_.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << bin_;
-            return -1;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return gearloft::testing::runGame(std::move(args)).status;
     }
     std::string write(const std::string& name, const std::string& text) {
         auto p = dir_ / name;
@@ -598,7 +595,6 @@ protected:
         return p.string();
     }
 
-    std::string bin_;
     fs::path dir_;
     static inline int counter_ = 0;
 };
@@ -610,6 +606,7 @@ TEST_F(GearloftBinary, BadCommandLinesExitTwo) {
         {"--bogus"},
         {"--seconds", "abc"},
         {"--seconds", "-1"},
+        {"--seconds", "nan"},
         {"--headless", "--exec"},
         {"--headless", "--data-dir", data, "--exec", (dir_ / "missing.gl").string()},
         {"--headless", "--seconds", "0.1", "--data-dir", blocker + "/sub"},

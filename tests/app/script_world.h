@@ -33,9 +33,9 @@ inline void resetScriptWorld() {
     eng::Application::setUrlLauncher([](const std::string&) { return true; });
     eng::AudioListener::setVolume(1);
     Velmora_Consent_Manager::_isInitialized.reset();
-    GameplayHudLink::OnDummyPanelRewarded2x = nullptr;
-    GameplayHudLink::hideDummyCarPanel = nullptr;
-    VL_SoundManager::vfxClick = nullptr;
+    GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+    GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
+    VL_SoundManager::vfxClick.RemoveAllListeners();
 }
 
 }  // namespace gearloft::testing

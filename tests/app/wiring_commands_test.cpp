@@ -1,10 +1,11 @@
-#include "app/wiring_commands.h"
-
+// `press`: a script taps the button on screen wired to an operation.
 #include <gmock/gmock.h>
 
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "app/console.h"
 #include "platform/core/reflection.h"
 #include "platform/ui/widgets.h"
 #include "tests/core/world_fixture.h"
@@ -22,15 +23,20 @@ struct WiredPanel : Behaviour {
     void Name(std::string s) { log += "name " + s + ";"; }
     void Close() { log += "close;"; }
     void Unwired() {}
+    void Break() { throw std::runtime_error("handler broke"); }
+    void Tidy() { log += "tidy;"; }
 };
 REGISTER(WiredPanel)
     .method("Open", &WiredPanel::Open)
     .method("Pick", &WiredPanel::Pick)
     .method("Name", &WiredPanel::Name)
     .method("Close", &WiredPanel::Close)
-    .method("Unwired", &WiredPanel::Unwired);
+    .method("Unwired", &WiredPanel::Unwired)
+    .method("Break", &WiredPanel::Break)
+    .method("Tidy", &WiredPanel::Tidy);
 
-// Two pick buttons, a named one, and a close button that is only shown with its dialog.
+// Two pick buttons, one whose first handler throws, a named one, and a close button that is
+// only shown with its dialog.
 constexpr const char* kScene = R"({"objects": [
   {"name": "Panel", "components": [{"type": "WiredPanel"}]},
   {"name": "Canvas", "children": [
@@ -41,6 +47,9 @@ constexpr const char* kScene = R"({"objects": [
     {"name": "Pick2", "components": [{"type": "Button", "onClick": [
         {"target": "Panel", "component": "WiredPanel", "method": "Pick", "arg": 2},
         {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "x"}]}]},
+    {"name": "Broken", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Break"},
+        {"target": "Panel", "component": "WiredPanel", "method": "Tidy"}]}]},
     {"name": "Named", "components": [{"type": "Button", "onClick": [
         {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "two words"}]}]},
     {"name": "Dialog", "active": false, "children": [
@@ -53,7 +62,6 @@ protected:
         WorldTest::SetUp();
         loadObjects(nlohmann::json::parse(kScene), *Engine::activeScene(), "panel.scene.json");
         panel = GameObject::Find("Panel")->GetComponent<WiredPanel>();
-        registerWiringCommands(console);
     }
     Console::Result run(std::string_view line) { return console.execute(line); }
 
@@ -81,6 +89,15 @@ TEST_F(WiringCommandsTest, PressTapsTheButtonWiredToTheOperation) {
     panel->log.clear();
     EXPECT_EQ(run("press WiredPanel.Close").status, 0);
     EXPECT_EQ(panel->log, "close;");
+}
+
+// The rest of the wiring still runs; the line says the click went wrong.
+TEST_F(WiringCommandsTest, PressReportsAHandlerThatFailed) {
+    auto r = run("press WiredPanel.Break");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.message, "a listener of the button wired to WiredPanel.Break failed (see the log)");
+    EXPECT_EQ(panel->log, "tidy;");
+    EXPECT_TRUE(Logger::contains("handler broke"));
 }
 
 TEST_F(WiringCommandsTest, PressRefusesWhatAPlayerCouldNotTap) {

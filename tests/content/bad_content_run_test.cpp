@@ -1,21 +1,16 @@
 // The game on a content folder with a fault in it: the run stops at start-up with exit
 // status 2 and one line naming the file, the object and the field, before the data folder
 // is touched.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "platform/runtime.h"
-
-extern char** environ;
+#include "tests/game_binary.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -25,9 +20,7 @@ namespace {
 class BadContentRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* bin = std::getenv("GEARLOFT_BIN");
-        if (!bin || !*bin) GTEST_SKIP() << "GEARLOFT_BIN is not set";
-        bin_ = bin;
+        if (gearloft::testing::gameBinary().empty()) GTEST_SKIP() << "GEARLOFT_BIN is not set";
         dir_ = fs::temp_directory_path() /
                ("gearloft-bad-content-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -47,43 +40,14 @@ protected:
         std::ofstream(dir_ / "content" / relative) << doc.dump(1);
     }
 
-    struct Run {
-        int status;
-        std::string stderrText;
-    };
+    using Run = gearloft::testing::GameRun;
     // The game on the copied content; what it printed on stderr.
     Run launch(std::vector<std::string> args) {
-        args.insert(args.begin(), bin_);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back("GEARLOFT_CONTENT=" + (dir_ / "content").string());
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string err = (dir_ / "stderr.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, bin_.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot start " << bin_;
-            return {-1, ""};
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        std::ifstream in(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                std::string(std::istreambuf_iterator<char>(in), {})};
+        return gearloft::testing::runGame(std::move(args),
+                                          {"GEARLOFT_CONTENT=" + (dir_ / "content").string()},
+                                          (dir_ / "stderr.txt").string());
     }
 
-    std::string bin_;
     fs::path dir_;
 };
 
@@ -110,6 +74,13 @@ TEST_F(BadContentRun, FaultsAnywhereStopTheRunWithStatusTwo) {
              write("resources/NoVideo.prefab.json", d);
          },
          "gearloft: NoVideo.prefab.json: NoVideo: unknown component type \"PopupCloserr\"\n"},
+        {"an instance of no prefab",
+         [&] {
+             json d = read("scenes/Gameplay.scene.json");
+             d["objects"].push_back({{"prefab", "NoVidoe"}, {"name", "Popup"}});
+             write("scenes/Gameplay.scene.json", d);
+         },
+         "gearloft: Gameplay.scene.json: Popup: prefab: no prefab named \"NoVidoe\"\n"},
         {"two scenes at one build index",
          [&] {
              json d = read("scenes/Gameplay.scene.json");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -56,8 +57,9 @@ Map mapOf(const json& doc) {
     while (!stack.empty()) {
         auto at = stack.back();
         stack.pop_back();
-        m.objects.push_back(at);
         const json& o = doc[at];
+        if (o.contains("prefab")) continue;  // an instance: its keys are reached below
+        m.objects.push_back(at);
         if (o.contains("components"))
             for (size_t i = 0; i < o["components"].size(); ++i) {
                 auto c = at / "components" / i;
@@ -93,21 +95,81 @@ Map mapOf(const json& doc) {
     return m;
 }
 
+// A prefab's plain objects by their path inside it ("" for its root): the component types
+// found once on each, and the scalar values the file gives their fields.
+struct Part {
+    std::string path;
+    std::vector<std::string> types;
+    std::vector<std::tuple<std::string, std::string, json>> values;  // type, field, value
+};
+struct Shape {
+    std::string name;
+    std::vector<Part> parts;
+};
+
+std::vector<Shape> shapesOf(const std::vector<gearloft::testing::PrefabFile>& library) {
+    std::vector<Shape> out;
+    for (auto& file : library) {
+        Shape shape{file.name, {}};
+        std::vector<std::pair<std::string, const json*>> stack;
+        json doc = json::parse(file.text);
+        stack.push_back({"", &doc["objects"][0]});
+        while (!stack.empty()) {
+            auto [path, o] = stack.back();
+            stack.pop_back();
+            Part part{path, {}, {}};
+            static const json kNone = json::array();
+            const json& components = o->contains("components") ? (*o)["components"] : kNone;
+            const json& children = o->contains("children") ? (*o)["children"] : kNone;
+            std::map<std::string, int> seen;
+            for (auto& c : components) seen[c["type"]]++;
+            for (auto& c : components) {
+                std::string type = c["type"];
+                if (seen[type] != 1) continue;
+                part.types.push_back(type);
+                for (auto& [key, value] : c.items())
+                    if (key != "type" && key != "enabled" &&
+                        (value.is_number() || value.is_string() || value.is_boolean()))
+                        part.values.emplace_back(type, key, value);
+            }
+            shape.parts.push_back(std::move(part));
+            for (auto& ch : children)
+                if (!ch.contains("prefab"))
+                    stack.push_back({path.empty() ? ch["name"].get<std::string>()
+                                                  : path + "/" + ch["name"].get<std::string>(),
+                                     &ch});
+        }
+        out.push_back(std::move(shape));
+    }
+    return out;
+}
+
 struct Mutant {
     std::string text;
     std::optional<std::string> mustFailWith;  // a part of the message, for kinds never valid
+    bool mustLoad = false;                    // for kinds always valid
+    std::vector<gearloft::testing::PrefabFile> library = {};  // prefabs it needs besides
 };
 
 class Mutator {
 public:
-    explicit Mutator(std::uint32_t seed) : rng_(seed) {}
+    explicit Mutator(std::uint32_t seed)
+        : rng_(seed), shapes_(shapesOf(gearloft::testing::prefabLibrary())) {}
 
     // One mutant of each kind, or none where the file has nothing of that kind.
-    std::vector<std::pair<std::string, Mutant>> all(const json& doc, const Map& m) {
+    std::vector<std::pair<std::string, Mutant>> all(const Bundled& file, const json& doc,
+                                                    const Map& m) {
         std::vector<std::pair<std::string, Mutant>> out;
         auto add = [&](const char* kind, std::optional<Mutant> mu) {
             if (mu) out.emplace_back(kind, std::move(*mu));
         };
+        add("instance", goodInstance(file, doc, m));
+        add("unknown prefab", unknownPrefab(doc, m));
+        add("bad override path", badOverridePath(file, doc, m));
+        add("bad override field", badOverrideField(file, doc, m));
+        add("bad override type", badOverrideType(file, doc, m));
+        add("instance of itself", selfInstance(file, doc, m));
+        add("prefab cycle", prefabCycle(file, doc, m));
         add("wrong type", wrongType(doc, m));
         add("missing key", missingKey(doc, m));
         add("unknown key", unknownKey(doc, m));
@@ -185,7 +247,7 @@ private:
     std::optional<Mutant> enumOutOfRange(json d, const Map& m) {
         auto at = pick(m.enumFields);
         if (!at) return {};
-        d[*at] = rng_() % 2 ? 99 : -1;
+        d[*at] = rng_() % 2 ? 100000 : -1;
         return Mutant{text(d), "unknown enum value"};
     }
     std::optional<Mutant> deepValue(json d, const Map& m) {
@@ -204,6 +266,87 @@ private:
         d[*at]["children"] = json::array({chain});
         return Mutant{text(d), "objects nest deeper than"};
     }
+    // Instances go into a plain object's children, so a prefab keeps its one root.
+    static constexpr const char* kInstance = "zzInstance";
+    void insert(json& d, const Map& m, json instance) {
+        auto at = pick(m.objects);
+        if (!d[*at].contains("children")) d[*at]["children"] = json::array();
+        d[*at]["children"].push_back(std::move(instance));
+    }
+    // A prefab of the library other than the file itself, and one of its parts.
+    std::pair<const Shape*, const Part*> pickPart(const Bundled& file) {
+        std::vector<const Shape*> others;
+        for (auto& s : shapes_)
+            if (s.name != file.name) others.push_back(&s);
+        const Shape* shape = *pick(others);
+        return {shape, pick(shape->parts)};
+    }
+    json instanceOf(const Shape& shape, json overrides) {
+        return {{"prefab", shape.name}, {"name", kInstance}, {"override", std::move(overrides)}};
+    }
+
+    std::optional<Mutant> goodInstance(const Bundled& file, json d, const Map& m) {
+        auto [shape, part] = pickPart(file);
+        json entry = {{"active", false}};
+        if (auto* v = pick(part->values)) entry[std::get<0>(*v)][std::get<1>(*v)] = std::get<2>(*v);
+        insert(d, m, instanceOf(*shape, {{part->path, entry}}));
+        return Mutant{text(d), {}, true};
+    }
+    std::optional<Mutant> unknownPrefab(json d, const Map& m) {
+        insert(d, m, {{"prefab", "zzNoSuchPrefab"}, {"name", kInstance}});
+        return Mutant{text(d), "no prefab named \"zzNoSuchPrefab\""};
+    }
+    std::optional<Mutant> badOverridePath(const Bundled& file, json d, const Map& m) {
+        auto [shape, part] = pickPart(file);
+        std::string path = part->path.empty() ? "zzNowhere" : part->path + "/zzNowhere";
+        insert(d, m, instanceOf(*shape, {{path, {{"active", false}}}}));
+        return Mutant{text(d), "override: no object at path \"" + path + "\""};
+    }
+    std::optional<Mutant> badOverrideField(const Bundled& file, json d, const Map& m) {
+        auto [shape, part] = pickPart(file);
+        auto type = pick(part->types);
+        if (!type) return {};
+        insert(d, m, instanceOf(*shape, {{part->path, {{*type, {{"zzNoField", 1}}}}}}));
+        return Mutant{text(d), "unknown field \"zzNoField\""};
+    }
+    // An object with an unknown key suits no field of any kind.
+    std::optional<Mutant> badOverrideType(const Bundled& file, json d, const Map& m) {
+        auto [shape, part] = pickPart(file);
+        auto type = pick(part->types);
+        if (!type) return {};
+        const TypeInfo* info = Registry::find(*type);
+        if (!info || info->fields.empty()) return {};
+        const std::string& field = pick(info->fields)->name;
+        insert(d, m, instanceOf(*shape, {{part->path, {{*type, {{field, {{"zzWrong", true}}}}}}}}));
+        return Mutant{text(d), std::string(kInstance) + (part->path.empty() ? "" : "/") +
+                                   part->path + " > " + *type + "." + field + ": "};
+    }
+    std::optional<Mutant> selfInstance(const Bundled& file, json d, const Map& m) {
+        if (file.scene) return {};
+        insert(d, m, {{"prefab", file.name}, {"name", kInstance}});
+        return Mutant{text(d), "\"" + file.name + "\" contains itself"};
+    }
+    // Through prefabs of its own: a scene is no prefab, so only a prefab can be in a cycle.
+    std::optional<Mutant> prefabCycle(const Bundled& file, json d, const Map& m) {
+        auto loop = [](const std::string& name, const std::string& next) {
+            return gearloft::testing::PrefabFile{
+                name,
+                json{{"objects", {{{"name", name}, {"children", {{{"prefab", next}}}}}}}}.dump()};
+        };
+        if (file.scene) {
+            insert(d, m, {{"prefab", "zzCycleA"}, {"name", kInstance}});
+            return Mutant{text(d),
+                          "\"zzCycleA\" contains itself (zzCycleA > zzCycleB > zzCycleA)",
+                          false,
+                          {loop("zzCycleA", "zzCycleB"), loop("zzCycleB", "zzCycleA")}};
+        }
+        insert(d, m, {{"prefab", "zzCycle"}, {"name", kInstance}});
+        return Mutant{text(d),
+                      fmt::format("\"{0}\" contains itself ({0} > zzCycle > {0})", file.name),
+                      false,
+                      {loop("zzCycle", file.name)}};
+    }
+
     std::optional<Mutant> brokenReference(json d, const Map& m) {
         std::vector<json::json_pointer> refs = m.refPaths;
         refs.insert(refs.end(), m.targets.begin(), m.targets.end());
@@ -214,6 +357,7 @@ private:
     }
 
     std::mt19937 rng_;
+    std::vector<Shape> shapes_;
 };
 
 TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
@@ -221,11 +365,18 @@ TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
     Mutator mutator(20240607);
     int loaded = 0, refused = 0;
     for (const Bundled& file : bundledFiles()) {
-        const Map map = mapOf(file.doc);
-        for (int round = 0; round < kRounds; ++round)
-            for (auto& [kind, mutant] : mutator.all(file.doc, map)) {
+        // Odd rounds mutate the file with an instance in it, so the kinds reach instances and
+        // their overrides too.
+        const json withInstance =
+            json::parse(mutator.all(file, file.doc, mapOf(file.doc))[0].second.text);
+        const Map plainMap = mapOf(file.doc), instanceMap = mapOf(withInstance);
+        for (int round = 0; round < kRounds; ++round) {
+            const json& doc = round % 2 ? withInstance : file.doc;
+            for (auto& [kind, mutant] :
+                 mutator.all(file, doc, round % 2 ? instanceMap : plainMap)) {
                 SCOPED_TRACE(file.name + ", " + kind + ", round " + std::to_string(round));
-                auto r = gearloft::testing::checkContentLoad(mutant.text, file.name);
+                auto r =
+                    gearloft::testing::checkContentLoad(mutant.text, file.name, mutant.library);
                 ASSERT_EQ(r.broken, "") << mutant.text.substr(0, 2000);
                 const std::string& error = file.scene ? r.sceneError : r.prefabError;
                 (error.empty() ? loaded : refused)++;
@@ -234,7 +385,11 @@ TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
                         << "expected a failure naming \"" << *mutant.mustFailWith
                         << "\", got: " << (error.empty() ? "loaded" : error);
                 }
+                if (mutant.mustLoad) {
+                    EXPECT_EQ(error, "") << "a valid instance was refused";
+                }
             }
+        }
     }
     // Both outcomes occur, or the run tests less than it seems to.
     EXPECT_GT(loaded, 0);

@@ -2,23 +2,76 @@
 // Loads bytes as a scene file and as a prefab file the way the game does (register, start-up
 // check, then the real load that wakes the objects) and says which promise of the loader
 // they broke, if any: a file either loads, or fails with one LoadError that starts with the
-// file's name, and nothing of a failed load stays behind. Shared by the fuzz target and the
-// mutation run of the bundled content.
+// file's name, and nothing of a failed load stays behind. The file may instance the bundled
+// prefabs and two fixtures of nested instances. Shared by the fuzz target and the mutation
+// run of the bundled content.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_file.h"
+#include "platform/runtime.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 
 namespace gearloft::testing {
+
+// A prefab a checked file may instance.
+struct PrefabFile {
+    std::string name;  // the file name without its suffix
+    std::string text;
+};
+
+// Two small prefabs of real components, one holding two instances of the other with
+// overrides, so a checked file can reach nested instances. They sort after every bundled
+// name and depend on nothing else, so their own check never fails first.
+inline const std::vector<PrefabFile>& fixturePrefabs() {
+    static const std::vector<PrefabFile> files = {
+        {"zzBadge", R"({"objects": [ {"name": "Badge", "id": "badge",
+            "components": [ {"type": "Image", "color": [1, 1, 0, 1]}, {"type": "PopupCloser"} ],
+            "children": [ {"name": "Label", "components": [ {"type": "Text", "text": "1", "fontSize": 20},
+                {"type": "Button", "onClick": [ {"target": {"id": "badge"}, "component": "PopupCloser",
+                                                 "method": "Hide"} ]} ]} ]} ]})"},
+        {"zzConvoy",
+         R"({"objects": [ {"name": "Convoy", "components": [ {"type": "Canvas", "sortingOrder": 5} ],
+            "children": [
+              {"prefab": "zzBadge", "name": "Lead", "override": {"Label": {"Text": {"text": "Lead"}}}},
+              {"prefab": "zzBadge", "name": "Tail", "active": false,
+               "override": {"": {"Image": {"color": [0, 0, 1]}}, "Label": {"Button": {"interactable": false}}}},
+              {"name": "Link", "components": [ {"type": "Button", "onClick": [
+                  {"target": "Convoy/Lead", "component": "PopupCloser", "method": "Hide"} ]} ]} ]} ]})"},
+    };
+    return files;
+}
+
+// What a checked file may instance: the bundled prefabs and the fixtures.
+inline const std::vector<PrefabFile>& prefabLibrary() {
+    static const std::vector<PrefabFile> files = [] {
+        std::vector<PrefabFile> out;
+        const std::string suffix = ".prefab.json";
+        for (auto& e : std::filesystem::directory_iterator(eng::Runtime::defaultContentDir() +
+                                                           "/resources")) {
+            std::string file = e.path().filename().string();
+            if (!file.ends_with(suffix)) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            out.push_back({file.substr(0, file.size() - suffix.size()),
+                           std::string(std::istreambuf_iterator<char>(in), {})});
+        }
+        std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
+        out.insert(out.end(), fixturePrefabs().begin(), fixturePrefabs().end());
+        return out;
+    }();
+    return files;
+}
 
 struct ContentLoad {
     std::string broken;                   // the promise that did not hold; empty when all did
@@ -86,10 +139,21 @@ std::string expectLoadOrLoadError(const std::string& label, F&& f, std::string& 
     }
 }
 
+// Registers the library, and `extra`, as prefabs; one named as the checked file gives way
+// to it. A prefab of `extra` that instances the checked file must sort after its name, so
+// that the checked file's own fault is the one reported.
+inline void registerLibrary(const std::string& name, const std::vector<PrefabFile>& extra) {
+    for (const auto* files : {&prefabLibrary(), &extra})
+        for (const PrefabFile& f : *files)
+            if (f.name != name)
+                eng::Resources::registerPrefab(f.name, writeFile(f.name + ".prefab.json", f.text));
+}
+
 }  // namespace detail
 
 // `name` is the file name without its suffix, as a bundled file would have it.
-inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& name) {
+inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& name,
+                                    const std::vector<PrefabFile>& extra = {}) {
     using namespace eng;
     ContentLoad r;
     Logger::setEcho(false);
@@ -104,6 +168,7 @@ inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& n
     r.sceneError = detail::expectLoadOrLoadError(
         sceneLabel,
         [&] {
+            detail::registerLibrary(name, extra);
             registerSceneFile(scenePath);
             validateContent();
         },
@@ -123,6 +188,7 @@ inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& n
     if (r.broken.empty()) {
         detail::resetWorld();
         const std::string prefabLabel = name + ".prefab.json";
+        detail::registerLibrary(name, extra);
         Resources::registerPrefab(name, detail::writeFile(prefabLabel, bytes));
         r.prefabError = detail::expectLoadOrLoadError(
             prefabLabel, [] { validateContent(); }, r.broken);

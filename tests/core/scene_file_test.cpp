@@ -77,6 +77,24 @@ REGISTER(Menu)
     .field("onPlay", &Menu::onPlay)
     .field("onPick", &Menu::onPick);
 
+// A field built by hand with read and write only, as some game types have.
+struct Holder : Behaviour {
+    Ref<GameObject> target;
+};
+FieldInfo heldTarget() {
+    FieldInfo f;
+    f.name = "target";
+    f.kind = "reference";
+    f.read = [](void* o, const json& j, LoadContext& ctx) {
+        Codec<Ref<GameObject>>::read(j, static_cast<Holder*>(o)->target, ctx);
+    };
+    f.write = [](const void* o, SaveContext& ctx) {
+        return Codec<Ref<GameObject>>::write(static_cast<const Holder*>(o)->target, ctx);
+    };
+    return f;
+}
+REGISTER(Holder).field(heldTarget());
+
 const char* kGood = R"({ "scene": "MainMenu", "buildIndex": 1, "objects": [
   { "name": "Menu", "position": [1, 2, 3], "components": [
     { "type": "Menu", "prices": [0, 800, 1500], "speeds": [1.5, 2], "mode": "Bike",
@@ -129,8 +147,42 @@ protected:
         std::ofstream(path) << text;
         return path.string();
     }
+    // The start-up check's first fault, or "passed".
+    static std::string validation() {
+        try {
+            validateContent();
+        } catch (const LoadError& e) {
+            return e.what();
+        }
+        return "passed";
+    }
+    // Prefabs Wheel and Car (a car with two wheel instances) and a scene of two cars.
+    static std::string fixtures() { return GEARLOFT_TEST_DIR "/core/fixtures/instances"; }
+    std::vector<GameObject*> loadTraffic() {
+        Resources::registerFolder(fixtures());
+        return loadObjects(readJsonFile(fixtures() + "/Traffic.scene.json"), *Engine::activeScene(),
+                           "Traffic.scene.json");
+    }
     std::filesystem::path dir_;
 };
+
+// By path from the loaded roots, hidden objects too.
+GameObject* at(const std::vector<GameObject*>& roots, std::string_view path) {
+    size_t slash = path.find('/');
+    for (GameObject* r : roots) {
+        if (r->name != path.substr(0, slash)) continue;
+        if (slash == std::string_view::npos) return r;
+        Transform* t = r->transform()->Find(path.substr(slash + 1));
+        return t ? t->gameObject() : nullptr;
+    }
+    return nullptr;
+}
+
+int objectsUnder(GameObject* go) {
+    int n = 1;
+    for (Transform* ch : go->transform()->children()) n += objectsUnder(ch->gameObject());
+    return n;
+}
 
 // Brackets nested n deep around a value.
 std::string nested(int n, const std::string& inner = "0") {
@@ -339,7 +391,8 @@ TEST_F(SceneFileTest, MalformedFileNamesTheFile) {
 TEST_F(SceneFileTest, CloneCopiesChildrenAndRemapsInnerReferences) {
     auto roots = load(R"({"objects": [
       {"name": "Popup", "components": [ {"type": "Menu", "prices": [5],
-         "panel": {"ref": "Popup/Retry"}, "onPlay": [ {"target": "Popup/Retry", "component": "Panel", "method": "Press"} ] } ],
+         "panel": {"ref": "Popup/Retry"}, "onPlay": [ {"target": "Popup/Retry", "component": "Panel", "method": "Press"} ] },
+         {"type": "Holder", "target": {"ref": "Popup/Retry"}} ],
        "children": [ {"name": "Retry", "components": [ {"type": "Panel"} ]} ] },
       {"name": "Outside", "components": [ {"type": "Panel"} ]} ]})");
     GameObject* original = roots[0];
@@ -357,6 +410,204 @@ TEST_F(SceneFileTest, CloneCopiesChildrenAndRemapsInnerReferences) {
     m->onPlay.Invoke();
     EXPECT_EQ(m->panel->GetComponent<Panel>()->clicks, 1);
     EXPECT_EQ(original->transform()->Find("Retry")->gameObject()->GetComponent<Panel>()->clicks, 0);
+    EXPECT_EQ(copy->GetComponent<Holder>()->target.get(), m->panel.get())
+        << "a field with no copy of its own goes through its file form";
+}
+
+TEST_F(SceneFileTest, InstancesTakeOverridesAndKeepTheirReferencesInside) {
+    auto roots = loadTraffic();
+    auto find = [&](const std::string& path) { return at(roots, path); };
+    for (std::string car : {"Lane/Car 1", "Lane/Car 2"}) {
+        SCOPED_TRACE(car);
+        GameObject* body = find(car + (car == "Lane/Car 2" ? "/Chassis" : "/Body"));
+        ASSERT_NE(body, nullptr);
+        // The prefab's own references stay in each copy, whatever the scene renamed.
+        auto* menu = find(car)->GetComponent<Menu>();
+        EXPECT_EQ(menu->panelComponent.get(), find(car + "/Wheel FL")->GetComponent<Panel>());
+        menu->onPlay.Invoke();
+        EXPECT_EQ(body->GetComponent<Panel>()->clicks, 1);
+        for (std::string wheel : {"/Wheel FL", "/Wheel FR"}) {
+            GameObject* w = find(car + wheel);
+            auto* tyre = find(car + wheel + "/Tyre")->GetComponent<Menu>();
+            EXPECT_EQ(tyre->self.get(), w->transform()) << "an id means its own instance";
+            EXPECT_EQ(tyre->panelComponent.get(), w->GetComponent<Panel>());
+        }
+        EXPECT_EQ(find(car + "/Wheel FL")->GetComponent<Panel>()->level(), 1);
+        EXPECT_EQ(find(car + "/Wheel FR")->GetComponent<Panel>()->level(), 2)
+            << "the car prefab's override of its wheel";
+        EXPECT_EQ(find(car + "/Wheel FR")->transform()->localPosition(), Vector3(1, 0, 1));
+    }
+    auto* first = find("Lane/Car 1")->GetComponent<Menu>();
+    EXPECT_EQ(first->panel.get(), find("Lane/Car 1/Body"));
+    EXPECT_EQ(first->mode, Mode::Car);
+    EXPECT_EQ(find("Lane/Car 1/Wheel FL/Tyre")->GetComponent<Menu>()->prices, std::vector<int>{1});
+    EXPECT_TRUE(find("Lane/Car 1/Body")->GetComponent<Panel>()->woke);
+
+    // The scene's overrides; a reference in one is the scene's own.
+    GameObject* second = find("Lane/Car 2");
+    EXPECT_FALSE(second->activeSelf());
+    EXPECT_FALSE(find("Lane/Car 2/Chassis")->GetComponent<Panel>()->woke);
+    EXPECT_EQ(second->transform()->localPosition(), Vector3(0, 0, 10));
+    EXPECT_EQ(second->GetComponent<Menu>()->panel.get(), find("Road"));
+    EXPECT_EQ(second->GetComponent<Menu>()->mode, Mode::Bike);
+    EXPECT_EQ(find("Lane/Car 2/Body"), nullptr);
+    EXPECT_EQ(find("Lane/Car 2/Chassis")->GetComponent<Panel>()->level(), 5);
+    EXPECT_EQ(find("Lane/Car 2/Wheel FL/Tyre")->GetComponent<Menu>()->prices,
+              (std::vector<int>{9, 9}));
+
+    // From outside, through an instance's name or its id.
+    auto* watcher = find("Watcher")->GetComponent<Menu>();
+    EXPECT_EQ(watcher->panel.get(), find("Lane/Car 2/Chassis"));
+    EXPECT_EQ(watcher->panelComponent.get(), find("Lane/Car 1/Wheel FR")->GetComponent<Panel>());
+    EXPECT_EQ(watcher->self.get(), find("Lane/Car 1")->transform());
+
+    // By name at run time, nested instances included.
+    GameObject* spawned = Resources::Instantiate("Car");
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->name, "Car(Clone)");
+    EXPECT_EQ(objectsUnder(spawned), 6);
+    EXPECT_EQ(spawned->GetComponent<Menu>()->panelComponent.get(),
+              spawned->transform()->Find("Wheel FL")->gameObject()->GetComponent<Panel>());
+    EXPECT_TRUE(spawned->transform()->Find("Body")->gameObject()->GetComponent<Panel>()->woke);
+}
+
+TEST_F(SceneFileTest, CloneOfAnInstanceMapsEveryPartIntoTheCopy) {
+    auto roots = loadTraffic();
+    GameObject* original = at(roots, "Lane/Car 2");
+    GameObject* copy = Instantiate(original, at(roots, "Lane")->transform());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->name, "Car 2(Clone)");
+    EXPECT_FALSE(copy->activeSelf());
+    EXPECT_EQ(copy->transform()->localPosition(), Vector3(0, 0, 10));
+    auto part = [&](const char* path) { return copy->transform()->Find(path)->gameObject(); };
+    auto* menu = copy->GetComponent<Menu>();
+    EXPECT_EQ(menu->panel.get(), at(roots, "Road")) << "outside references stay";
+    EXPECT_EQ(menu->mode, Mode::Bike);
+    EXPECT_EQ(menu->panelComponent.get(), part("Wheel FL")->GetComponent<Panel>());
+    EXPECT_EQ(part("Wheel FR/Tyre")->GetComponent<Menu>()->self.get(),
+              part("Wheel FR")->transform());
+    EXPECT_EQ(part("Wheel FL/Tyre")->GetComponent<Menu>()->prices, (std::vector<int>{9, 9}));
+    EXPECT_EQ(part("Chassis")->GetComponent<Panel>()->level(), 5);
+    menu->onPlay.Invoke();
+    EXPECT_EQ(part("Chassis")->GetComponent<Panel>()->clicks, 1);
+    EXPECT_EQ(at(roots, "Lane/Car 2/Chassis")->GetComponent<Panel>()->clicks, 0);
+
+    // Placed inside its original, a copy holds what the original held before, once.
+    GameObject* inner = Instantiate(copy, copy->transform());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->transform()->parent(), copy->transform());
+    EXPECT_EQ(objectsUnder(inner), 6);
+    EXPECT_EQ(objectsUnder(copy), 12);
+}
+
+// Every instance fault, with its one message; the failed load leaves nothing behind.
+TEST_F(SceneFileTest, BadInstancesFailWithOneMessageAndLeaveNothing) {
+    Resources::registerFolder(fixtures());
+    const std::vector<std::pair<std::string, std::string>> prefabs = {
+        {"Twins",
+         R"({"objects": [ {"name": "Twins", "components": [ {"type": "Panel"}, {"type": "Panel"} ],
+            "children": [ {"name": "A"}, {"name": "A"} ]} ]})"},
+        {"Broken",
+         R"({"objects": [ {"name": "Broken", "components": [ {"type": "Panel", "level": -1} ]} ]})"},
+        {"Loop", R"({"objects": [ {"name": "Loop", "children": [ {"prefab": "Loop"} ]} ]})"},
+        {"Ping", R"({"objects": [ {"name": "Ping", "children": [ {"prefab": "Pong"} ]} ]})"},
+        {"Pong", R"({"objects": [ {"name": "Pong", "children": [ {"prefab": "Ping"} ]} ]})"},
+    };
+    for (auto& [name, text] : prefabs)
+        Resources::registerPrefab(name, write(name + ".prefab.json", text));
+    // One instance of Car named "Car 1" under "Lane", with these keys besides.
+    auto car = [](const std::string& keys) {
+        return R"({"objects": [ {"name": "Lane", "children": [ {"prefab": "Car", "name": "Car 1", )" +
+               keys + "} ]} ]}";
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"objects": [ {"name": "Lane", "children": [ {"prefab": "Bus", "name": "Bus 1"} ]} ]})",
+         "MainMenu.scene.json: Lane/Bus 1: prefab: no prefab named \"Bus\""},
+        {R"({"objects": [ {"name": "Lane", "children": [ {"prefab": 3} ]} ]})",
+         "MainMenu.scene.json: Lane: prefab: expected string, got int"},
+        {car(R"("position": [1])"),
+         "MainMenu.scene.json: Lane/Car 1: position: expected [x, y, z], got array"},
+        {car(R"("children": [])"), "MainMenu.scene.json: Lane/Car 1: unknown key \"children\""},
+        {car(R"("override": [])"),
+         "MainMenu.scene.json: Lane/Car 1: override: expected object, got array"},
+        {car(R"("override": {"Bonnet": {"active": false}})"),
+         "MainMenu.scene.json: Lane/Car 1: override: no object at path \"Bonnet\""},
+        {car(R"("override": {"Wheel FL/Rim": {"active": false}})"),
+         "MainMenu.scene.json: Lane/Car 1: override: no object at path \"Wheel FL/Rim\""},
+        {car(R"("override": {"Body": 1})"),
+         "MainMenu.scene.json: Lane/Car 1/Body: override: expected object, got int"},
+        {car(R"("override": {"Body": {"name": 5}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body: name: expected string, got int"},
+        {car(R"("override": {"Body": {"active": "no"}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body: active: expected bool, got string"},
+        {car(R"("override": {"Body": {"Pannel": {}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body: override: unknown key or component type "
+         "\"Pannel\""},
+        {car(R"("override": {"Body": {"Menu": {"prices": []}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body: override: the object has no Menu"},
+        {car(R"("override": {"Body": {"Panel": 1}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body > Panel: expected object of fields, got int"},
+        {car(R"("override": {"Body": {"Panel": {"lvl": 1}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body > Panel: unknown field \"lvl\""},
+        {car(R"("override": {"Body": {"Panel": {"type": "Menu"}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body > Panel: unknown field \"type\""},
+        {car(R"("override": {"Body": {"Panel": {"level": -2}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Body > Panel.level: no level below 0"},
+        {car(R"("override": {"": {"Menu": {"prices": "cheap"}}})"),
+         "MainMenu.scene.json: Lane/Car 1 > Menu.prices: expected array of int, got string"},
+        {car(R"("override": {"Wheel FL/Tyre": {"Menu": {"mode": "Plane"}}})"),
+         "MainMenu.scene.json: Lane/Car 1/Wheel FL/Tyre > Menu.mode: unknown enum value \"Plane\""},
+        // A reference in an override is this file's, not the prefab's.
+        {car(R"("override": {"": {"Menu": {"panel": {"ref": "Car/Body"}}}})"),
+         "MainMenu.scene.json: Lane/Car 1 > Menu.panel: no object at path \"Car/Body\""},
+        {R"({"objects": [ {"prefab": "Twins", "override": {"A": {"active": false}}} ]})",
+         "MainMenu.scene.json: Twins: override: path \"A\" names 2 objects"},
+        {R"({"objects": [ {"prefab": "Twins", "override": {"": {"Panel": {"level": 1}}}} ]})",
+         "MainMenu.scene.json: Twins: override: the object has 2 Panel components"},
+        // Ids: an instance's own shares the file's ids; those inside the prefab stay there.
+        {R"({"objects": [ {"name": "A", "id": "x"}, {"prefab": "Car", "id": "x"} ]})",
+         "MainMenu.scene.json: Car: id: \"x\" is already the id of A"},
+        {R"({"objects": [ {"prefab": "Car"}, {"name": "W", "components": [ {"type": "Menu", "self": {"id": "hub"}} ]} ]})",
+         "MainMenu.scene.json: W > Menu.self: no object with id \"hub\""},
+        // Identical instances: a path through them fits all.
+        {R"({"objects": [ {"prefab": "Car"}, {"prefab": "Car"},
+             {"name": "W", "components": [ {"type": "Menu", "panel": {"ref": "Car/Body"}} ]} ]})",
+         "MainMenu.scene.json: W > Menu.panel: path \"Car/Body\" names 2 objects"},
+        // Faults inside a prefab name both files.
+        {R"({"objects": [ {"name": "Lane", "children": [ {"prefab": "Broken"} ]} ]})",
+         "MainMenu.scene.json: Lane/Broken: Broken.prefab.json: Broken > Panel.level: no level "
+         "below 0"},
+        {R"({"objects": [ {"prefab": "Loop"} ]})",
+         "MainMenu.scene.json: Loop: Loop.prefab.json: Loop/Loop: prefab: \"Loop\" contains "
+         "itself (Loop > Loop)"},
+        {R"({"objects": [ {"prefab": "Ping"} ]})",
+         "MainMenu.scene.json: Ping: Ping.prefab.json: Ping/Pong: Pong.prefab.json: Pong/Ping: "
+         "prefab: \"Ping\" contains itself (Ping > Pong > Ping)"},
+    };
+    for (auto& [doc, message] : cases) {
+        EXPECT_EQ(failure(doc), message);
+        EXPECT_TRUE(Engine::activeScene()->objects().empty()) << message;
+    }
+
+    // Instances count toward the nesting limit: a car's body one level past it.
+    json deep = chain(kMaxObjectDepth - 1);
+    json* last = &deep["objects"][0];
+    std::string path = "A";
+    for (int i = 1; i < kMaxObjectDepth - 1; ++i, path += "/A") last = &(*last)["children"][0];
+    (*last)["children"] = json::array({{{"prefab", "Car"}}});
+    EXPECT_EQ(failureOf(deep),
+              "MainMenu.scene.json: " + path +
+                  "/Car: Car.prefab.json: Car: objects nest deeper than 100 levels");
+    EXPECT_TRUE(Engine::activeScene()->objects().empty());
+
+    // A prefab made by name reports the same faults, and gives nothing.
+    Logger::clear();
+    EXPECT_EQ(Resources::Instantiate("Ping"), nullptr);
+    EXPECT_TRUE(Logger::contains(
+        "Ping.prefab.json: Ping/Pong: Pong.prefab.json: Pong/Ping: prefab: \"Ping\" contains "
+        "itself (Ping > Pong > Ping)"));
+    EXPECT_TRUE(Engine::activeScene()->objects().empty());
+    EXPECT_EQ(Panel::awakened, 0);
 }
 
 TEST_F(SceneFileTest, PrefabsInstantiateByName) {
@@ -483,34 +734,44 @@ TEST_F(SceneFileTest, ValidationReadsEveryFileAndWakesNothing) {
           R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel"} ]} ]})");
     registerSceneFolder((dir_ / "scenes").string());
     Resources::registerFolder((dir_ / "resources").string());
-    try {
-        validateContent();
-        ADD_FAILURE() << "a scene nobody has reached yet went unchecked";
-    } catch (const LoadError& e) {
-        EXPECT_STREQ(e.what(),
-                     "Later.scene.json: Menu > Menu.prices: [1]: expected int, got string");
-    }
+    EXPECT_EQ(validation(), "Later.scene.json: Menu > Menu.prices: [1]: expected int, got string")
+        << "a scene nobody has reached yet is checked";
 
     write("scenes/Later.scene.json", R"({"scene": "Later", "buildIndex": 1, "objects": []})");
     write(
         "resources/Popup.prefab.json",
         R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel", "level": -4} ]} ]})");
-    try {
-        validateContent();
-        ADD_FAILURE() << "a prefab nobody has made yet went unchecked";
-    } catch (const LoadError& e) {
-        EXPECT_STREQ(e.what(), "Popup.prefab.json: Popup > Panel.level: no level below 0");
-    }
+    EXPECT_EQ(validation(), "Popup.prefab.json: Popup > Panel.level: no level below 0")
+        << "a prefab nobody has made yet is checked";
 
     Resources::clear();
     write("resources/Popup.prefab.json",
           R"({"objects": [ {"name": "Popup", "components": [ {"type": "Panel"} ]} ]})");
     Resources::registerFolder((dir_ / "resources").string());
-    EXPECT_NO_THROW(validateContent());
+    EXPECT_EQ(validation(), "passed");
     EXPECT_EQ(Panel::awakened, 0) << "nothing wakes while files are checked";
     EXPECT_TRUE(Engine::activeScene()->objects().empty());
     EXPECT_TRUE(Engine::persistentScene()->objects().empty());
     EXPECT_EQ(SceneManager::GetActiveScene().name, "");
+}
+
+// Instances are read at start-up as well: a fault only an instance shows stops the run.
+TEST_F(SceneFileTest, ValidationReadsInstances) {
+    Resources::registerFolder(fixtures());
+    write("First.scene.json", R"({"scene": "First", "buildIndex": 0, "objects": [
+        {"prefab": "Car", "name": "Car 7", "override": {"Wheel FR": {"Panel": {"level": "high"}}}} ]})");
+    registerSceneFolder(dir_.string());
+    EXPECT_EQ(validation(),
+              "First.scene.json: Car 7/Wheel FR > Panel.level: expected int, got string");
+    write("First.scene.json", R"({"scene": "First", "buildIndex": 0, "objects": [
+        {"prefab": "Car", "name": "Car 7", "override": {"Wheel FR": {"Panel": {"level": 3}}}} ]})");
+    write("Loop.prefab.json",
+          R"({"objects": [ {"name": "Loop", "children": [ {"prefab": "Loop"} ]} ]})");
+    Resources::registerFolder(dir_.string());
+    EXPECT_EQ(validation(),
+              "Loop.prefab.json: Loop/Loop: prefab: \"Loop\" contains itself (Loop > Loop)");
+    EXPECT_EQ(Panel::awakened, 0);
+    EXPECT_TRUE(Engine::activeScene()->objects().empty());
 }
 
 // A file that goes bad after start-up keeps the player in the scene they are in.

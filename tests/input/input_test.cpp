@@ -182,7 +182,9 @@ TEST(KeyCodeNames, RoundTripAndExactNames) {
     EXPECT_EQ(keyCodeFromName("KeypadEnter"), KeyCode::KeypadEnter);
     EXPECT_EQ(keyCodeFromName("Mouse2"), KeyCode::Mouse2);
     EXPECT_EQ(names.front(), "None");
-    EXPECT_EQ(names.back(), "Mouse2");
+    EXPECT_EQ(keyCodeFromName("BackQuote"), KeyCode::BackQuote);
+    EXPECT_EQ(keyCodeFromName("GamepadA"), KeyCode::GamepadA);
+    EXPECT_EQ(names.back(), "GamepadDpadRight");
 
     for (std::string_view bad : {"", "return", "RETURN", "F13", "Alpha10", " R", "Enter"})
         EXPECT_EQ(keyCodeFromName(bad), std::nullopt) << '"' << bad << '"';
@@ -287,7 +289,7 @@ TEST_F(InputTest, UnknownAxisOrButtonReadsNothingWarnsOnceAndFeedsNothing) {
     EXPECT_EQ(Logger::count("no input button named \"Fire\""), 1u);
     EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical", "Lift"}));
     EXPECT_EQ(Input::buttonNames(),
-              (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous"}));
+              (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous", "Pause", "Submit"}));
 }
 
 }  // namespace

@@ -18,32 +18,33 @@ struct Recorder {
     std::vector<AdInfo> revenue;
 
     void full(FullscreenAdEvents& e) {
-        e.loaded += [this](auto& u, auto&) { got.push_back("loaded " + u); };
-        e.loadFailed += [this](auto& u, auto& err) {
+        e.loaded.AddListener([this](auto& u, auto&) { got.push_back("loaded " + u); });
+        e.loadFailed.AddListener([this](auto& u, auto& err) {
             got.push_back("loadFailed " + u + " " + std::to_string(err.code));
-        };
-        e.displayed += [this](auto& u, auto&) { got.push_back("displayed " + u); };
-        e.clicked += [this](auto& u, auto&) { got.push_back("clicked " + u); };
-        e.hidden += [this](auto& u, auto&) { got.push_back("hidden " + u); };
-        e.displayFailed += [this](auto& u, auto&, auto&) { got.push_back("displayFailed " + u); };
-        e.revenuePaid += [this](auto& u, auto& info) {
+        });
+        e.displayed.AddListener([this](auto& u, auto&) { got.push_back("displayed " + u); });
+        e.clicked.AddListener([this](auto& u, auto&) { got.push_back("clicked " + u); });
+        e.hidden.AddListener([this](auto& u, auto&) { got.push_back("hidden " + u); });
+        e.displayFailed.AddListener(
+            [this](auto& u, auto&, auto&) { got.push_back("displayFailed " + u); });
+        e.revenuePaid.AddListener([this](auto& u, auto& info) {
             got.push_back("revenue " + u);
             revenue.push_back(info);
-        };
+        });
     }
     explicit Recorder(AdMediationSdk& m) {
         full(m.interstitialEvents);
         full(m.rewardedEvents);
         full(m.appOpenEvents);
-        m.rewardedEvents.rewardReceived +=
-            [this](auto& u, auto&, auto&) { got.push_back("reward " + u); };
+        m.rewardedEvents.rewardReceived.AddListener(
+            [this](auto& u, auto&, auto&) { got.push_back("reward " + u); });
         for (AdViewEvents* e : {&m.bannerEvents, &m.mrecEvents}) {
-            e->loaded += [this](auto& u, auto&) { got.push_back("loaded " + u); };
-            e->loadFailed += [this](auto& u, auto&) { got.push_back("loadFailed " + u); };
-            e->revenuePaid += [this](auto& u, auto& info) {
+            e->loaded.AddListener([this](auto& u, auto&) { got.push_back("loaded " + u); });
+            e->loadFailed.AddListener([this](auto& u, auto&) { got.push_back("loadFailed " + u); });
+            e->revenuePaid.AddListener([this](auto& u, auto& info) {
                 got.push_back("revenue " + u);
                 revenue.push_back(info);
-            };
+            });
         }
     }
     std::vector<std::string> take() { return std::exchange(got, {}); }
@@ -59,7 +60,7 @@ TEST_F(MediationTest, InitialiseAndLoadAnswerAFewFramesLaterAlsoWhilePaused) {
     Time::setTimeScale(0);
     Recorder r(api);
     int inits = 0;
-    api.initialized += [&] { ++inits; };
+    api.initialized.AddListener([&] { ++inits; });
     api.initialize();
     api.loadInterstitial("inter");
     EXPECT_EQ(inits, 0);
@@ -98,8 +99,8 @@ TEST_F(MediationTest, FractionFillIsSeededAndRoughlyThatShare) {
         sdk.setSeed(7);
         sdk.setFill(AdFormat::Interstitial, FillMode::Fraction, 0.25);
         std::string pattern;
-        api.interstitialEvents.loaded += [&](auto&, auto&) { pattern += '1'; };
-        api.interstitialEvents.loadFailed += [&](auto&, auto&) { pattern += '0'; };
+        api.interstitialEvents.loaded.AddListener([&](auto&, auto&) { pattern += '1'; });
+        api.interstitialEvents.loadFailed.AddListener([&](auto&, auto&) { pattern += '0'; });
         for (int i = 0; i < 400; ++i) {
             api.loadInterstitial("u" + std::to_string(i));
         }
@@ -192,7 +193,7 @@ TEST_F(MediationTest, ShowWithoutAReadyAdDoesNothing) {
 
 TEST_F(MediationTest, HiddenHandlerCanLoadTheNextAdAtOnce) {
     Recorder r(api);
-    api.interstitialEvents.hidden += [&](auto& u, auto&) { api.loadInterstitial(u); };
+    api.interstitialEvents.hidden.AddListener([&](auto& u, auto&) { api.loadInterstitial(u); });
     api.loadInterstitial("inter");
     frames(2);
     api.showInterstitial("inter");

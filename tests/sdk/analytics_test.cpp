@@ -66,15 +66,13 @@ TEST_F(AnalyticsTest, DependencyCheckAnswersLaterWithTheControlledResult) {
     EXPECT_FALSE(got);
     frames(StandInAnalytics::kTaskFrames);
     ASSERT_TRUE(got);
-    EXPECT_STREQ(dependencyStatusName(*got), "UnavailableUpdating");
-    EXPECT_EQ(dependencyStatusFromName("UnavailableOther"), DependencyStatus::UnavailableOther);
-    EXPECT_FALSE(dependencyStatusFromName("Nope"));
+    EXPECT_EQ(enumName(*got), "UnavailableUpdating");
 }
 
 TEST_F(AnalyticsTest, TokenReachesEachNewHandlerOnceAndNotAfterRemoval) {
     std::vector<std::string> first, second;
     api.addTokenReceived([&](const std::string& t) { first.push_back(t); });
-    HandlerId removed = api.addTokenReceived([&](const std::string& t) { second.push_back(t); });
+    ListenerId removed = api.addTokenReceived([&](const std::string& t) { second.push_back(t); });
     EXPECT_TRUE(api.removeTokenReceived(removed));
     EXPECT_TRUE(first.empty());
     frames(StandInAnalytics::kTokenFrames);

@@ -201,7 +201,7 @@ TEST_F(MobileAdsTest, InitialisationReportsAdaptersOrNoStatusOnFailure) {
     const auto& adapters = (*got)->adapterStatusMap;
     ASSERT_EQ(adapters.size(), 2u);
     EXPECT_EQ(adapters.at("StandInAdapter").initializationState, AdapterState::Ready);
-    EXPECT_STREQ(adapterStateName(adapters.at("ExtraAdapter").initializationState), "NotReady");
+    EXPECT_EQ(adapters.at("ExtraAdapter").initializationState, AdapterState::NotReady);
 
     sdk.setInitSucceeds(false);
     got.reset();

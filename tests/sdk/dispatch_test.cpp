@@ -65,21 +65,4 @@ TEST_F(DispatchTest, ExpiredGuardOrClearSkipsWhatIsQueued) {
     EXPECT_EQ(runs, 0);
 }
 
-TEST_F(DispatchTest, MulticastIsolatesHandlersAndHonoursRemovalDuringRaise) {
-    sdk::Multicast<int> m;
-    std::vector<int> got;
-    sdk::HandlerId second = 0;
-    m.add([&](int v) {
-        got.push_back(v);
-        m.remove(second);
-    });
-    second = m.add([&](int v) { got.push_back(v * 10); });
-    m.add([](int) { throw std::runtime_error("handler broke"); });
-    m.add([&](int v) { got.push_back(v * 100); });
-    m.raise(2);
-    EXPECT_THAT(got, ElementsAre(2, 200));
-    EXPECT_TRUE(Logger::contains("handler broke"));
-    EXPECT_EQ(m.size(), 3u);
-}
-
 }  // namespace

@@ -22,11 +22,11 @@ protected:
         WorldTest::SetUp();
         Prefs().DeleteAll();
         AudioSource::clearPlayedLog();
-        VL_SoundManager::vfxClick = nullptr;
+        VL_SoundManager::vfxClick.RemoveAllListeners();
     }
     void TearDown() override {
         Prefs().DeleteAll();
-        VL_SoundManager::vfxClick = nullptr;
+        VL_SoundManager::vfxClick.RemoveAllListeners();
         WorldTest::TearDown();
     }
 
@@ -100,7 +100,7 @@ TEST_F(SoundTest, SoundManagerSetsUpItsSourcesAndPlaysOnThem) {
     // No open-world HUD: the effect click is silent; with one, its click plays.
     sm->playVfxSound();
     int clicks = 0;
-    VL_SoundManager::vfxClick = [&] { ++clicks; };
+    VL_SoundManager::vfxClick.AddListener([&] { ++clicks; });
     sm->playVfxSound();
     EXPECT_EQ(clicks, 1);
 }

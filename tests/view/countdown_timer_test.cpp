@@ -14,14 +14,15 @@ protected:
         WorldTest::SetUp();
         failPanel_ = Engine::createObject("pnl_stuntFail");
         failPanel_->SetActive(false);
-        // Stands in for the gameplay HUD: counts how often the timer asks for its panel.
-        Timer_Kivex::stuntFailPanel = [this]() -> GameObject* {
+        // Stands in for the gameplay HUD: listens tied to itself, counts how often it is asked.
+        hud_ = Engine::createObject("Hud");
+        Timer_Kivex::showStuntFailPanel.AddListener(hud_, [this] {
             ++panelAsks_;
-            return failPanel_;
-        };
+            failPanel_->SetActive(true);
+        });
     }
     void TearDown() override {
-        Timer_Kivex::stuntFailPanel = nullptr;
+        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
         WorldTest::TearDown();
     }
     struct Panel {
@@ -45,6 +46,7 @@ protected:
     }
 
     GameObject* failPanel_ = nullptr;
+    GameObject* hud_ = nullptr;
     int panelAsks_ = 0;
     int completions_ = 0;
 };
@@ -115,14 +117,15 @@ TEST_F(TimerTest, ShownAgainAfterRunningOutItStopsAtOnce) {
 }
 
 TEST_F(TimerTest, WithoutTheHudNothingIsShown) {
-    Timer_Kivex::stuntFailPanel = nullptr;
+    Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
     Panel p = timerPanel(0.05f);
     Engine::runFor(0.2);
     EXPECT_TRUE(p.timer->isTimerStop);
     EXPECT_EQ(completions_, 1);
     EXPECT_FALSE(failPanel_->activeSelf());
-    // A HUD that has gone (its hook finds no instance) is the same.
-    Timer_Kivex::stuntFailPanel = [] { return static_cast<GameObject*>(nullptr); };
+    // A HUD that has gone hears nothing more.
+    Timer_Kivex::showStuntFailPanel.AddListener(hud_, [this] { failPanel_->SetActive(true); });
+    Engine::destroyImmediate(hud_);
     p.timer->StartTimer(0.01f);
     Engine::runFor(0.1);
     EXPECT_EQ(completions_, 2);

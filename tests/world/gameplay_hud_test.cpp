@@ -116,12 +116,12 @@ TEST_F(GameplayHudTest, RideEndsBackInTheOwnCar) {
 TEST_F(GameplayHudTest, TwoAdOfferKeepsTheTestCar) {
     arrive();
     const int d = walkToSpot(0);
-    ASSERT_TRUE(GameplayHudLink::OnDummyPanelRewarded2x);
-    GameplayHudLink::OnDummyPanelRewarded2x();
+    ASSERT_EQ(GameplayHudLink::OnDummyPanelRewarded2x.listenerCount(), 1);
+    GameplayHudLink::OnDummyPanelRewarded2x.Invoke();
     EXPECT_EQ(Prefs().GetInt("CurrentGun" + std::to_string(d)), 1);
     EXPECT_TRUE(gm().isPlayerInCar);
     EXPECT_EQ(gm().CurrentPlayerCarId, d);
-    GameplayHudLink::hideDummyCarPanel();
+    GameplayHudLink::hideDummyCarPanel.Invoke();
     EXPECT_FALSE(shown("Canvas/DummyCar"));
 
     // Now owned: out, and in again, brings the spots back.

@@ -402,3 +402,20 @@ TEST_F(WorldTriggersTest, StuntFailLineShowsThePanelAndStopsTheTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+class StuntTimerTest : public OpenWorldTest {};
+
+// The countdown runs out into the HUD's stunt-failed panel.
+TEST_F(StuntTimerTest, TimeUpShowsTheStuntFailedPanel) {
+    arrive();
+    comp<Timer_Kivex>("Canvas/Timer")->timeLeft = 0.05f;
+    obj("Canvas/Timer")->SetActive(true);
+    Engine::runFrames(2);
+    EXPECT_FALSE(shown("Canvas/StuntFail"));
+    Engine::runFrames(2);
+    EXPECT_TRUE(shown("Canvas/StuntFail"));
+}
+
+}  // namespace

@@ -81,10 +81,10 @@ protected:
     }
     void TearDown() override {
         DeveloperOption::enabled = false;
-        Timer_Kivex::stuntFailPanel = nullptr;
-        GameplayHudLink::OnDummyPanelRewarded2x = nullptr;
-        GameplayHudLink::hideDummyCarPanel = nullptr;
-        VL_SoundManager::vfxClick = nullptr;
+        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
+        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
+        VL_SoundManager::vfxClick.RemoveAllListeners();
         eng::Prefs().DeleteAll();
         eng::Random::reset();
         AdServiceTest::TearDown();

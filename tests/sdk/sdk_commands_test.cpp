@@ -1,9 +1,10 @@
-#include "app/sdk_commands.h"
-
+// The stand-ins' console commands, run as a script line runs them.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <sstream>
 
+#include "app/console.h"
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/analytics.h"
 #include "platform/sdk/attribution.h"
@@ -19,15 +20,14 @@ namespace {
 
 class SdkCommandsTest : public eng::testing::SdkTest {
 protected:
-    // "ads fill rewarded none" as the console hands it over: the name, then its words.
+    // {"ads", "fill", "rewarded", "none"} as the line "ads fill rewarded none".
     Console::Result run(const std::vector<std::string>& words) {
-        for (auto& c : gearloft::sdkCommands())
-            if (c.name == words.at(0))
-                return c.fn(std::vector<std::string>(words.begin() + 1, words.end()));
-        ADD_FAILURE() << "no command " << words.at(0);
-        return {};
+        return console.execute(fmt::format("{}", fmt::join(words, " ")));
     }
     int status(const std::vector<std::string>& words) { return run(words).status; }
+
+    std::ostringstream out;
+    Console console{out};
 };
 
 TEST_F(SdkCommandsTest, SettingsReachTheStandIns) {

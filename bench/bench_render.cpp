@@ -1,0 +1,136 @@
+// Frames drawn at 1280x720 in the real window under Xvfb (Mesa's software renderer when no
+// GPU): the menu as the game ships it, and a city-like test scene of a few thousand
+// primitives with shadows. Reported: the median frame time and the draw calls of a frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/runtime.h"
+#include "platform/services/display.h"
+#include "platform/window/window.h"
+#include "tests/window/test_display.h"
+
+namespace {
+
+using namespace eng;
+
+std::unique_ptr<Window> openWindow(benchmark::State& state) {
+    std::string why;
+    if (!gearloft::testing::startTestDisplay(why)) {
+        state.SkipWithError(("no display: " + why).c_str());
+        return nullptr;
+    }
+    Window::installHooks();
+    Runtime::installHooks();
+    WindowOptions o;
+    o.sound = false;
+    o.vsync = false;
+    o.interactive = false;
+    return std::make_unique<Window>(o);
+}
+
+void measure(benchmark::State& state, Window& w) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        Engine::frame(1.0 / 60.0);
+        glFinish();
+        ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["draw_calls"] = w.stats().drawCalls + w.uiDrawCalls();
+    state.counters["drawn"] = w.stats().drawn;
+    state.counters["culled"] = w.stats().culled;
+}
+
+void BM_MenuFrame(benchmark::State& state) {
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    const auto data = std::filesystem::temp_directory_path() / "gearloft-bench-render";
+    Runtime::start({data.string(), Runtime::defaultContentDir(), true, false});
+    SceneManager::LoadScene("MainMenu");
+    Engine::loadPendingScene();
+    Engine::runFrames(5);
+    measure(state, *w);
+    Engine::reset();
+    Runtime::shutdown();
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Blocks of buildings along streets, parked cars, lamps; the camera at a crossing.
+void buildCity() {
+    auto box = Mesh::Load("box"), cylinder = Mesh::Load("cylinder");
+    std::vector<std::shared_ptr<Material>> facades;
+    for (int i = 0; i < 4; ++i) {
+        auto m = Material::Create("BenchFacade" + std::to_string(i));
+        m->setColor(Color{0.6f + 0.1f * float(i), 0.6f, 0.55f, 1});
+        m->SetFloat("_Glossiness", 0.3f);
+        facades.push_back(m);
+    }
+    auto paint = Material::Create("BenchPaint"), road = Material::Create("BenchRoad");
+    paint->setColor(Color{0.8f, 0.1f, 0.1f, 1});
+    road->setColor(Color{0.25f, 0.25f, 0.27f, 1});
+    auto add = [](const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> m,
+                  Vector3 at, Vector3 size) {
+        GameObject* go = Engine::createObject(name);
+        go->transform()->setPosition(at);
+        go->transform()->setLocalScale(size);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->sharedMesh = std::move(mesh);
+        r->setSharedMaterial(std::move(m));
+    };
+    add("Ground", box, road, {0, -0.5f, 0}, {1200, 1, 1200});
+    int n = 0;
+    for (int bx = -12; bx < 12; ++bx)
+        for (int bz = -12; bz < 12; ++bz)
+            for (int k = 0; k < 4; ++k, ++n) {
+                float x = float(bx) * 40 + float(k % 2) * 16 - 8,
+                      z = float(bz) * 40 + float(k / 2) * 16 - 8;
+                float h = 8 + float((n * 37) % 40);
+                add("Building", box, facades[size_t(n % 4)], {x, h / 2, z}, {12, h, 12});
+            }
+    for (int i = 0; i < 400; ++i) {
+        add("Car", box, paint, {float(i % 20) * 12 - 120, 0.7f, float(i / 20) * 40 - 400 + 20},
+            {1.8f, 1.4f, 4.2f});
+        add("Lamp", cylinder, road, {float(i % 20) * 12 - 116, 3, float(i / 20) * 40 - 400 + 16},
+            {0.3f, 3, 0.3f});
+    }
+    GameObject* sun = Engine::createObject("Sun");
+    sun->transform()->setEulerAngles({50, 30, 0});
+    auto* l = sun->AddComponent<Light>();
+    l->lightType = LightType::Directional;
+    l->shadows = true;
+    GameObject* cam = Engine::createObject("Camera");
+    cam->tag = "MainCamera";
+    cam->transform()->setPosition({0, 6, -20});
+    cam->transform()->LookAt({0, 4, 60});
+    auto* c = cam->AddComponent<Camera>();
+    c->farClipPlane = 600;
+}
+
+void BM_CityFrame(benchmark::State& state) {
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    Engine::reset();
+    QualitySettings::SetQualityLevel(int(state.range(0)));
+    buildCity();
+    Engine::runFrames(3);
+    measure(state, *w);
+    Engine::reset();
+}
+// Quality 0 (Low: no shadows) and 2 (High: shadows).
+BENCHMARK(BM_CityFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "platform/audio/openal_backend.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace eng {
+namespace {
+
+std::uint32_t le32(const unsigned char* p) {
+    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[1] << 8 | p[0]); }
+
+template <class F>
+void forEachActive(GameObject* go, F&& f) {
+    if (!go->alive() || !go->activeInHierarchy()) return;
+    f(go);
+    for (Transform* ch : go->transform()->children()) forEachActive(ch->gameObject(), f);
+}
+
+}  // namespace
+
+bool decodeWav(const std::string& path, Pcm16& out, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot be read";
+        return false;
+    }
+    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
+        std::memcmp(d.data() + 8, "WAVE", 4) != 0) {
+        why = "not a RIFF/WAVE file";
+        return false;
+    }
+    std::uint16_t format = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    const unsigned char* data = nullptr;
+    size_t dataSize = 0;
+    for (size_t pos = 12; pos + 8 <= d.size();) {
+        const size_t size = le32(&d[pos + 4]), body = pos + 8;
+        const size_t avail = std::min(size, d.size() - body);
+        if (std::memcmp(&d[pos], "fmt ", 4) == 0 && avail >= 16) {
+            format = le16(&d[body]);
+            channels = le16(&d[body + 2]);
+            rate = le32(&d[body + 4]);
+            bits = le16(&d[body + 14]);
+            // Extensible: the real format is the first two bytes of the sub-format.
+            if (format == 0xFFFE && avail >= 26) format = le16(&d[body + 24]);
+        } else if (std::memcmp(&d[pos], "data", 4) == 0) {
+            data = &d[body];
+            dataSize = avail;
+        }
+        pos = body + size + (size & 1);
+    }
+    if (!data || !rate || channels < 1 || channels > 2) {
+        why = "no usable format and data (one or two channels)";
+        return false;
+    }
+    const bool isFloat = format == 3 && bits == 32;
+    if (format != 1 && !isFloat) {
+        why = fmt::format("unsupported encoding {}", format);
+        return false;
+    }
+    if (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        why = fmt::format("unsupported sample size {}", bits);
+        return false;
+    }
+    const size_t bytes = bits / 8u, count = dataSize / bytes;
+    out.channels = channels;
+    out.rate = int(rate);
+    out.samples.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned char* p = data + i * bytes;
+        float v = 0;
+        if (isFloat) {
+            std::memcpy(&v, p, 4);
+        } else if (bits == 8) {
+            v = (float(p[0]) - 128.0f) / 128.0f;
+        } else if (bits == 16) {
+            v = float(std::int16_t(le16(p))) / 32768.0f;
+        } else if (bits == 24) {
+            std::int32_t s = std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
+                                          std::uint32_t(p[0]) << 8);
+            v = float(s) / 2147483648.0f;
+        } else {
+            v = float(std::int32_t(le32(p))) / 2147483648.0f;
+        }
+        if (!std::isfinite(v)) v = 0;
+        out.samples[i] = std::int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+    return true;
+}
+
+std::unique_ptr<AudioBackend> AudioBackend::open() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        Debug::LogWarning("no sound device: the game runs without sound");
+        return nullptr;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        Debug::LogWarning("no sound device: the game runs without sound");
+        return nullptr;
+    }
+    return std::unique_ptr<AudioBackend>(new AudioBackend(device, context));
+}
+
+AudioBackend::~AudioBackend() {
+    for (auto& [k, v] : sources_) alDeleteSources(1, &v.id);
+    for (unsigned id : oneShots_) alDeleteSources(1, &id);
+    for (auto& [k, b] : buffers_) alDeleteBuffers(1, &b.id);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context_);
+    alcCloseDevice(device_);
+}
+
+unsigned AudioBackend::buffer(const std::shared_ptr<AudioClip>& clip) {
+    auto it = buffers_.find(clip.get());
+    if (it != buffers_.end() && it->second.clip.lock() == clip) return it->second.id;
+    if (it != buffers_.end()) {
+        alDeleteBuffers(1, &it->second.id);
+        buffers_.erase(it);
+    }
+    Pcm16 pcm;
+    namespace fs = std::filesystem;
+    const fs::path file = fs::path(Assets::root()) / "audio" / (clip->name + ".wav");
+    std::error_code ec;
+    std::string why;
+    if (clip->name.empty() || !fs::is_regular_file(file, ec) ||
+        !decodeWav(file.string(), pcm, why)) {
+        if (!why.empty())
+            Debug::LogWarning(fmt::format("sound {}: {}; played as silence", file.string(), why));
+        // A clip made by code is silence of its length.
+        pcm.channels = 1;
+        pcm.rate = 22050;
+        pcm.samples.assign(size_t(std::max(1.0f, clip->length * 22050.0f)), 0);
+    }
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    alBufferData(id, pcm.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.samples.data(),
+                 ALsizei(pcm.samples.size() * sizeof(std::int16_t)), pcm.rate);
+    buffers_[clip.get()] = {clip, id};
+    return id;
+}
+
+void AudioBackend::sync(AudioSource& s, Voice& v) {
+    const ALuint id = v.id;
+    alSourcef(id, AL_GAIN, s.mute ? 0.0f : s.volume());
+    // OpenAL takes pitches above 0 only; a stopped engine sound reads as the slowest.
+    alSourcef(id, AL_PITCH, std::clamp(std::isfinite(s.pitch) ? s.pitch : 1.0f, 0.05f, 8.0f));
+    alSourcei(id, AL_LOOPING, s.loop ? AL_TRUE : AL_FALSE);
+    ALint state = AL_STOPPED;
+    alGetSourcei(id, AL_SOURCE_STATE, &state);
+    const bool wantPlaying = s.isPlaying();
+    if (wantPlaying &&
+        (s.playCount() != v.playCount || state == AL_INITIAL || (state == AL_STOPPED && s.loop))) {
+        alSourceStop(id);
+        alSourcei(id, AL_BUFFER, ALint(buffer(s.playingClip())));
+        alSourcef(id, AL_SEC_OFFSET, s.time());
+        alSourcePlay(id);
+        v.playCount = s.playCount();
+        v.paused = false;
+    } else if (s.isPaused() && !v.paused) {
+        alSourcePause(id);
+        v.paused = true;
+    } else if (wantPlaying && v.paused) {
+        alSourcePlay(id);
+        v.paused = false;
+    } else if (!wantPlaying && !s.isPaused() && (state == AL_PLAYING || state == AL_PAUSED)) {
+        alSourceStop(id);
+        v.paused = false;
+    }
+    for (auto& shot : s.takeOneShots()) {
+        ALuint one = 0;
+        alGenSources(1, &one);
+        alSourcei(one, AL_SOURCE_RELATIVE, AL_TRUE);
+        alSourcei(one, AL_BUFFER, ALint(buffer(shot.clip)));
+        alSourcef(one, AL_GAIN, s.mute ? 0.0f : s.volume() * std::max(shot.volumeScale, 0.0f));
+        alSourcef(one, AL_PITCH, std::clamp(std::isfinite(s.pitch) ? s.pitch : 1.0f, 0.05f, 8.0f));
+        alSourcePlay(one);
+        oneShots_.push_back(one);
+    }
+}
+
+void AudioBackend::update() {
+    alListenerf(AL_GAIN, AudioListener::volume());
+    for (auto& [k, v] : sources_) v.seen = false;
+    for (Scene* scene : Engine::loadedScenes()) {
+        if (!scene) continue;
+        for (GameObject* root : scene->GetRootGameObjects())
+            forEachActive(root, [&](GameObject* go) {
+                for (AudioSource* s : go->GetComponents<AudioSource>()) {
+                    auto [it, made] = sources_.try_emplace(s);
+                    Voice& v = it->second;
+                    if (made || v.source.get() != s) {
+                        if (!made) alDeleteSources(1, &v.id);
+                        v = Voice{};
+                        v.source = s;
+                        alGenSources(1, &v.id);
+                        // Sounds are not placed in the world: they play as the phone plays them.
+                        alSourcei(v.id, AL_SOURCE_RELATIVE, AL_TRUE);
+                    }
+                    v.seen = true;
+                    sync(*s, v);
+                }
+            });
+    }
+    // A source that is hidden falls silent; one that is gone gives its voice back.
+    for (auto it = sources_.begin(); it != sources_.end();) {
+        Voice& v = it->second;
+        if (!v.source) {
+            alDeleteSources(1, &v.id);
+            it = sources_.erase(it);
+            continue;
+        }
+        if (!v.seen) alSourceStop(v.id);
+        ++it;
+    }
+    std::erase_if(oneShots_, [](unsigned id) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(id, AL_SOURCE_STATE, &state);
+        if (state == AL_STOPPED) alDeleteSources(1, &id);
+        return state == AL_STOPPED;
+    });
+    if (++frames_ % 300 == 0)
+        for (auto it = buffers_.begin(); it != buffers_.end();)
+            it = it->second.clip.expired()
+                     ? (alDeleteBuffers(1, &it->second.id), buffers_.erase(it))
+                     : std::next(it);
+}
+
+void AudioBackend::setSuspended(bool suspended) {
+    if (suspended)
+        alcSuspendContext(context_);
+    else
+        alcProcessContext(context_);
+    alListenerf(AL_GAIN, suspended ? 0.0f : AudioListener::volume());
+}
+
+}  // namespace eng

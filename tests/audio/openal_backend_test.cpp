@@ -1,0 +1,198 @@
+#include "platform/audio/openal_backend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "tests/core/world_fixture.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put16(std::ofstream& o, int v) { o.put(char(v & 255)).put(char((v >> 8) & 255)); }
+void put32(std::ofstream& o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) o.put(char((v >> (8 * i)) & 255));
+}
+
+// A WAV file with these sample bytes; format 1 (PCM) or 3 (float).
+void writeWav(const fs::path& p, int format, int channels, int rate, int bits,
+              const std::string& data) {
+    std::ofstream o(p, std::ios::binary);
+    o << "RIFF";
+    put32(o, std::uint32_t(36 + data.size()));
+    o << "WAVEfmt ";
+    put32(o, 16);
+    put16(o, format);
+    put16(o, channels);
+    put32(o, std::uint32_t(rate));
+    put32(o, std::uint32_t(rate * channels * bits / 8));
+    put16(o, channels * bits / 8);
+    put16(o, bits);
+    o << "data";
+    put32(o, std::uint32_t(data.size()));
+    o << data;
+}
+
+std::string bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int v : b) s.push_back(char(v));
+    return s;
+}
+
+class OpenAlSoundTest : public testing::WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("gearloft-sound-" + std::to_string(getpid()));
+        fs::create_directories(dir_ / "audio");
+        Assets::setRoot(dir_.string());
+    }
+    void TearDown() override {
+        WorldTest::TearDown();
+        fs::remove_all(dir_);
+    }
+    fs::path dir_;
+};
+
+TEST_F(OpenAlSoundTest, WaveFilesDecodeToSixteenBitSamples) {
+    struct Case {
+        const char* what;
+        int format, channels, bits;
+        std::string data;
+        std::vector<std::int16_t> want;
+        const char* why;  // nullptr: decodes
+    };
+    float half = 0.5f;
+    std::string f(reinterpret_cast<const char*>(&half), 4);
+    const Case cases[] = {
+        {"8-bit", 1, 1, 8, bytes({128, 255, 0}), {0, 32511, -32767}, nullptr},
+        {"16-bit stereo", 1, 2, 16, bytes({0, 0x40, 0, 0xC0}), {16384, -16384}, nullptr},
+        {"24-bit", 1, 1, 24, bytes({0, 0, 0x40}), {16384}, nullptr},
+        {"float", 3, 1, 32, f, {16384}, nullptr},
+        {"compressed", 2, 1, 16, bytes({0, 0}), {}, "unsupported encoding 2"},
+        {"12-bit", 1, 1, 12, bytes({0, 0}), {}, "unsupported sample size 12"},
+        {"surround",
+         1,
+         6,
+         16,
+         bytes({0, 0}),
+         {},
+         "no usable format and data (one or two channels)"},
+    };
+    for (const Case& c : cases) {
+        writeWav(dir_ / "t.wav", c.format, c.channels, 8000, c.bits, c.data);
+        Pcm16 pcm;
+        std::string why;
+        bool ok = decodeWav((dir_ / "t.wav").string(), pcm, why);
+        EXPECT_EQ(ok, c.why == nullptr) << c.what << ": " << why;
+        if (c.why) {
+            EXPECT_EQ(why, c.why) << c.what;
+            continue;
+        }
+        EXPECT_EQ(pcm.samples, c.want) << c.what;
+        EXPECT_EQ(pcm.channels, c.channels) << c.what;
+    }
+    std::ofstream(dir_ / "junk.wav") << "not a wave";
+    Pcm16 pcm;
+    std::string why;
+    EXPECT_FALSE(decodeWav((dir_ / "junk.wav").string(), pcm, why));
+    EXPECT_EQ(why, "not a RIFF/WAVE file");
+}
+
+// What OpenAL Soft's wave output heard: loudness and the main frequency (from zero crossings).
+struct Heard {
+    double rms = 0, hz = 0;
+};
+
+Heard listen(const fs::path& file) {
+    Pcm16 pcm;
+    std::string why;
+    EXPECT_TRUE(decodeWav(file.string(), pcm, why)) << why;
+    Heard h;
+    if (pcm.samples.empty()) return h;
+    double sum = 0;
+    int crossings = 0, frames = int(pcm.samples.size()) / pcm.channels;
+    int previous = 0, active = 0;
+    for (int i = 0; i < frames; ++i) {
+        int v = pcm.samples[size_t(i * pcm.channels)];
+        sum += double(v) * v;
+        if (std::abs(v) > 200) ++active;
+        if ((v >= 0) != (previous >= 0)) ++crossings;
+        previous = v;
+    }
+    h.rms = std::sqrt(sum / frames) / 32768.0;
+    h.hz = active ? crossings / 2.0 / (double(active) / pcm.rate) : 0;
+    return h;
+}
+
+TEST_F(OpenAlSoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
+    // A tone of 440 Hz, half a second.
+    std::string tone;
+    for (int i = 0; i < 11025; ++i) {
+        int v = int(std::lround(std::sin(2 * M_PI * 440 * i / 22050.0) * 20000));
+        tone.push_back(char(v & 255));
+        tone.push_back(char((v >> 8) & 255));
+    }
+    writeWav(dir_ / "audio" / "tone.wav", 1, 1, 22050, 16, tone);
+    const fs::path out = dir_ / "heard.wav";
+    std::ofstream(dir_ / "alsoft.conf")
+        << "[general]\ndrivers=wave\n[wave]\nfile=" << out.string() << "\n";
+    setenv("ALSOFT_CONF", (dir_ / "alsoft.conf").string().c_str(), 1);
+
+    auto play = [&](float volume, float pitch, bool mute) {
+        auto backend = AudioBackend::open();
+        if (!backend) return Heard{};
+        GameObject* go = Engine::createObject("Speaker");
+        auto* s = go->AddComponent<AudioSource>();
+        s->clip = AudioClip::Load("tone");
+        s->setVolume(volume);
+        s->pitch = pitch;
+        s->mute = mute;
+        s->Play();
+        // The wave output mixes in real time.
+        for (int i = 0; i < 30; ++i) {
+            Engine::frame(1.0 / 60.0);
+            backend->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        EXPECT_EQ(backend->voices(), 1u);
+        EXPECT_EQ(backend->clips(), 1u);
+        backend.reset();
+        Destroy(go);
+        Engine::frame(1.0 / 60.0);
+        return listen(out);
+    };
+    Heard loud = play(1, 1, false);
+    if (loud.rms == 0 && loud.hz == 0 && !fs::exists(out))
+        GTEST_SKIP() << "OpenAL Soft has no wave output here";
+    EXPECT_GT(loud.rms, 0.05);
+    EXPECT_NEAR(loud.hz, 440, 45);
+    Heard high = play(1, 2, false);
+    EXPECT_NEAR(high.hz, 880, 90) << "the pitch doubles the tone";
+    Heard quiet = play(0.25f, 1, false);
+    EXPECT_NEAR(quiet.rms / loud.rms, 0.25, 0.08);
+    AudioListener::setVolume(0.5f);
+    Heard half = play(1, 1, false);
+    AudioListener::setVolume(1);
+    EXPECT_NEAR(half.rms / loud.rms, 0.5, 0.1) << "under the global volume";
+    EXPECT_LT(play(1, 1, true).rms, 0.001) << "muted";
+}
+
+TEST_F(OpenAlSoundTest, NoSoundDeviceIsOneLogLineAndSilence) {
+    setenv("ALSOFT_DRIVERS", "none-such", 1);
+    auto backend = AudioBackend::open();
+    if (backend) GTEST_SKIP() << "OpenAL Soft found a device anyway";
+    EXPECT_EQ(Logger::count("no sound device: the game runs without sound"), 1u);
+}
+
+}  // namespace
+}  // namespace eng

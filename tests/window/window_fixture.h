@@ -1,0 +1,86 @@
+#pragma once
+// The real window on a private X server, over a clean world stepped frame by frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/runtime.h"
+#include "platform/sdk/dispatch.h"
+#include "platform/window/window.h"
+#include "tests/window/test_display.h"
+
+namespace gearloft::testing {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        if (!startTestDisplay(why)) GTEST_SKIP() << "no display for the window: " << why;
+        // The window's events go in before the input layer reads them, as in the game.
+        eng::Window::installHooks();
+        eng::Runtime::installHooks();
+        eng::Engine::reset();
+        eng::sdk::resetAll();
+        eng::Input::reset();
+        eng::Logger::clear();
+        eng::Time::setTimeScale(1);
+        window = std::make_unique<eng::Window>(options());
+    }
+    void TearDown() override {
+        window.reset();
+        eng::Engine::reset();
+        eng::sdk::resetAll();
+    }
+    virtual eng::WindowOptions options() const {
+        eng::WindowOptions o;
+        o.sound = false;
+        o.vsync = false;
+        o.interactive = false;
+        return o;
+    }
+    static void frames(int n = 1) {
+        for (int i = 0; i < n; ++i) eng::Engine::frame(1.0 / 60.0);
+    }
+    // A pixel of the last frame, y from the top.
+    static Rgb pixel(const eng::Image8& img, int x, int y) {
+        const size_t i = (size_t(y) * size_t(img.width) + size_t(x)) * 4;
+        return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]};
+    }
+    // How many pixels of the area (y from the top) pass the test.
+    template <class F>
+    static int count(const eng::Image8& img, int x0, int y0, int x1, int y1, F&& test) {
+        int n = 0;
+        for (int y = std::max(y0, 0); y < std::min(y1, img.height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, img.width); ++x)
+                if (test(pixel(img, x, y))) ++n;
+        return n;
+    }
+    // Mouse events through SDL's own queue, read by the next frame, at a window pixel.
+    static void click(int x, int yTop) {
+        for (Uint32 type :
+             {Uint32(SDL_MOUSEMOTION), Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
+            SDL_Event e{};
+            e.type = type;
+            if (type == SDL_MOUSEMOTION) {
+                e.motion.x = x;
+                e.motion.y = yTop;
+            } else {
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.x = x;
+                e.button.y = yTop;
+            }
+            SDL_PushEvent(&e);
+        }
+    }
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    std::unique_ptr<eng::Window> window;
+};
+
+}  // namespace gearloft::testing
