@@ -4,6 +4,6 @@
 
 namespace gearloft {
 
-REGISTER(CarsSliderHandler).field("isCallBack", &CarsSliderHandler::isCallBack);
+REGISTER(CarsSliderHandler).FIELD(isCallBack);
 
 }  // namespace gearloft

@@ -12,11 +12,9 @@ namespace gearloft {
 using namespace eng;
 using namespace gearloft::world;
 
-REGISTER(VL_BikeHandler)
-    .field("dummyIndex", &VL_BikeHandler::dummyIndex)
-    .field("ary_particles", &VL_BikeHandler::ary_particles);
-REGISTER(BikeSitPointHandler).field("BikeIndex", &BikeSitPointHandler::BikeIndex);
-REGISTER(PlayerBike).field("rider", &PlayerBike::rider).field("seatPoint", &PlayerBike::seatPoint);
+REGISTER(VL_BikeHandler).FIELD(dummyIndex).FIELD(ary_particles);
+REGISTER(BikeSitPointHandler).FIELD(BikeIndex);
+REGISTER(PlayerBike).FIELD(rider).FIELD(seatPoint);
 
 void VL_BikeHandler::OnEnable() {
     if (ary_particles.empty()) return;

@@ -5,7 +5,7 @@
 
 namespace gearloft {
 
-REGISTER(Checkpoint).field("CheckpointActivated", &Checkpoint::CheckpointActivated);
+REGISTER(Checkpoint).FIELD(CheckpointActivated);
 
 void Checkpoint::OnTriggerEnter(eng::Collider*) {
     eng::Debug::Log("Activate");

@@ -21,32 +21,32 @@ using R = DragRaceManager;
 using A = DragRaceMovementAi;
 
 REGISTER_RECORD(DragRaceLevels)
-    .field("lvlObject", &DragRaceLevels::lvlObject)
-    .field("playerSpawnPosition", &DragRaceLevels::playerSpawnPosition)
-    .field("aiCarSpawnPosition", &DragRaceLevels::aiCarSpawnPosition)
-    .field("finishPoint", &DragRaceLevels::finishPoint)
-    .field("arrows", &DragRaceLevels::arrows);
+    .FIELD(lvlObject)
+    .FIELD(playerSpawnPosition)
+    .FIELD(aiCarSpawnPosition)
+    .FIELD(finishPoint)
+    .FIELD(arrows);
 
-REGISTER(DragRaceLevelId).field("LevelId", &DragRaceLevelId::LevelId);
+REGISTER(DragRaceLevelId).FIELD(LevelId);
 
 REGISTER(DragRaceManager)
     .instance(&R::instance)
-    .field("ary_cars", &R::ary_cars)
-    .field("ary_dragRaceLevels", &R::ary_dragRaceLevels)
-    .field("currentDragRaceLevel", &R::currentDragRaceLevel)
-    .field("randomAiCarNum", &R::randomAiCarNum)
-    .field("isRaceFail", &R::isRaceFail)
+    .FIELD(ary_cars)
+    .FIELD(ary_dragRaceLevels)
+    .FIELD(currentDragRaceLevel)
+    .FIELD(randomAiCarNum)
+    .FIELD(isRaceFail)
     .method("Init", &R::Init)
     .method("go", &R::go)
     .method("FinishResult", &R::FinishResult)
     .method("FailResult", &R::FailResult);
 
 REGISTER(DragRaceMovementAi)
-    .field("acceleration", &A::acceleration)
-    .field("maxSpeed", &A::maxSpeed)
-    .field("currentSpeed", &A::currentSpeed)
-    .field("ary_wheels", &A::ary_wheels)
-    .field("isStop", &A::isStop)
+    .FIELD(acceleration)
+    .FIELD(maxSpeed)
+    .FIELD(currentSpeed)
+    .FIELD(ary_wheels)
+    .FIELD(isStop)
     .method("StartRace", &A::StartRace)
     .method("StartDragRaceAi", &A::StartDragRaceAi)
     .method("StopCar", &A::StopCar)

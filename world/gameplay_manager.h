@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/enum_names.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "world/gameplay_ads.h"
@@ -25,9 +26,11 @@ class OpenWorldGarage;
 class EnableLimitedTestDrives;
 
 // The current car's running status.
-enum class RunnigStatus { Stop = 0, CanGoNow = 1 };
+#define GL_RUNNIG_STATUSES(X) X(Stop) X(CanGoNow)
+ENG_ENUM(RunnigStatus, GL_RUNNIG_STATUSES)
 // Which control set is shown.
-enum class ControllerUiState { Car = 0, GangsterPlayer = 1, Bike = 2, Helicopter = 3 };
+#define GL_CONTROLLER_UI_STATES(X) X(Car) X(GangsterPlayer) X(Bike) X(Helicopter)
+ENG_ENUM(ControllerUiState, GL_CONTROLLER_UI_STATES)
 
 class Gamemanager : public GameplayAdWrappers {
 public:

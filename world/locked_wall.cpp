@@ -7,9 +7,9 @@
 namespace gearloft {
 
 REGISTER(LockedWallHandler)
-    .field("wallNumber", &LockedWallHandler::wallNumber)
-    .field("areaName", &LockedWallHandler::areaName)
-    .field("ary_particle", &LockedWallHandler::ary_particle)
+    .FIELD(wallNumber)
+    .FIELD(areaName)
+    .FIELD(ary_particle)
     .method("Init", &LockedWallHandler::Init);
 
 void LockedWallHandler::Init() {

@@ -7,11 +7,8 @@
 namespace gearloft {
 using namespace gearloft::world;
 
-REGISTER_RECORD(PlayerHouse)
-    .field("player_House_Cars", &PlayerHouse::player_House_Cars)
-    .field("player_House_Cars_Unlocked_Status", &PlayerHouse::player_House_Cars_Unlocked_Status);
-REGISTER(VL_Player_House)
-    .field("Player_House_Player_Cars", &VL_Player_House::Player_House_Player_Cars);
+REGISTER_RECORD(PlayerHouse).FIELD(player_House_Cars).FIELD(player_House_Cars_Unlocked_Status);
+REGISTER(VL_Player_House).FIELD(Player_House_Player_Cars);
 
 void VL_Player_House::Start() {
     for (size_t i = 0; i < Player_House_Player_Cars.size(); ++i) {

@@ -16,14 +16,14 @@ using namespace eng;
 using namespace gearloft::world;
 
 REGISTER(VL_DummyCar_Handler)
-    .field("ary_cars", &VL_DummyCar_Handler::ary_cars)
-    .field("ary_particles", &VL_DummyCar_Handler::ary_particles)
-    .field("dummyindex", &VL_DummyCar_Handler::dummyindex)
+    .FIELD(ary_cars)
+    .FIELD(ary_particles)
+    .FIELD(dummyindex)
     .method("GenerateDummyNumber", &VL_DummyCar_Handler::GenerateDummyNumber)
     .method("InitRandomParticle", &VL_DummyCar_Handler::InitRandomParticle);
 
 REGISTER(EnableLimitedTestDrives)
-    .field("ary_cars", &EnableLimitedTestDrives::ary_cars)
+    .FIELD(ary_cars)
     .method("Init", &EnableLimitedTestDrives::Init)
     .method("CallInvokeForCar", &EnableLimitedTestDrives::CallInvokeForCar)
     .method("CancelResetCar", &EnableLimitedTestDrives::CancelResetCar)
@@ -32,7 +32,7 @@ REGISTER(EnableLimitedTestDrives)
     .method("ResetCurrentcar", &EnableLimitedTestDrives::ResetCurrentcar)
     .method("ResetCurrentBike", &EnableLimitedTestDrives::ResetCurrentBike);
 
-REGISTER(VL_Car_Checkpoint).field("VL_Car_Id", &VL_Car_Checkpoint::VL_Car_Id);
+REGISTER(VL_Car_Checkpoint).FIELD(VL_Car_Id);
 
 // ---- a test-drive spot
 // ----------------------------------------------------------------------------

@@ -13,8 +13,8 @@ namespace gearloft {
 using namespace eng;
 using namespace gearloft::world;
 
-REGISTER(VL_Traffic_Cars).field("carsList", &VL_Traffic_Cars::carsList);
-REGISTER(VL_Traffic_Collision_Detection).field("spline", &VL_Traffic_Collision_Detection::spline);
+REGISTER(VL_Traffic_Cars).FIELD(carsList);
+REGISTER(VL_Traffic_Collision_Detection).FIELD(spline);
 
 namespace {
 constexpr int kModels = 10;
