@@ -142,18 +142,24 @@ Timer_Kivex* stuntTimer(const Ref<GameObject>& panel) { return findOn<Timer_Kive
 void UiManager_Game::Awake() {
     if (!instance) instance = this;
 
-    auto wire = [this](const Ref<Button>& button, void (H::*handler)()) {
-        if (button) button->onClick.AddListener(this, [this, handler] { (this->*handler)(); });
+    // Wired as a scene would, so scripts can press them; a button the scene already wired to
+    // its handler is left alone, or a tap would run it twice.
+    auto wire = [this](const Ref<Button>& button, const char* handler) {
+        const MethodInfo* m = type() ? type()->method(handler) : nullptr;
+        if (!button || !m) return;
+        for (const PersistentCall& call : button->onClick.persistent)
+            if (call.method == m && call.target.get() == this) return;
+        button->onClick.persistent.push_back({this, m, false, {}});
     };
-    wire(btn_dummyCarCancel, &H::OnCancelDummyPanel);
-    wire(btn_dummyCarCoins, &H::OnDummyPanelCoins);
-    wire(btn_dummyCarRewarded, &H::OnDummyPanelRewarded);
-    wire(btn_wallUnlockRewarded, &H::OnWallUnlockYes);
-    wire(btn_wallUnlockCancel, &H::OnWallUnlockCancel);
-    wire(btn_bikeRideCoins, &H::OnBikeCoinsBuy);
-    wire(btn_bikeRideRewarded, &H::OnBikeRideRewarded);
-    wire(btn_bikeRideCancel, &H::OnCancelBikeRide);
-    wire(btn_bikeRideGetOut, &H::RideOutBike);
+    wire(btn_dummyCarCancel, "OnCancelDummyPanel");
+    wire(btn_dummyCarCoins, "OnDummyPanelCoins");
+    wire(btn_dummyCarRewarded, "OnDummyPanelRewarded");
+    wire(btn_wallUnlockRewarded, "OnWallUnlockYes");
+    wire(btn_wallUnlockCancel, "OnWallUnlockCancel");
+    wire(btn_bikeRideCoins, "OnBikeCoinsBuy");
+    wire(btn_bikeRideRewarded, "OnBikeRideRewarded");
+    wire(btn_bikeRideCancel, "OnCancelBikeRide");
+    wire(btn_bikeRideGetOut, "RideOutBike");
 
     // The seams the rest of the game calls the HUD through; each listener ends with this HUD.
     Timer_Kivex::showStuntFailPanel.AddListener(this, [this] { show(pnl_stuntFail, true); });

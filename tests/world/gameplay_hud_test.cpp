@@ -42,6 +42,28 @@ protected:
     }
 };
 
+// Each of the panels' buttons calls its handler once, also one the scene wired itself.
+TEST_F(GameplayHudTest, HudWiresItsButtonsOnce) {
+    arrive();
+    const std::pair<Ref<Button>, const char*> wiring[] = {
+        {hud().btn_dummyCarCancel, "OnCancelDummyPanel"},
+        {hud().btn_dummyCarCoins, "OnDummyPanelCoins"},
+        {hud().btn_dummyCarRewarded, "OnDummyPanelRewarded"},
+        {hud().btn_wallUnlockRewarded, "OnWallUnlockYes"},
+        {hud().btn_wallUnlockCancel, "OnWallUnlockCancel"},
+        {hud().btn_bikeRideCoins, "OnBikeCoinsBuy"},
+        {hud().btn_bikeRideRewarded, "OnBikeRideRewarded"},
+        {hud().btn_bikeRideCancel, "OnCancelBikeRide"},
+        {hud().btn_bikeRideGetOut, "RideOutBike"},
+    };
+    for (const auto& [button, handler] : wiring) {
+        ASSERT_TRUE(button) << handler;
+        ASSERT_EQ(button->onClick.persistent.size(), 1u) << handler;
+        EXPECT_EQ(button->onClick.persistent[0].method->name, handler);
+        EXPECT_EQ(button->onClick.persistent[0].target.get(), &hud());
+    }
+}
+
 TEST_F(GameplayHudTest, TestRideForExactlyItsPrice) {
     for (int balance : {kTestRidePrice - 1, kTestRidePrice}) {
         SCOPED_TRACE(balance);

@@ -192,9 +192,15 @@ protected:
             node("DummyCar", {},
                  {node("Rewarded", button()), node("Coins", button()), node("Cancel", button())},
                  hidden()));
+        // The coins button is wired in the scene too, as the HUD would wire it.
+        json wiredCoins = json::array({{{"type", "Button"},
+                                        {"onClick",
+                                         {{{"target", "HUD"},
+                                           {"component", "UiManager_Game"},
+                                           {"method", "OnBikeCoinsBuy"}}}}}});
         panels.push_back(
             node("BikeRide", {},
-                 {node("Rewarded", button()), node("Coins", button()), node("Cancel", button())},
+                 {node("Rewarded", button()), node("Coins", wiredCoins), node("Cancel", button())},
                  hidden()));
         panels.push_back(node("WallUnlock", {},
                               {node("Rewarded", button()), node("Cancel", button())}, hidden()));
