@@ -58,6 +58,9 @@ void Runtime::start(const RuntimeOptions& o) {
 }
 
 void Runtime::shutdown() {
+    // Scenes go down through the engine, as a load takes them down: left to the static
+    // destructors, a car's body would outlive its own transform.
+    Engine::reset();
     Prefs().close();
     Logger::closeFile();
 }

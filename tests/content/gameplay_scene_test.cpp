@@ -1,0 +1,537 @@
+// The bundled open world as the player reaches it: it loads cleanly, its HUD buttons reach
+// their handlers, its lists have the lengths and order the game relies on, its triggers carry
+// the tags the game compares, and it runs with the player on foot and the traffic moving.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/assets.h"
+#include "platform/core/random.h"
+#include "platform/core/reflection.h"
+#include "platform/core/time.h"
+#include "platform/input/input.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/store/settings_store.h"
+#include "platform/ui/widgets.h"
+#include "platform/vehicles/vehicle_controller.h"
+#include "platform/vehicles/waypoint_follower.h"
+#include "shell/sound.h"
+#include "tests/ads/ad_service_fixture.h"
+#include "view/countdown_timer.h"
+#include "world/bike_spots.h"
+#include "world/drag_race.h"
+#include "world/gameplay_hud.h"
+#include "world/gameplay_manager.h"
+#include "world/hud_link.h"
+#include "world/ik_driver.h"
+#include "world/locked_wall.h"
+#include "world/player_car.h"
+#include "world/player_house.h"
+#include "world/player_triggers.h"
+#include "world/test_drive.h"
+#include "world/traffic.h"
+
+namespace gearloft {
+namespace {
+using namespace eng;
+using nlohmann::json;
+
+class GameplaySceneTest : public testing::AdServiceTest {
+protected:
+    void SetUp() override {
+        AdServiceTest::SetUp();
+        Runtime::installHooks();
+        Physics::resetSettings();
+        Input::reset();
+        oldRoot_ = Assets::root();
+        Assets::setRoot(Runtime::defaultContentDir());
+        Prefs().DeleteAll();
+        Random::InitState(7);
+    }
+    void TearDown() override {
+        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
+        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
+        VL_SoundManager::vfxClick.RemoveAllListeners();
+        Prefs().DeleteAll();
+        Random::reset();
+        AdServiceTest::TearDown();
+        Input::reset();
+        Physics::resetSettings();
+        Assets::setRoot(oldRoot_);
+    }
+
+    // Start-up as the game runs it, then into the open world; the log is kept from the load on.
+    void arrive(bool firstVisit = false) {
+        if (!firstVisit) Prefs().SetInt("FirstEntry", 1);
+        SceneManager::clearRegistry();
+        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+        makeAdService();
+        for (int i = 0; i < 2000 && SceneManager::GetActiveScene().name != "MainMenu"; ++i) frame();
+        ASSERT_EQ(SceneManager::GetActiveScene().name, "MainMenu");
+        Logger::clear();
+        SceneManager::LoadScene("Gameplay");
+        frame();
+        ASSERT_EQ(SceneManager::GetActiveScene().name, "Gameplay");
+        frame();
+        gm = Gamemanager::instance.get();
+        hud = UiManager_Game::instance.get();
+        ASSERT_TRUE(gm && hud);
+    }
+
+    static std::vector<std::string> problems() {
+        std::vector<std::string> out;
+        for (const LogLine& l : Logger::captured())
+            if (l.level != LogLevel::Log) out.push_back(l.text);
+        return out;
+    }
+
+    // By path from a root, shown or not.
+    static GameObject* find(const std::string& path) {
+        const size_t slash = path.find('/');
+        const std::string root = path.substr(0, slash);
+        for (GameObject* r : Engine::activeScene()->GetRootGameObjects()) {
+            if (r->name != root) continue;
+            if (slash == std::string::npos) return r;
+            if (Transform* t = r->transform()->Find(path.substr(slash + 1))) return t->gameObject();
+        }
+        ADD_FAILURE() << "no " << path;
+        return nullptr;
+    }
+    // Every object of the loaded scene, shown or not.
+    static std::vector<GameObject*> everything() {
+        std::vector<GameObject*> out;
+        for (auto& o : Engine::activeScene()->objects()) out.push_back(o.get());
+        return out;
+    }
+    template <class T>
+    static std::vector<T*> all() {
+        std::vector<T*> out;
+        for (GameObject* go : everything())
+            for (T* c : go->GetComponents<T>()) out.push_back(c);
+        return out;
+    }
+    static std::vector<GameObject*> tagged(const std::string& tag) {
+        std::vector<GameObject*> out;
+        for (GameObject* go : everything())
+            if (go->tag == tag) out.push_back(go);
+        return out;
+    }
+    // Whether any collider on the object is a trigger volume.
+    static bool isTrigger(const GameObject* go) {
+        for (Collider* c : go->GetComponents<Collider>())
+            if (c->isTrigger()) return true;
+        return false;
+    }
+    static bool under(const GameObject* go, const GameObject* root) {
+        return go && root && go->transform()->IsChildOf(root->transform());
+    }
+
+    Gamemanager* gm = nullptr;
+    UiManager_Game* hud = nullptr;
+    std::string oldRoot_;
+};
+
+// The menu lists the vehicles by index; the open world's cars follow the same order.
+std::vector<std::string> menuVehicleNames() {
+    json menu = readJsonFile(Runtime::defaultContentDir() + "/scenes/MainMenu.scene.json");
+    for (auto& o : menu["objects"])
+        if (o.value("name", "") == "Menu")
+            for (auto& c : o["components"])
+                if (c["type"] == "VL_MainMenuManager") {
+                    std::vector<std::string> names;
+                    for (auto& r : c["mainMenuManager_Cars"]) {
+                        std::string path = r["ref"];
+                        names.push_back(path.substr(path.rfind('/') + 1));
+                    }
+                    return names;
+                }
+    return {};
+}
+
+TEST_F(GameplaySceneTest, LoadsWithoutAWarningAndStartsOnFoot) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+    EXPECT_FALSE(gm->isPlayerInCar);
+    EXPECT_FALSE(gm->isPlayerInBike);
+    EXPECT_TRUE(gm->gameManager_Player->activeInHierarchy());
+    EXPECT_TRUE(gm->gameManager_Player_UI->activeInHierarchy());
+    for (auto* set : {gm->gameManager_Player_Car_UI.get(), gm->gameManager_Player_Bike_UI.get(),
+                      gm->helicopter_UI.get()})
+        EXPECT_FALSE(set->activeSelf()) << set->path();
+    ASSERT_TRUE(Camera::main());
+    EXPECT_EQ(Camera::main(), gm->player_cam.get());
+}
+
+// Every reference the manager and the HUD are given is set; a scene that leaves one out plays
+// on with a dead panel, so the file must not.
+TEST_F(GameplaySceneTest, ManagerAndHudHaveEveryObjectTheyName) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    const std::set<std::string> runtimeOnly = {
+        "gameManager",  "currentCar",          "currentV3Controller",       "currentBike",
+        "currentBikeHandler", "currentStuntLevel", "stuntPickupPosition", "dragRacePickupPosition",
+        "dummyCarHandler",    "currentLoackedWallHandler", "gameManger_Customization"};
+    struct Marks : SaveContext {
+        json refFor(const Object* t) override { return t ? json("set") : json(); }
+    };
+    for (Component* c : std::initializer_list<Component*>{gm, hud}) {
+        const TypeInfo* type = c->type();
+        void* self = type->cast(c);
+        for (const FieldInfo& f : type->fields) {
+            if (runtimeOnly.count(f.name)) continue;
+            const std::string what = type->name + "." + f.name;
+            if (f.target) {
+                EXPECT_TRUE(f.target(self)) << what << " is unset";
+            } else if (f.kind == "array of reference") {
+                Marks marks;
+                const json list = f.write(self, marks);
+                EXPECT_FALSE(list.empty()) << what << " is empty";
+                for (const json& e : list) EXPECT_FALSE(e.is_null()) << what << " has a gap";
+            }
+        }
+    }
+    EXPECT_FALSE(gm->gameManger_Customization) << "the garage is not built yet";
+    EXPECT_GT(hud->testDriveAcmountInCoins, 0);
+    EXPECT_GE(hud->ary_carEnterClips.size(), 2u);
+}
+
+// Each of the HUD's buttons calls the handler its panel needs: the ones the HUD wires itself
+// when it is created, and the ones the scene binds.
+TEST_F(GameplaySceneTest, EveryHudButtonReachesItsHandler) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    auto handlers = [](const Button* b) {
+        std::vector<std::string> out;
+        for (const PersistentCall& c : b->onClick.persistent)
+            if (c.target && c.method) out.push_back(c.target->type()->name + "." + c.method->name);
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> wiring = {
+        // wired by the HUD when it is created
+        {"Canvas/Test Drive/Cancel", "UiManager_Game.OnCancelDummyPanel"},
+        {"Canvas/Test Drive/Pay Coins", "UiManager_Game.OnDummyPanelCoins"},
+        {"Canvas/Test Drive/Watch Ad", "UiManager_Game.OnDummyPanelRewarded"},
+        {"Canvas/Wall Unlock/Watch Ad", "UiManager_Game.OnWallUnlockYes"},
+        {"Canvas/Wall Unlock/Cancel", "UiManager_Game.OnWallUnlockCancel"},
+        {"Canvas/Bike Ride/Pay Coins", "UiManager_Game.OnBikeCoinsBuy"},
+        {"Canvas/Bike Ride/Watch Ad", "UiManager_Game.OnBikeRideRewarded"},
+        {"Canvas/Bike Ride/Cancel", "UiManager_Game.OnCancelBikeRide"},
+        {"Canvas/Controls/Bike Get Out", "UiManager_Game.RideOutBike"},
+        // bound in the scene
+        {"Canvas/Top Bar/Pause", "UiManager_Game.OnPause"},
+        {"Canvas/Pause Menu/Resume", "UiManager_Game.OnResume"},
+        {"Canvas/Pause Menu/Home", "UiManager_Game.OnHome"},
+        {"Canvas/Pause Menu/Restart", "UiManager_Game.OnRestart"},
+        {"Canvas/Stunt Offer/Yes", "UiManager_Game.OnStuntYes"},
+        {"Canvas/Stunt Offer/No", "UiManager_Game.OnStuntNo"},
+        {"Canvas/Stunt Offer/Close", "UiManager_Game.OnCancel"},
+        {"Canvas/Helicopter Offer/Cancel", "UiManager_Game.OnCancelDummyPanelHeli"},
+        {"Canvas/Drag Race Offer/Cancel", "UiManager_Game.OnCancelDragRacePanel"},
+        {"Canvas/Controls/Car/End Ride", "UiManager_Game.OnEndRide"},
+        {"Canvas/Controls/On Foot/Jump", "UiManager_Game.JumpFix"},
+        {"Canvas/Controls/Get In Out", "Gamemanager.GameManager_Get_In_Get_Out_Car"},
+        {"Canvas/Helicopter Offer/Pay Coins", "Gamemanager.OnHelicpoterEnterCoins"},
+        {"Canvas/Helicopter Offer/Watch Ad", "Gamemanager.OnHelicpoterEnterRewarded"},
+        {"Canvas/Controls/Helicopter/Exit", "Gamemanager.OnExitHelicopter"},
+        {"Canvas/Top Bar/Go Home", "Gamemanager.OnGoHomePlayer"},
+        {"Canvas/Drag Race Offer/Race", "Gamemanager.OnDragRaceYes"},
+        {"Canvas/Stunt Failed/OK", "Gamemanager.OnFailStuntLevel"},
+        {"Canvas/Controls/Bike/Wheelie", "Gamemanager.OnWheelingDown"},
+        {"Canvas/Controls/Bike/Wheelie Off", "Gamemanager.OnWheelingUp"},
+    };
+    for (auto& [path, handler] : wiring) {
+        GameObject* go = find(path);
+        if (!go) continue;
+        auto* button = go->GetComponent<Button>();
+        ASSERT_NE(button, nullptr) << path;
+        auto got = handlers(button);
+        EXPECT_EQ(std::count(got.begin(), got.end(), handler), 1) << path << " -> " << handler;
+    }
+    // The fields point at those buttons, and no button in the scene is dead.
+    EXPECT_EQ(hud->btn_sitOut->gameObject(), gm->gameManager_Player_Car_GetInButton.get());
+    EXPECT_EQ(hud->btn_pause->gameObject(), find("Canvas/Top Bar/Pause"));
+    for (Button* b : all<Button>())
+        EXPECT_FALSE(handlers(b).empty()) << b->gameObject()->path() << " does nothing";
+
+    // A press runs the handler once: the pause menu opens and time stops.
+    ASSERT_TRUE(hud->btn_pause->Click());
+    EXPECT_EQ(Time::timeScale(), 0);
+    EXPECT_TRUE(hud->pnl_pause->activeSelf());
+    ASSERT_TRUE(find("Canvas/Pause Menu/Resume")->GetComponent<Button>()->Click());
+    EXPECT_EQ(Time::timeScale(), 1);
+    EXPECT_FALSE(hud->pnl_pause->activeSelf());
+    // A result panel's button closes it, which is what the race waits for.
+    hud->pnl_dragRaceFinish->SetActive(true);
+    ASSERT_TRUE(find("Canvas/Race Won/Collect")->GetComponent<Button>()->Click());
+    EXPECT_FALSE(hud->pnl_dragRaceFinish->activeSelf());
+}
+
+// The cars in vehicle-index order, each with its own data, checkpoint, home spot, seat,
+// driver and four wheels of the same number of rims; the house parks the same sixteen.
+TEST_F(GameplaySceneTest, PlayerCarsFollowTheVehicleIndex) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    const std::vector<std::string> names = menuVehicleNames();
+    ASSERT_EQ(names.size(), 16u);
+    ASSERT_EQ(gm->gameManager_Player_Cars.size(), 16u);
+    ASSERT_EQ(gm->carsOrignalPositions.size(), 16u);
+    EXPECT_EQ(gm->carchecks.size(), 16u);
+    auto* house = all<VL_Player_House>().at(0);
+    ASSERT_EQ(house->Player_House_Player_Cars.size(), 16u);
+    std::set<const Material*> paints;
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE("car " + std::to_string(i));
+        GameObject* car = gm->gameManager_Player_Cars[size_t(i)].get();
+        ASSERT_TRUE(car);
+        EXPECT_EQ(car->name, names[size_t(i)]);
+        EXPECT_EQ(car->tag, "Player");
+        auto* pc = car->GetComponent<VL_Player_Car>();
+        ASSERT_TRUE(pc);
+        ASSERT_TRUE(pc->Player_Car_Data);
+        EXPECT_EQ(pc->Player_Car_Data->Car_Name, names[size_t(i)]);
+        EXPECT_FALSE(pc->Player_Car_Data->Colors.empty());
+        ASSERT_TRUE(pc->Car_Body);
+        paints.insert(pc->Car_Body.get());
+        EXPECT_EQ(pc->Car_Controller.get(), car->GetComponent<VehicleController>());
+        EXPECT_TRUE(under(pc->Player_Car_Sit_Pos.get(), car));
+        ASSERT_TRUE(under(pc->Player_Car_Driver.get(), car));
+        EXPECT_TRUE(pc->Player_Car_Driver->GetComponent<IKDriver>());
+
+        const std::vector<std::vector<Ref<GameObject>>*> rims = {&pc->ary_FL_Tyres_Rims, &pc->ary_FR_Tyres_Rims,
+                            &pc->ary_RL_Tyres_Rims, &pc->ary_RR_Tyres_Rims};
+        std::set<const GameObject*> distinct;
+        for (auto* list : rims) {
+            EXPECT_EQ(list->size(), pc->ary_FL_Tyres_Rims.size());
+            for (auto& rim : *list) {
+                EXPECT_TRUE(under(rim.get(), car));
+                distinct.insert(rim.get());
+            }
+        }
+        EXPECT_EQ(pc->ary_FL_Tyres_Rims.size(), 4u);
+        EXPECT_EQ(distinct.size(), 16u) << "four wheels, four rims each";
+
+        auto checkpoints = car->GetComponentsInChildren<VL_Car_Checkpoint>(true);
+        ASSERT_EQ(checkpoints.size(), 1u);
+        EXPECT_EQ(checkpoints[0]->VL_Car_Id, i);
+        EXPECT_TRUE(isTrigger(checkpoints[0]->gameObject()));
+        EXPECT_EQ(house->Player_House_Player_Cars[size_t(i)].player_House_Cars.get(), car);
+        EXPECT_LT(Vector3::Distance(gm->carsOrignalPositions[size_t(i)]->transform()->position(),
+                                    car->transform()->position()),
+                  0.5f)
+            << "parked on its home spot";
+    }
+    EXPECT_EQ(all<VL_Car_Checkpoint>().size(), 16u);
+    EXPECT_EQ(paints.size(), 16u) << "repainting one car leaves the others as they were";
+}
+
+// The lists the open world's parts draw from, and the tags their triggers compare.
+TEST_F(GameplaySceneTest, WorldListsAndTagsAreComplete) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    // test drives
+    auto* drives = gm->testDrives();
+    ASSERT_TRUE(drives);
+    EXPECT_EQ(drives->ary_cars.size(), 6u);
+    EXPECT_EQ(all<VL_DummyCar_Handler>().size(), 6u);
+    for (auto& spot : drives->ary_cars) {
+        EXPECT_EQ(spot->tag, "DummyCar");
+        EXPECT_TRUE(isTrigger(spot.get()));
+        auto* h = spot->GetComponent<VL_DummyCar_Handler>();
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->ary_cars.size(), 16u) << "one look per car index";
+        EXPECT_FALSE(h->ary_particles.empty());
+    }
+    // bikes
+    ASSERT_EQ(gm->gameManager_Player_Bikes.size(), 4u);
+    for (auto& bike : gm->gameManager_Player_Bikes) {
+        EXPECT_EQ(bike->tag, "Player");
+        auto* parts = bike->GetComponent<PlayerBike>();
+        ASSERT_TRUE(parts && parts->rider && parts->seatPoint);
+        EXPECT_TRUE(bike->GetComponent<VL_BikeHandlerTriggerHandler>());
+    }
+    std::set<int> bikeIndexes;
+    for (auto* seat : all<BikeSitPointHandler>()) {
+        bikeIndexes.insert(seat->BikeIndex);
+        EXPECT_TRUE(under(seat->gameObject(), gm->DummyBikesPack.get()));
+        auto* spot = seat->transform()->parent()->gameObject()->GetComponent<VL_BikeHandler>();
+        ASSERT_TRUE(spot);
+        EXPECT_EQ(spot->dummyIndex, seat->BikeIndex) << "the spot offers its own bike";
+    }
+    EXPECT_EQ(bikeIndexes, (std::set<int>{0, 1, 2, 3}));
+    // stunts
+    ASSERT_EQ(gm->stuntLevels.size(), 2u);
+    ASSERT_EQ(gm->stuntLevelsSpawns.size(), 2u);
+    for (size_t a = 0; a < 2; ++a) {
+        GameObject* course = gm->stuntLevels[a].get();
+        EXPECT_FALSE(course->activeSelf());
+        int finish = 0, fail = 0;
+        for (GameObject* go : tagged("Stunt Finish")) finish += under(go, course) && isTrigger(go);
+        for (GameObject* go : tagged("Stunt Fail")) fail += under(go, course) && isTrigger(go);
+        EXPECT_EQ(finish, 1) << course->name;
+        EXPECT_GE(fail, 1) << course->name;
+        // The start spot stands over the course's own road.
+        RaycastHit hit;
+        Vector3 start = gm->stuntLevelsSpawns[a]->transform()->position();
+        course->SetActive(true);
+        Physics::Simulate(0.02f);
+        EXPECT_TRUE(Physics::Raycast(start, Vector3{0, -1, 0}, hit, 3)) << course->name;
+        course->SetActive(false);
+    }
+    EXPECT_GE(tagged("StuntPoint").size(), 1u);
+    // drag race
+    auto* race = DragRaceManager::instance.get();
+    ASSERT_TRUE(race);
+    EXPECT_EQ(gm->dragRaceManager.get(), race);
+    ASSERT_EQ(race->ary_cars.size(), 3u);
+    for (auto& opponent : race->ary_cars) {
+        EXPECT_EQ(opponent->tag, "AiCar");
+        auto* ai = opponent->GetComponent<DragRaceMovementAi>();
+        ASSERT_TRUE(ai);
+        EXPECT_GT(ai->acceleration, 0);
+        EXPECT_GT(ai->maxSpeed, 0);
+        EXPECT_EQ(ai->ary_wheels.size(), 4u);
+        ASSERT_GE(opponent->transform()->childCount(), 1);
+        EXPECT_FALSE(opponent->transform()->GetChild(0)->gameObject()->activeSelf())
+            << "its race view shows only while it races";
+        bool sensor = false;
+        for (Collider* c : opponent->GetComponentsInChildren<Collider>(true))
+            sensor = sensor || c->isTrigger();
+        EXPECT_TRUE(sensor) << "a trigger of its own to stop for the player";
+    }
+    ASSERT_EQ(race->ary_dragRaceLevels.size(), 2u);
+    for (const DragRaceLevels& level : race->ary_dragRaceLevels) {
+        ASSERT_TRUE(level.lvlObject && level.playerSpawnPosition && level.aiCarSpawnPosition &&
+                    level.finishPoint && level.arrows);
+        EXPECT_GE(level.finishPoint->transform()->childCount(), 2);
+        int finishes = 0, aiFinishes = 0;
+        for (GameObject* go : tagged("RaceFinish")) finishes += under(go, level.lvlObject.get());
+        for (auto* f : all<FailTriggerForAiCar>())
+            aiFinishes += under(f->gameObject(), level.lvlObject.get());
+        EXPECT_EQ(finishes, 1);
+        EXPECT_EQ(aiFinishes, 1);
+    }
+    auto points = tagged("DragRace");
+    EXPECT_EQ(points.size(), 2u);
+    for (GameObject* p : points) {
+        auto* id = p->GetComponent<DragRaceLevelId>();
+        ASSERT_TRUE(id);
+        EXPECT_TRUE(id->LevelId >= 0 && id->LevelId < 2);
+        EXPECT_GE(p->transform()->childCount(), 1) << "child 0 is where the car comes back";
+        EXPECT_TRUE(under(p, gm->DragRacePickupsPack.get()));
+    }
+    // locked walls
+    auto walls = all<LockedWallHandler>();
+    ASSERT_EQ(walls.size(), 3u);
+    std::set<int> numbers;
+    for (auto* wall : walls) {
+        numbers.insert(wall->wallNumber);
+        EXPECT_EQ(wall->gameObject()->tag, "UnlockWall");
+        EXPECT_FALSE(wall->areaName.empty());
+        EXPECT_TRUE(isTrigger(wall->gameObject()));
+    }
+    EXPECT_EQ(numbers.size(), 3u);
+    // traffic
+    auto traffic = all<VL_Traffic_Cars>();
+    EXPECT_GE(traffic.size(), 20u);
+    std::set<std::string> models;
+    std::set<const WaypointPath*> loops;
+    for (auto* car : traffic) {
+        GameObject* go = car->gameObject();
+        EXPECT_EQ(go->tag, "TrafficCar");
+        EXPECT_TRUE(under(go, gm->allTraffic.get()));
+        EXPECT_GE(car->carsList.size(), 10u);
+        for (auto& m : car->carsList) models.insert(m->name);
+        auto* follower = go->GetComponent<WaypointFollower>();
+        ASSERT_TRUE(follower && follower->path);
+        EXPECT_GE(follower->path->count(), 3);
+        loops.insert(follower->path.get());
+        auto sensors = go->GetComponentsInChildren<VL_Traffic_Collision_Detection>(true);
+        ASSERT_EQ(sensors.size(), 1u);
+        EXPECT_EQ(sensors[0]->spline.get(), follower);
+        int rears = 0;
+        for (GameObject* r : tagged("Rear")) rears += under(r, go) && isTrigger(r);
+        EXPECT_EQ(rears, 1);
+    }
+    EXPECT_GE(models.size(), 10u);
+    EXPECT_GE(loops.size(), 2u);
+    // the helicopter, the garage gate and the player
+    EXPECT_EQ(tagged("Heli").size(), 1u);
+    EXPECT_TRUE(isTrigger(tagged("Heli").at(0)));
+    EXPECT_FALSE(gm->orignalhelicopter->activeSelf());
+    EXPECT_TRUE(gm->fakehelicopter->activeSelf());
+    for (const char* tag : {"open", "close"}) {
+        auto gate = tagged(tag);
+        ASSERT_EQ(gate.size(), 1u) << tag;
+        EXPECT_TRUE(isTrigger(gate[0])) << tag;
+    }
+    EXPECT_EQ(gm->gameManager_Player->tag, "Player");
+}
+
+// The countdown before a drag race ends by giving the player the car camera and controls
+// back, which is what lets the opponent start.
+TEST_F(GameplaySceneTest, CountdownEndsWithTheCarCameraAndControls) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    hud->pnl_123->SetActive(true);
+    Engine::runFor(4.5);
+    EXPECT_TRUE(hud->pnl_123->activeSelf());
+    EXPECT_FALSE(gm->Player_Car_Cam->activeSelf());
+    Engine::runFor(1);
+    EXPECT_FALSE(hud->pnl_123->activeSelf());
+    EXPECT_TRUE(gm->Player_Car_Cam->activeSelf());
+    EXPECT_TRUE(gm->gameManager_Player_Car_UI->activeSelf());
+}
+
+// The first visit's cut scene hides itself, and the world comes back with the guide arrows.
+TEST_F(GameplaySceneTest, FirstVisitCutSceneEndsByItself) {
+    ASSERT_NO_FATAL_FAILURE(arrive(true));
+    EXPECT_TRUE(gm->firstCutScene->activeSelf());
+    EXPECT_FALSE(gm->arrowsForFirstTime->activeSelf());
+    for (auto& o : gm->dataToEnableAfterCutscene) EXPECT_FALSE(o->activeSelf()) << o->path();
+    Engine::runFor(7);
+    EXPECT_FALSE(gm->firstCutScene->activeSelf());
+    EXPECT_TRUE(gm->arrowsForFirstTime->activeSelf());
+    EXPECT_TRUE(hud->pnl_firstTime->activeSelf());
+    for (auto& o : gm->dataToEnableAfterCutscene) EXPECT_TRUE(o->activeSelf()) << o->path();
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// A few seconds of the open world: the player walks, the traffic drives its loops, and the
+// car the player owns can be entered from its checkpoint and driven off.
+TEST_F(GameplaySceneTest, RunsWithThePlayerOnFootAndTrafficMoving) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    std::map<const GameObject*, Vector3> before;
+    for (auto* car : all<VL_Traffic_Cars>()) before[car->gameObject()] = car->transform()->position();
+    GameObject* player = gm->gameManager_Player.get();
+    const Vector3 start = player->transform()->position();
+    Input::holdAxis("Vertical", 1);
+    Engine::runFor(3);
+    Input::releaseAxis("Vertical");
+    EXPECT_GT(Vector3::Distance(player->transform()->position(), start), 5) << "the player walks";
+    EXPECT_NEAR(player->transform()->position().y, start.y, 0.3f) << "on the ground";
+    int moved = 0;
+    for (auto& [car, at] : before) moved += Vector3::Distance(car->transform()->position(), at) > 10;
+    EXPECT_EQ(moved, int(before.size())) << "every traffic car drives";
+
+    // Car 0 is owned from the start; its checkpoint offers the get-in button.
+    GameObject* car = gm->gameManager_Player_Cars[0].get();
+    ASSERT_TRUE(car->activeInHierarchy());
+    auto* checkpoint = car->GetComponentInChildren<VL_Car_Checkpoint>();
+    player->transform()->setPosition(checkpoint->transform()->position() + Vector3{0, -0.4f, 0});
+    Engine::runFor(0.2);
+    EXPECT_EQ(gm->CurrentPlayerCarId, 0);
+    ASSERT_TRUE(gm->gameManager_Player_Car_GetInButton->activeSelf());
+    ASSERT_TRUE(hud->btn_sitOut->Click());
+    EXPECT_TRUE(gm->isPlayerInCar);
+    EXPECT_EQ(gm->currentCar.get(), car);
+    const Vector3 parked = car->transform()->position();
+    Input::holdAxis("Vertical", 1);
+    Engine::runFor(3);
+    Input::releaseAxis("Vertical");
+    EXPECT_GT(car->transform()->position().z - parked.z, 5) << "it drives forward, off its spot";
+    EXPECT_GT(car->transform()->position().y, 0.2f) << "on its wheels";
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace gearloft
