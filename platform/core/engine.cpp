@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
@@ -363,11 +364,14 @@ void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
             sib.erase(std::remove(sib.begin(), sib.end(), r->transform()), sib.end());
             r->transform()->parent_ = nullptr;
         }
-        for (GameObject* g : all) {
-            auto& objs = g->scene_->objects_;
-            objs.erase(
-                std::remove_if(objs.begin(), objs.end(), [g](auto& o) { return o.get() == g; }),
-                objs.end());
+        // One pass per scene: a pass per object made throwing away a big scene quadratic.
+        std::map<Scene*, std::unordered_set<GameObject*>> byScene;
+        for (GameObject* g : all) byScene[g->scene_].insert(g);
+        for (auto& [scene, drop] : byScene) {
+            auto& objs = scene->objects_;
+            objs.erase(std::remove_if(objs.begin(), objs.end(),
+                                      [&drop](auto& o) { return drop.count(o.get()) != 0; }),
+                       objs.end());
         }
     }
 }

@@ -689,16 +689,24 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
     }
 }
 
-void validateContent() {
+void validateScenes() {
     for (const SceneInfo* s : SceneManager::registered()) {
         if (!s->prepare) continue;
         Scene scratch(s->name, s->buildIndex);
         Engine::discardBuilding(s->prepare(scratch));
     }
-    for (auto& [name, entry] : prefabs()) {
-        Scene scratch(name, -1);
-        Engine::discardBuilding({buildPrefab(name, entry, scratch, nullptr, {}, 0)});
-    }
+}
+
+void validatePrefab(const std::string& name) {
+    auto it = prefabs().find(name);
+    if (it == prefabs().end()) throw LoadError(name + ": no such prefab");
+    Scene scratch(name, -1);
+    Engine::discardBuilding({buildPrefab(name, it->second, scratch, nullptr, {}, 0)});
+}
+
+void validateContent() {
+    validateScenes();
+    for (auto& [name, entry] : prefabs()) validatePrefab(name);
 }
 
 }  // namespace eng

@@ -43,6 +43,9 @@ void registerSceneFolder(const std::string& dir);
 // leaving anything behind, so bad content shows at start-up and not when a player gets there.
 // Throws the first LoadError.
 void validateContent();
+// The two halves of it, for checks of one file against a library already known good.
+void validateScenes();
+void validatePrefab(const std::string& name);
 
 // Copies an object with its children and components, straight from the live objects;
 // references inside the copy point into the copy, references outside it stay as they were.

@@ -4,11 +4,13 @@
 // mutation itself rather than something else.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "platform/core/reflection.h"
@@ -151,6 +153,43 @@ struct Mutant {
     std::vector<gearloft::testing::PrefabFile> library = {};  // prefabs it needs besides
 };
 
+// The prefabs each library file instances, directly.
+const std::map<std::string, std::set<std::string>>& libraryUses() {
+    static const auto uses = [] {
+        std::map<std::string, std::set<std::string>> out;
+        auto walk = [](auto& self, const json& j, std::set<std::string>& into) -> void {
+            if (j.is_object()) {
+                if (auto it = j.find("prefab"); it != j.end() && it->is_string()) into.insert(*it);
+                for (auto& [k, v] : j.items()) self(self, v, into);
+            } else if (j.is_array()) {
+                for (auto& v : j) self(self, v, into);
+            }
+        };
+        for (const auto& f : gearloft::testing::prefabLibrary())
+            walk(walk, json::parse(f.text, nullptr, false), out[f.name]);
+        return out;
+    }();
+    return uses;
+}
+
+// The library prefabs that instance `name`, directly or through others, and `name` itself.
+std::set<std::string> dependentsOf(const std::string& name) {
+    std::set<std::string> dependents{name};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [file, used] : libraryUses()) {
+            if (dependents.count(file)) continue;
+            for (const std::string& u : used)
+                if (dependents.count(u)) {
+                    dependents.insert(file);
+                    grew = true;
+                    break;
+                }
+        }
+    }
+    return dependents;
+}
+
 class Mutator {
 public:
     explicit Mutator(std::uint32_t seed)
@@ -273,11 +312,12 @@ private:
         if (!d[*at].contains("children")) d[*at]["children"] = json::array();
         d[*at]["children"].push_back(std::move(instance));
     }
-    // A prefab of the library other than the file itself, and one of its parts.
+    // A prefab of the library that neither is the file nor holds it, and one of its parts.
     std::pair<const Shape*, const Part*> pickPart(const Bundled& file) {
+        const std::set<std::string> holders = dependentsOf(file.name);
         std::vector<const Shape*> others;
         for (auto& s : shapes_)
-            if (s.name != file.name) others.push_back(&s);
+            if (!holders.count(s.name)) others.push_back(&s);
         const Shape* shape = *pick(others);
         return {shape, pick(shape->parts)};
     }
@@ -360,34 +400,34 @@ private:
     std::vector<Shape> shapes_;
 };
 
-TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
+// One test per bundled file, so the files are checked side by side.
+class ContentMutation : public ::testing::TestWithParam<Bundled> {};
+
+TEST_P(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
     constexpr int kRounds = 10;
+    const Bundled& file = GetParam();
     Mutator mutator(20240607);
     int loaded = 0, refused = 0;
-    for (const Bundled& file : bundledFiles()) {
-        // Odd rounds mutate the file with an instance in it, so the kinds reach instances and
-        // their overrides too.
-        const json withInstance =
-            json::parse(mutator.all(file, file.doc, mapOf(file.doc))[0].second.text);
-        const Map plainMap = mapOf(file.doc), instanceMap = mapOf(withInstance);
-        for (int round = 0; round < kRounds; ++round) {
-            const json& doc = round % 2 ? withInstance : file.doc;
-            for (auto& [kind, mutant] :
-                 mutator.all(file, doc, round % 2 ? instanceMap : plainMap)) {
-                SCOPED_TRACE(file.name + ", " + kind + ", round " + std::to_string(round));
-                auto r =
-                    gearloft::testing::checkContentLoad(mutant.text, file.name, mutant.library);
-                ASSERT_EQ(r.broken, "") << mutant.text.substr(0, 2000);
-                const std::string& error = file.scene ? r.sceneError : r.prefabError;
-                (error.empty() ? loaded : refused)++;
-                if (mutant.mustFailWith) {
-                    EXPECT_NE(error.find(*mutant.mustFailWith), std::string::npos)
-                        << "expected a failure naming \"" << *mutant.mustFailWith
-                        << "\", got: " << (error.empty() ? "loaded" : error);
-                }
-                if (mutant.mustLoad) {
-                    EXPECT_EQ(error, "") << "a valid instance was refused";
-                }
+    // Odd rounds mutate the file with an instance in it, so the kinds reach instances and
+    // their overrides too.
+    const json withInstance =
+        json::parse(mutator.all(file, file.doc, mapOf(file.doc))[0].second.text);
+    const Map plainMap = mapOf(file.doc), instanceMap = mapOf(withInstance);
+    for (int round = 0; round < kRounds; ++round) {
+        const json& doc = round % 2 ? withInstance : file.doc;
+        for (auto& [kind, mutant] : mutator.all(file, doc, round % 2 ? instanceMap : plainMap)) {
+            SCOPED_TRACE(kind + ", round " + std::to_string(round));
+            auto r = gearloft::testing::checkContentLoad(mutant.text, file.name, mutant.library);
+            ASSERT_EQ(r.broken, "") << mutant.text.substr(0, 2000);
+            const std::string& error = file.scene ? r.sceneError : r.prefabError;
+            (error.empty() ? loaded : refused)++;
+            if (mutant.mustFailWith) {
+                EXPECT_NE(error.find(*mutant.mustFailWith), std::string::npos)
+                    << "expected a failure naming \"" << *mutant.mustFailWith
+                    << "\", got: " << (error.empty() ? "loaded" : error);
+            }
+            if (mutant.mustLoad) {
+                EXPECT_EQ(error, "") << "a valid instance was refused";
             }
         }
     }
@@ -396,8 +436,16 @@ TEST(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
     EXPECT_GT(refused, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(Bundled, ContentMutation, ::testing::ValuesIn(bundledFiles()),
+                         [](const ::testing::TestParamInfo<Bundled>& info) {
+                             std::string n = info.param.name + (info.param.scene ? "Scene" : "Prefab");
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 // Duplicates across files: a second file for a scene, or a second scene at a build index.
-TEST(ContentMutation, DuplicateScenesAcrossBundledFilesAreRefused) {
+TEST(ContentDuplicates, DuplicateScenesAcrossBundledFilesAreRefused) {
     const fs::path dir =
         fs::temp_directory_path() / ("gl-dup-scenes-" + std::to_string(::getpid()));
     for (const Bundled& file : bundledFiles()) {

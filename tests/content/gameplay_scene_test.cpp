@@ -533,5 +533,75 @@ TEST_F(GameplaySceneTest, RunsWithThePlayerOnFootAndTrafficMoving) {
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
+// Into car 0, the one every player owns, from its checkpoint.
+void getIntoFirstCar(Gamemanager* gm, UiManager_Game* hud) {
+    GameObject* car = gm->gameManager_Player_Cars[0].get();
+    auto* checkpoint = car->GetComponentInChildren<VL_Car_Checkpoint>();
+    gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
+                                                     Vector3{0, -0.4f, 0});
+    Engine::runFor(0.2);
+    ASSERT_TRUE(hud->btn_sitOut->Click());
+    ASSERT_TRUE(gm->isPlayerInCar);
+}
+
+// Both stunt courses can be driven from their start to the finish line at the stunt limits:
+// the jumps clear their gaps and the run pays.
+TEST_F(GameplaySceneTest, StuntCoursesCanBeFinished) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    GameObject* point = tagged("StuntPoint").at(0);
+    const auto courses = gm->stuntLevels;
+    const auto spawns = gm->stuntLevelsSpawns;
+    for (size_t a = 0; a < courses.size(); ++a) {
+        SCOPED_TRACE(courses[a]->name);
+        // one course on offer, so the draw takes it
+        gm->stuntLevels = {courses[a]};
+        gm->stuntLevelsSpawns = {spawns[a]};
+        gm->stuntPickupPosition = point;
+        hud->pnl_stunt->SetActive(true);
+        const int coins = hud->GetPlayerCoins();
+        hud->OnStuntYes();
+        ASSERT_TRUE(gm->currentStuntLevel);
+        Input::holdAxis("Vertical", 1);
+        for (int i = 0; i < 40 * 60 && gm->currentStuntLevel; ++i) frame();
+        Input::releaseAxis("Vertical");
+        EXPECT_FALSE(hud->pnl_stuntFail->activeSelf()) << "fell off";
+        EXPECT_EQ(hud->GetPlayerCoins(), coins + 150);
+        Engine::runFor(5.5);  // the cover
+    }
+}
+
+// A drag race on either strip: the opponent keeps to its lane and reaches its own finish, so a
+// player who stays at the start loses.
+TEST_F(GameplaySceneTest, DragRaceOpponentReachesItsFinish) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    auto* race = DragRaceManager::instance.get();
+    for (GameObject* point : tagged("DragRace")) {
+        SCOPED_TRACE(point->name);
+        race->MeetRacePoint(point);
+        EXPECT_TRUE(hud->pnl_dragRace->activeSelf());
+        gm->OnDragRaceYes();
+        Engine::runFor(5.1);
+        ASSERT_TRUE(hud->pnl_123->activeSelf());
+        GameObject* opponent = race->opponent();
+        ASSERT_TRUE(opponent);
+        const Vector3 start = opponent->transform()->position();
+        for (int i = 0; i < 40 * 60 && !hud->pnl_dragRaceFail->activeSelf(); ++i) frame();
+        ASSERT_TRUE(hud->pnl_dragRaceFail->activeSelf());
+        EXPECT_TRUE(race->isRaceFail);
+        EXPECT_NEAR(opponent->transform()->position().x, start.x, 0.01f) << "kept to its lane";
+        EXPECT_FALSE(hud->pnl_dragRaceFinish->activeSelf());
+        ASSERT_TRUE(find("Canvas/Race Lost/OK")->GetComponent<Button>()->Click());
+        Engine::runFor(5.5);
+        EXPECT_TRUE(gm->currentCar->activeSelf());
+        EXPECT_FALSE(race->currentDragRaceLevel.lvlObject->activeSelf());
+        EXPECT_GT(Vector3::Distance(gm->currentCar->transform()->position(),
+                                    point->transform()->position()), 3)
+            << "back beside the point, not on it";
+    }
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace gearloft

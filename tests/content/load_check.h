@@ -140,8 +140,7 @@ std::string expectLoadOrLoadError(const std::string& label, F&& f, std::string& 
 }
 
 // Registers the library, and `extra`, as prefabs; one named as the checked file gives way
-// to it. A prefab of `extra` that instances the checked file must sort after its name, so
-// that the checked file's own fault is the one reported.
+// to it. Only the checked file is validated: the rest is what it may instance.
 inline void registerLibrary(const std::string& name, const std::vector<PrefabFile>& extra) {
     for (const auto* files : {&prefabLibrary(), &extra})
         for (const PrefabFile& f : *files)
@@ -170,7 +169,7 @@ inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& n
         [&] {
             detail::registerLibrary(name, extra);
             registerSceneFile(scenePath);
-            validateContent();
+            validateScenes();
         },
         r.broken);
     if (r.broken.empty() && !detail::nothingLeft())
@@ -191,7 +190,7 @@ inline ContentLoad checkContentLoad(std::string_view bytes, const std::string& n
         detail::registerLibrary(name, extra);
         Resources::registerPrefab(name, detail::writeFile(prefabLabel, bytes));
         r.prefabError = detail::expectLoadOrLoadError(
-            prefabLabel, [] { validateContent(); }, r.broken);
+            prefabLabel, [&] { validatePrefab(name); }, r.broken);
         if (r.broken.empty() && !detail::nothingLeft())
             r.broken = "the start-up check left a prefab behind";
         if (r.broken.empty()) {
