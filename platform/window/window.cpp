@@ -209,6 +209,15 @@ void Window::handle(const SDL_Event& e) {
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
+            // The outside services' screens are modal: A accepts the form, B closes an ad.
+            if (services_->consentFormShown()) {
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) services_->answer(true);
+                break;
+            }
+            if (services_->fullScreenAdShown()) {
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) services_->closeAds();
+                break;
+            }
             switch (e.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_DPAD_UP:
                     pointer_.navigate(0, 1, placed_);
@@ -223,7 +232,6 @@ void Window::handle(const SDL_Event& e) {
                     pointer_.navigate(1, 0, placed_);
                     break;
                 case SDL_CONTROLLER_BUTTON_A:
-                    if (services_->consentFormShown()) services_->answer(true);
                     pointer_.submit();
                     break;
                 default:
