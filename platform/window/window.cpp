@@ -203,9 +203,9 @@ void Window::handle(const SDL_Event& e) {
                 pointer_.up(point(e.button.x, e.button.y), placed_);
             break;
         case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            pointer_.wheel(point(x, y), float(e.wheel.y), placed_);
+            float dy = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            pointer_.wheel(point(e.wheel.mouseX, e.wheel.mouseY), dy, placed_, scale);
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
@@ -261,6 +261,7 @@ void Window::renderFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     const float scale = ui::canvasScale(width_, height_);
     painter_->begin(width_, height_);
+    ui::drawMarkers(*painter_, scene_->markers(), width_, height_, scale);
     ui::drawCanvas(*painter_, scene_->textures(), ui::layout(width_, height_),
                    pointer_.feedback(Time::realClock()), scale);
     services_->draw(*painter_, width_, height_, scale);
