@@ -128,13 +128,6 @@ TEST_F(InteractiveScreensTest, TheCloseButtonBeforeTheTimeSkipsTheRewardAndAfter
 
     // With a gamepad, B is the close button, not A.
     show();
-    auto pad = [&](Uint8 button) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.button = button;
-        push(e);
-        frames(2);
-    };
     pad(SDL_CONTROLLER_BUTTON_A);
     EXPECT_TRUE(ads.isShowing(sdk::AdFormat::Rewarded));
     pad(SDL_CONTROLLER_BUTTON_B);

@@ -270,15 +270,6 @@ TEST_F(WindowCanvasTest, TheGamepadMovesAFocusAndPressesWithA) {
     widget<Image>(b, {0, -200}, {300, 100});
     b->AddComponent<Button>()->onClick.AddListener([&] { ++lower; });
     frames();
-    auto pad = [&](Uint8 button) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.button = button;
-        push(e);
-        e.type = SDL_CONTROLLERBUTTONUP;
-        push(e);
-        frames(2);
-    };
     pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the first step picks the top one
     pad(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(upper, 1);
