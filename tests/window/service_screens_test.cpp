@@ -2,6 +2,7 @@
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/consent.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/widgets.h"
 #include "tests/window/window_fixture.h"
 
 namespace gearloft::testing {
@@ -84,6 +85,27 @@ TEST_F(InteractiveScreensTest, TheConsentFormWaitsForThePlayersAnswer) {
     frames(2);
     ASSERT_TRUE(answered);
     EXPECT_TRUE(consent.canRequestAds());
+
+    // The pad's A answers the form and presses nothing the pad had chosen beneath it.
+    GameObject* canvas = Engine::createObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* play = Engine::createObject("Play");
+    play->transform()->SetParent(canvas->transform());
+    play->AddComponent<Image>();
+    int presses = 0;
+    play->AddComponent<Button>()->onClick.AddListener([&] { ++presses; });
+    frames();
+    pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the button has the focus
+    consent.storeAnswer(sdk::ConsentStatus::Required);
+    sdk::Consent().loadAndShowConsentFormIfRequired(nullptr);
+    frames(sdk::StandInConsent::kFormFrames + 1);
+    ASSERT_TRUE(window->services().consentFormShown());
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(window->services().consentFormShown());
+    EXPECT_TRUE(consent.canRequestAds());
+    EXPECT_EQ(presses, 0);
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(presses, 1) << "with the form gone, A presses the button again";
 }
 
 TEST_F(InteractiveScreensTest, TheCloseButtonBeforeTheTimeSkipsTheRewardAndAfterItPays) {
