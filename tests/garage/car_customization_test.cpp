@@ -15,6 +15,9 @@ namespace {
 
 class CarCustomizationTest : public GarageTest {
 protected:
+    // Spots of the garage building: in front of the gate, just inside it, on the road away.
+    static constexpr Vector3 kApproach{0, 0.05f, -115}, kInside{0, 0.05f, -136},
+        kRoad{0, 0.05f, -95};
     Animator& gate() { return *comp<Animator>("Garage/Gate"); }
     float doorHeight() { return obj("Garage/Gate/Door")->transform()->localPosition().y; }
     NavigationOverlay& nav() { return *comp<NavigationOverlay>("Nav"); }
@@ -38,20 +41,21 @@ TEST_F(CarCustomizationTest, TheGateOpensBeforeAnOwnedCarAndClosesBehindIt) {
         getInto(1);
         frame();
         EXPECT_EQ(gate().stateName(), "Closed");
-        volume("open", {0, 1, -120});
-        drive("Cars/Car1", {0, 0.05f, -120});
+        drive("Cars/Car1", kApproach);
         Engine::runFor(1.05);
         EXPECT_EQ(gate().stateName(), owned ? "Open" : "Closed");
-        EXPECT_NEAR(doorHeight(), owned ? 4 : 0, 1e-3f);
-        drive("Cars/Car1", {0, 0.05f, -160});
+        EXPECT_NEAR(doorHeight(), owned ? 6.75f : 2.25f, 1e-3f);
+        EXPECT_EQ(shown("Canvas/SitOut"), !owned);
+        drive("Cars/Car1", kRoad);
         Engine::runFor(0.5);
         EXPECT_EQ(gate().stateName(), "Closed");
         if (owned) {
-            EXPECT_GT(doorHeight(), 1) << "on its way down";
-            EXPECT_LT(doorHeight(), 3);
+            EXPECT_GT(doorHeight(), 3) << "on its way down";
+            EXPECT_LT(doorHeight(), 6);
         }
         Engine::runFor(0.5);
-        EXPECT_NEAR(doorHeight(), 0, 1e-3f);
+        EXPECT_NEAR(doorHeight(), 2.25f, 1e-3f);
+        EXPECT_TRUE(shown("Canvas/SitOut"));
     }
 }
 
@@ -62,15 +66,17 @@ TEST_F(CarCustomizationTest, IntoTheBayTwoSecondsAfterTheInnerTriggerAndOutOnThe
     data(0).speed = 400;
     RigidBody& rb = body("Cars/Car0");
     rb.setConstraints(RigidBodyConstraints::FreezeRotationX);
-    volume("close", {0, 1, -120});
-    drive("Cars/Car0", {0, 0.05f, -120});
-    EXPECT_TRUE(shown("GarageEnterCam"));
+    drive("Cars/Car0", kApproach);
+    Engine::runFor(1);
+    drive("Cars/Car0", kInside);
+    EXPECT_EQ(gate().stateName(), "Closed");
+    EXPECT_TRUE(shown("Garage/EnterCam"));
     Engine::runFor(1.9);
     EXPECT_FALSE(shown("GarageUI"));
 
     Engine::runFor(0.2);
-    EXPECT_TRUE(shown("GarageCam"));
-    EXPECT_FALSE(shown("GarageEnterCam"));
+    EXPECT_TRUE(shown("Garage/GarageCam"));
+    EXPECT_FALSE(shown("Garage/EnterCam"));
     EXPECT_TRUE(shown("GarageUI"));
     EXPECT_FLOAT_EQ(ui().topSpeedFillAmount->fillAmount(), 0.4f) << "the garage shows the car";
     EXPECT_TRUE(shown("Cars/Car0"));
@@ -93,8 +99,8 @@ TEST_F(CarCustomizationTest, IntoTheBayTwoSecondsAfterTheInnerTriggerAndOutOnThe
     const int before = clicks();
     building().GarageExit();
     EXPECT_EQ(clicks() - before, 1);
-    EXPECT_FALSE(shown("GarageCam"));
-    EXPECT_FALSE(shown("GarageEnterCam"));
+    EXPECT_FALSE(shown("Garage/GarageCam"));
+    EXPECT_FALSE(shown("Garage/EnterCam"));
     EXPECT_FALSE(shown("GarageUI"));
     expectNear(position("Cars/Car0"), position("Garage/Exit"), 1e-3f);
     EXPECT_EQ(rb.constraints(), RigidBodyConstraints::None) << "the ones it had before went too";

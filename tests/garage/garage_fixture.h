@@ -185,31 +185,17 @@ protected:
         json s = scene();
         json& objects = s["objects"];
         objectAt(objects, "Sounds/Click")["components"][0]["clip"] = "garage_click";
-        // The gate: its door rises while "open" is set.
-        json gate = {{"type", "Animator"},
-                     {"states",
-                      {{{"name", "Open"},
-                        {"conditions", {{{"parameter", "open"}}}},
-                        {"transitionTime", 1},
-                        {"poses", {{{"target", ref("Garage/Gate/Door")}, {"localPosition", {0, 4, 0}}}}}},
-                       {{"name", "Closed"},
-                        {"transitionTime", 1},
-                        {"poses", {{{"target", ref("Garage/Gate/Door")}}}}}}}};
-        objectAt(objects, "Garage") = node(
-            "Garage",
-            {{{"type", "VL_Car_Customization"},
-              {"Manager", ref("Manager")},
-              {"Car_Customization_UI", ref("GarageUI")},
-              {"Car_Customization_Cam", ref("GarageCam")},
-              {"Car_Customization_Enter_Cam", ref("GarageEnterCam")},
-              {"Car_Customization_Garage_Gate", ref("Garage/Gate")},
-              {"Car_Customization_Point", ref("Garage/Bay")},
-              {"garageExitPoint", ref("Garage/Exit")}}},
-            {node("Gate", {gate}, {node("Door")}, at(0, 0, -110)),
-             node("Bay", {}, {}, at(0, 0.05f, -250, {{"rotation", {0, 180, 0}}})),
-             node("Exit", {}, {}, at(30, 0.05f, -100, {{"rotation", {0, 90, 0}}}))});
-        for (json o : {garageUi(), node("GarageCam", {}, {}, hidden()),
-                       node("GarageFade", {}, {}, hidden()), node("GarageEnter", {}, {}, hidden()),
+        // The garage building as the game ships it, its gate facing the road at z -130.
+        objectAt(objects, "Garage") = {
+            {"prefab", "GarageBuilding"},
+            {"name", "Garage"},
+            {"position", {0, 0, -130}},
+            {"override",
+             {{"",
+               {{"VL_Car_Customization",
+                 {{"Manager", ref("Manager")}, {"Car_Customization_UI", ref("GarageUI")}}}}}}}};
+        objectAt(objects, "Manager")["components"][0]["garageEnterCam"] = ref("Garage/EnterCam");
+        for (json o : {garageUi(), node("GarageFade", {}, {}, hidden()), node("GarageEnter", {}, {}, hidden()),
                        node("GaragePivot", {{{"type", "RecordingPivot"}}}), node("PlayerCanvas"),
                        node("PlayerArrow"), node("DriveRig", {}, {}, hidden()),
                        node("DriveCanvas", {}, {}, hidden()), node("DriveArrow", {}, {}, hidden()),
