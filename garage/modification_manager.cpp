@@ -185,9 +185,8 @@ void setKinematic(GameObject* o, bool kinematic) {
 }
 
 GameObject* entryPoint(GameObject* car) {
-    return car && car->transform()->childCount() > 0
-               ? car->transform()->GetChild(0)->gameObject()
-               : nullptr;
+    return car && car->transform()->childCount() > 0 ? car->transform()->GetChild(0)->gameObject()
+                                                     : nullptr;
 }
 
 void killEngine(VehicleController* c) {
@@ -242,8 +241,8 @@ void Gearloft_Manager::buttonSound() const {
 
 void Gearloft_Manager::showOnly(const Ref<GameObject>& shop) {
     const GamePlayUi& ui = gamePlayUi;
-    for (const auto* s : {&ui.paintShop, &ui.upgradeShop, &ui.tunningShop, &ui.performanceShop,
-                          &ui.stickerShop})
+    for (const auto* s :
+         {&ui.paintShop, &ui.upgradeShop, &ui.tunningShop, &ui.performanceShop, &ui.stickerShop})
         show(*s, s->get() == shop.get());
 }
 
@@ -468,7 +467,8 @@ void Gearloft_Manager::OnWheelReward(int index) {
 
 void Gearloft_Manager::SetCurrentCarFrontCamber() {
     VL_Player_Car_Data* d = currentCarData();
-    if (d && gamePlayUi.frontWheelCamber) d->Front_Camber_Value = gamePlayUi.frontWheelCamber->value();
+    if (d && gamePlayUi.frontWheelCamber)
+        d->Front_Camber_Value = gamePlayUi.frontWheelCamber->value();
 }
 void Gearloft_Manager::SetCurrentCarRearCamber() {
     VL_Player_Car_Data* d = currentCarData();
@@ -624,7 +624,8 @@ Routine Gearloft_Manager::ExitGarageSequence(Ref<Transform> pos) {
 
 void Gearloft_Manager::SpawnPlayer(Transform* pos) {
     const int level = gameplayManager_SelectedLevel;
-    if (level >= 0 && size_t(level) < levelDatas.size()) show(levelDatas[size_t(level)].levels, true);
+    if (level >= 0 && size_t(level) < levelDatas.size())
+        show(levelDatas[size_t(level)].levels, true);
     placeAt(gameplayManager_Player, pos);
     showAll({gameplayManager_Environment, gameplayManager_Player}, true);
     show(driveRig, false);

@@ -104,7 +104,7 @@ void Animator::UpdateIK() {
 
 std::string Animator::stateName() const {
     return current_ >= 0 && size_t(current_) < states.size() ? states[size_t(current_)].name
-                                                              : std::string();
+                                                             : std::string();
 }
 
 bool Animator::holds(const AnimatorState& s) const {

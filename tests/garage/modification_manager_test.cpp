@@ -12,9 +12,9 @@
 
 using namespace eng;
 using namespace gearloft;
+using eng::testing::expectNear;
 using gearloft::testing::GarageTest;
 using gearloft::testing::RecordingPivot;
-using eng::testing::expectNear;
 
 REGISTER(RecordingPivot);
 
@@ -31,7 +31,8 @@ void call(const char* op, Arg arg = {}) {
 // Which of a highlight row are shown.
 std::vector<bool> lit(Row row) {
     std::vector<bool> out;
-    for (const auto& h : Gearloft_Manager::Instance->gamePlayUi.*row) out.push_back(h->activeSelf());
+    for (const auto& h : Gearloft_Manager::Instance->gamePlayUi.*row)
+        out.push_back(h->activeSelf());
     return out;
 }
 
@@ -116,7 +117,8 @@ TEST_F(ModificationManagerTest, TabsShowTheirContentAndOneHighlight) {
         std::vector<Obj> shown, hidden;
         bool sound;
     };
-    const Row paint = &GamePlayUi::paintShopSelectBtns, upgrade = &GamePlayUi::upgradeShopSelectBtns,
+    const Row paint = &GamePlayUi::paintShopSelectBtns,
+              upgrade = &GamePlayUi::upgradeShopSelectBtns,
               tuning = &GamePlayUi::tunningShopSelectBtns,
               perf = &GamePlayUi::performanceShopSelectBtns;
     const Case cases[] = {
@@ -124,18 +126,38 @@ TEST_F(ModificationManagerTest, TabsShowTheirContentAndOneHighlight) {
         {"WheelPaintSelect", paint, 1, {&GamePlayUi::paintSelection}, {}, true},
         {"StickerPaintSelect", paint, 2, {}, {&GamePlayUi::paintSelection}, true},
         {"GlassPaintSelect", paint, 3, {&GamePlayUi::paintSelection}, {}, true},
-        {"WheelSelect", upgrade, 0, {&GamePlayUi::wheelSelection}, {&GamePlayUi::plateSelection},
+        {"WheelSelect",
+         upgrade,
+         0,
+         {&GamePlayUi::wheelSelection},
+         {&GamePlayUi::plateSelection},
          true},
-        {"PLateSelect", upgrade, 1, {&GamePlayUi::plateSelection}, {&GamePlayUi::wheelSelection},
+        {"PLateSelect",
+         upgrade,
+         1,
+         {&GamePlayUi::plateSelection},
+         {&GamePlayUi::wheelSelection},
          true},
         {"CamberSelect", tuning, 0, {&GamePlayUi::camber}, {&GamePlayUi::Suspension}, true},
         {"susPensionSelect", tuning, 1, {&GamePlayUi::Suspension}, {&GamePlayUi::camber}, true},
-        {"TopSpeedSelect", perf, 0, {&GamePlayUi::topSpeedSelection},
-         {&GamePlayUi::brakeSelection, &GamePlayUi::torqueSelection}, true},
-        {"BrakeSelect", perf, 1, {&GamePlayUi::brakeSelection},
-         {&GamePlayUi::topSpeedSelection, &GamePlayUi::torqueSelection}, false},
-        {"TorqueSelect", perf, 2, {&GamePlayUi::torqueSelection},
-         {&GamePlayUi::topSpeedSelection, &GamePlayUi::brakeSelection}, false},
+        {"TopSpeedSelect",
+         perf,
+         0,
+         {&GamePlayUi::topSpeedSelection},
+         {&GamePlayUi::brakeSelection, &GamePlayUi::torqueSelection},
+         true},
+        {"BrakeSelect",
+         perf,
+         1,
+         {&GamePlayUi::brakeSelection},
+         {&GamePlayUi::topSpeedSelection, &GamePlayUi::torqueSelection},
+         false},
+        {"TorqueSelect",
+         perf,
+         2,
+         {&GamePlayUi::torqueSelection},
+         {&GamePlayUi::topSpeedSelection, &GamePlayUi::brakeSelection},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.op);
@@ -149,12 +171,21 @@ TEST_F(ModificationManagerTest, TabsShowTheirContentAndOneHighlight) {
         for (Obj o : c.hidden) EXPECT_FALSE((ui().*o)->activeSelf());
         EXPECT_EQ(clicks() - before, c.sound ? 1 : 0);
     }
+
+    // A scene with fewer tabs than a handler names: the tabs it has go dark, nothing breaks.
+    ui().paintShopSelectBtns.resize(2);
+    garage().GlassPaintSelect();
+    EXPECT_EQ(lit(&GamePlayUi::paintShopSelectBtns), (std::vector<bool>{false, false}));
+    garage().EnterTunningShop();
+    EXPECT_TRUE(ui().menu->activeSelf());
 }
 
 TEST_F(ModificationManagerTest, EnteringTheGarageMenuByCarOrByBike) {
     arrive();
     openUi();
-    auto button = [](size_t k) { return ui().paintShopSelectBtns[k]->transform()->parent()->gameObject(); };
+    auto button = [](size_t k) {
+        return ui().paintShopSelectBtns[k]->transform()->parent()->gameObject();
+    };
     auto& pivot = *comp<RecordingPivot>("GaragePivot");
 
     ui().menu->SetActive(false);
@@ -175,8 +206,8 @@ TEST_F(ModificationManagerTest, EnteringTheGarageMenuByCarOrByBike) {
     before = clicks();
     garage().EnterTunningShop();
     EXPECT_TRUE(ui().paintShop->activeSelf());
-    for (auto& s : {ui().upgradeShop, ui().tunningShop, ui().performanceShop, ui().stickerShop,
-                    ui().menu})
+    for (auto& s :
+         {ui().upgradeShop, ui().tunningShop, ui().performanceShop, ui().stickerShop, ui().menu})
         EXPECT_FALSE(s->activeSelf()) << s->name;
     EXPECT_EQ((std::vector<bool>{button(0)->activeSelf(), button(1)->activeSelf(),
                                  button(2)->activeSelf(), button(3)->activeSelf()}),
@@ -438,9 +469,10 @@ TEST_F(ModificationManagerTest, TheCarIntoTheBayAndBackOnTheRoad) {
 
 TEST_F(ModificationManagerTest, LevelCompleteAddsThePrizeAndUnlocksOnlyFromTheTop) {
     struct Case {
-        int unlocked, selected, expectUnlocked;
+        int unlocked, selected, expectUnlocked, prize;
     };
-    for (const Case& c : {Case{1, 1, 2}, Case{3, 1, 3}}) {
+    // The last: a level the scene has no record for pays nothing and still counts.
+    for (const Case& c : {Case{1, 1, 2, 250}, Case{3, 1, 3, 250}, Case{5, 5, 6, 0}}) {
         SCOPED_TRACE(c.unlocked);
         freshStart();
         arrive();
@@ -451,9 +483,9 @@ TEST_F(ModificationManagerTest, LevelCompleteAddsThePrizeAndUnlocksOnlyFromTheTo
         call("LevelComp_Fail", true);
         EXPECT_EQ(coins(), 100);
         Engine::runFor(2.05);
-        EXPECT_EQ(coins(), 350);
+        EXPECT_EQ(coins(), 100 + c.prize);
         EXPECT_EQ(Prefs().GetInt("TotalLevelUnlocked"), c.expectUnlocked);
-        EXPECT_EQ(comp<Text>("Labels/Prize")->text, "250");
+        EXPECT_EQ(comp<Text>("Labels/Prize")->text, c.prize ? "250" : "");
         EXPECT_EQ(Time::timeScale(), 0);
     }
 }

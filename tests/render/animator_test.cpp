@@ -263,7 +263,7 @@ TEST_F(AnimatorTest, PulsingStateRunsBackAndForthAtItsSpeed) {
 
     frame();
     EXPECT_EQ(animator->stateName(), "Steady");
-    animator->SetFloat("pulse", 2);  // one way in half a second
+    animator->SetFloat("pulse", 2);                     // one way in half a second
     const float expected[] = {0.5f, 0, 0.5f, 1, 0.5f};  // dark and back, and on
     for (float g : expected) {
         Engine::runFor(0.25);
