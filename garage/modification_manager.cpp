@@ -280,69 +280,62 @@ void Gearloft_Manager::OpenStickerShop() {
     show(gamePlayUi.menu, false);
 }
 
+void Gearloft_Manager::tab(const std::vector<Ref<GameObject>>& row, int k,
+                           std::initializer_list<GameObject*> showing,
+                           std::initializer_list<GameObject*> hiding, bool sound) {
+    selectTab(row, k);
+    showAll(showing, true);
+    showAll(hiding, false);
+    if (sound) buttonSound();
+}
+
 void Gearloft_Manager::BodyPaintSelect() {
-    selectTab(gamePlayUi.paintShopSelectBtns, 0);
-    show(gamePlayUi.paintSelection, true);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.paintShopSelectBtns, 0, {ui.paintSelection}, {}, true);
 }
 void Gearloft_Manager::WheelPaintSelect() {
-    selectTab(gamePlayUi.paintShopSelectBtns, 1);
-    show(gamePlayUi.paintSelection, true);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.paintShopSelectBtns, 1, {ui.paintSelection}, {}, true);
 }
 void Gearloft_Manager::StickerPaintSelect() {
-    selectTab(gamePlayUi.paintShopSelectBtns, 2);
-    show(gamePlayUi.paintSelection, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.paintShopSelectBtns, 2, {}, {ui.paintSelection}, true);
 }
 void Gearloft_Manager::GlassPaintSelect() {
-    selectTab(gamePlayUi.paintShopSelectBtns, 3);
-    show(gamePlayUi.paintSelection, true);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.paintShopSelectBtns, 3, {ui.paintSelection}, {}, true);
 }
-
 void Gearloft_Manager::WheelSelect() {
-    selectTab(gamePlayUi.upgradeShopSelectBtns, 0);
-    show(gamePlayUi.wheelSelection, true);
-    show(gamePlayUi.plateSelection, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.upgradeShopSelectBtns, 0, {ui.wheelSelection}, {ui.plateSelection}, true);
 }
 void Gearloft_Manager::PLateSelect() {
-    selectTab(gamePlayUi.upgradeShopSelectBtns, 1);
-    show(gamePlayUi.plateSelection, true);
-    show(gamePlayUi.wheelSelection, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.upgradeShopSelectBtns, 1, {ui.plateSelection}, {ui.wheelSelection}, true);
 }
-
 void Gearloft_Manager::CamberSelect() {
-    selectTab(gamePlayUi.tunningShopSelectBtns, 0);
-    show(gamePlayUi.camber, true);
-    show(gamePlayUi.Suspension, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.tunningShopSelectBtns, 0, {ui.camber}, {ui.Suspension}, true);
 }
 void Gearloft_Manager::susPensionSelect() {
-    selectTab(gamePlayUi.tunningShopSelectBtns, 1);
-    show(gamePlayUi.Suspension, true);
-    show(gamePlayUi.camber, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.tunningShopSelectBtns, 1, {ui.Suspension}, {ui.camber}, true);
 }
-
 void Gearloft_Manager::TopSpeedSelect() {
-    selectTab(gamePlayUi.performanceShopSelectBtns, 0);
-    show(gamePlayUi.topSpeedSelection, true);
-    showAll({gamePlayUi.brakeSelection, gamePlayUi.torqueSelection}, false);
-    buttonSound();
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.performanceShopSelectBtns, 0, {ui.topSpeedSelection},
+        {ui.brakeSelection, ui.torqueSelection}, true);
 }
 // The brake and torque tabs are silent.
 void Gearloft_Manager::BrakeSelect() {
-    selectTab(gamePlayUi.performanceShopSelectBtns, 1);
-    show(gamePlayUi.brakeSelection, true);
-    showAll({gamePlayUi.topSpeedSelection, gamePlayUi.torqueSelection}, false);
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.performanceShopSelectBtns, 1, {ui.brakeSelection},
+        {ui.topSpeedSelection, ui.torqueSelection}, false);
 }
 void Gearloft_Manager::TorqueSelect() {
-    selectTab(gamePlayUi.performanceShopSelectBtns, 2);
-    show(gamePlayUi.torqueSelection, true);
-    showAll({gamePlayUi.topSpeedSelection, gamePlayUi.brakeSelection}, false);
+    const GamePlayUi& ui = gamePlayUi;
+    tab(ui.performanceShopSelectBtns, 2, {ui.torqueSelection},
+        {ui.topSpeedSelection, ui.brakeSelection}, false);
 }
 
 void Gearloft_Manager::PaintBack() {

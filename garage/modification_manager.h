@@ -3,6 +3,7 @@
 // upgrade, tuning, performance, sticker) with their tabs, the choices written onto the data of
 // the car the player drives, the fading sequences that move the player in and out of a car
 // and the car in and out of the garage, and a small level flow.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,10 @@ private:
 
     // One shop shown and the other four hidden.
     void showOnly(const eng::Ref<eng::GameObject>& shop);
+    // Tab k of a shop: its highlight alone lit, its content shown, the other tabs' hidden.
+    void tab(const std::vector<eng::Ref<eng::GameObject>>& row, int k,
+             std::initializer_list<eng::GameObject*> showing,
+             std::initializer_list<eng::GameObject*> hiding, bool sound);
     // The car being modified, or null when SelectedCar names none.
     eng::GameObject* selectedCar() const;
     eng::GameObject* selectedBike(const std::vector<eng::Ref<eng::GameObject>>& list) const;
