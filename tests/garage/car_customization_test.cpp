@@ -15,9 +15,10 @@ namespace {
 
 class CarCustomizationTest : public GarageTest {
 protected:
-    // Spots of the garage building: in front of the gate, just inside it, on the road away.
-    static constexpr Vector3 kApproach{0, 0.05f, -115}, kInside{0, 0.05f, -136},
-        kRoad{0, 0.05f, -95};
+    // Spots of the garage building: in front of the gate, just inside it (still in the outer
+    // trigger), past the outer trigger, on the road away.
+    static constexpr Vector3 kApproach{0, 0.05f, -115}, kInside{0, 0.05f, -133.5f},
+        kPastTheGate{0, 0.05f, -136}, kRoad{0, 0.05f, -95};
     Animator& gate() { return *comp<Animator>("Garage/Gate"); }
     float doorHeight() { return obj("Garage/Gate/Door")->transform()->localPosition().y; }
     NavigationOverlay& nav() { return *comp<NavigationOverlay>("Nav"); }
@@ -66,12 +67,19 @@ TEST_F(CarCustomizationTest, IntoTheBayTwoSecondsAfterTheInnerTriggerAndOutOnThe
     data(0).speed = 400;
     RigidBody& rb = body("Cars/Car0");
     rb.setConstraints(RigidBodyConstraints::FreezeRotationX);
-    drive("Cars/Car0", kApproach);
-    Engine::runFor(1);
+    // Driven through the gate, the car meets the inner trigger before it leaves the outer one,
+    // so the sit-out button does not come back on the way in.
+    for (Vector3 at : {kApproach, Vector3{0, 0.05f, -131}}) {
+        drive("Cars/Car0", at);
+        Engine::runFor(0.3);
+        EXPECT_FALSE(shown("Canvas/SitOut")) << at.z;
+    }
     drive("Cars/Car0", kInside);
     EXPECT_EQ(gate().stateName(), "Closed");
     EXPECT_TRUE(shown("Garage/EnterCam"));
-    Engine::runFor(1.9);
+    drive("Cars/Car0", kPastTheGate);
+    EXPECT_FALSE(shown("Canvas/SitOut"));
+    Engine::runFor(1.85);
     EXPECT_FALSE(shown("GarageUI"));
 
     Engine::runFor(0.2);
