@@ -120,10 +120,57 @@ std::optional<Located> locate(const Token& word, bool allowInactive, std::string
     return l;
 }
 
+// One step of a target past its type: NAME, or NAME[N] for an entry of a list of references.
+struct Step {
+    std::string_view name;
+    std::optional<std::size_t> index;
+};
+
+std::optional<Step> parseStep(std::string_view text, std::string& why) {
+    Step step{text, std::nullopt};
+    const auto open = text.find('[');
+    if (open == std::string_view::npos) return step;
+    step.name = text.substr(0, open);
+    auto n = text.back() == ']' && open > 0
+                 ? eng::countFromText(text.substr(open + 1, text.size() - open - 2))
+                 : std::nullopt;
+    if (!n) {
+        why = fmt::format("expected NAME or NAME[N], got \"{}\"", text);
+        return std::nullopt;
+    }
+    step.index = std::size_t(*n);
+    return step;
+}
+
 struct LocatedField {
     Located at;
     const FieldInfo* field = nullptr;
+    Step step;  // its name, and the entry when it names one of a list of references
 };
+
+// What a reference step points at: the field's target, or the list's entry.
+std::optional<Object*> follow(const Located& at, const FieldInfo& f, const Step& step,
+                              std::string& why) {
+    if (!step.index) {
+        if (f.target) return f.target(at.self);
+        why = f.element ? fmt::format("{}.{} is a list: name an entry, {}[N]", at.type->name,
+                                      step.name, step.name)
+                        : fmt::format("{} has no reference field \"{}\"", at.type->name, step.name);
+        return std::nullopt;
+    }
+    if (!f.element) {
+        why =
+            fmt::format("{}.{} is not a list of references ({})", at.type->name, step.name, f.kind);
+        return std::nullopt;
+    }
+    const std::size_t n = f.count(at.self);
+    if (*step.index >= n) {
+        why =
+            fmt::format("{}.{} has {} entries, no [{}]", at.type->name, step.name, n, *step.index);
+        return std::nullopt;
+    }
+    return f.element(at.self, *step.index);
+}
 
 std::optional<LocatedField> locateField(const Token& word, std::string& why) {
     auto at = locate(word, true, why);
@@ -132,15 +179,19 @@ std::optional<LocatedField> locateField(const Token& word, std::string& why) {
     // moves the view past its name, so a long chain costs its length, not its square.
     for (auto dot = at->member.find('.'); dot != std::string_view::npos;
          dot = at->member.find('.')) {
-        const std::string_view refName = at->member.substr(0, dot);
-        const FieldInfo* ref = at->type->field(refName);
-        if (!ref || !ref->target) {
-            why = fmt::format("{} has no reference field \"{}\"", at->type->name, refName);
+        auto step = parseStep(at->member.substr(0, dot), why);
+        if (!step) return std::nullopt;
+        const FieldInfo* ref = at->type->field(step->name);
+        if (!ref) {
+            why = fmt::format("{} has no reference field \"{}\"", at->type->name, step->name);
             return std::nullopt;
         }
-        auto* c = dynamic_cast<Component*>(ref->target(at->self));
+        auto target = follow(*at, *ref, *step, why);
+        if (!target) return std::nullopt;
+        auto* c = dynamic_cast<Component*>(*target);
         if (!c || !c->type()) {
-            why = fmt::format("{}.{} does not point at a component", at->type->name, refName);
+            why = fmt::format("{}.{} does not point at a component", at->type->name,
+                              at->member.substr(0, dot));
             return std::nullopt;
         }
         at->component = c;
@@ -148,30 +199,44 @@ std::optional<LocatedField> locateField(const Token& word, std::string& why) {
         at->self = at->type->cast(c);
         at->member.remove_prefix(dot + 1);
     }
-    const FieldInfo* f = at->type->field(at->member);
+    auto step = parseStep(at->member, why);
+    if (!step) return std::nullopt;
+    const FieldInfo* f = at->type->field(step->name);
     if (!f) {
-        why = fmt::format("{} has no field \"{}\"", at->type->name, at->member);
+        why = fmt::format("{} has no field \"{}\"", at->type->name, step->name);
         return std::nullopt;
     }
-    return LocatedField{*at, f};
+    return LocatedField{*at, f, *step};
 }
 
 std::optional<LocatedField> scalarField(const Token& word, std::string& why) {
     auto lf = locateField(word, why);
-    if (lf && (!lf->field->toText || !lf->field->fromText)) {
-        why = fmt::format("{} is not a scalar field ({})", word.text, lf->field->kind);
+    if (lf && (lf->step.index || !lf->field->toText || !lf->field->fromText)) {
+        why = fmt::format("{} is not a scalar field ({})", word.text,
+                          lf->step.index ? "an entry of a list of references" : lf->field->kind);
         return std::nullopt;
     }
     return lf;
 }
 
-std::optional<LocatedField> referenceField(const Token& word, std::string& why) {
+// A reference field, or an entry of a list of them, and what it points at.
+struct LocatedReference {
+    LocatedField at;
+    Object* target = nullptr;
+};
+
+std::optional<LocatedReference> referenceField(const Token& word, std::string& why) {
     auto lf = locateField(word, why);
-    if (lf && !lf->field->target) {
-        why = fmt::format("{} is not a reference field ({})", word.text, lf->field->kind);
+    if (!lf) return std::nullopt;
+    if (!lf->step.index && !lf->field->target) {
+        why = lf->field->element
+                  ? fmt::format("{} is a list: name an entry, {}[N]", word.text, word.text)
+                  : fmt::format("{} is not a reference field ({})", word.text, lf->field->kind);
         return std::nullopt;
     }
-    return lf;
+    auto target = follow(lf->at, *lf->field, lf->step, why);
+    if (!target) return std::nullopt;
+    return LocatedReference{*lf, *target};
 }
 
 GameObject* objectOf(Object* o) {
@@ -326,6 +391,48 @@ Component* Console::resolve(const TypeInfo& type, bool allowInactive) {
         }
     }
     return allowInactive ? fallback : nullptr;
+}
+
+GameObject* Console::object(const Token& word, std::string& why) {
+    const std::string& text = word.text;
+    if (text.size() > kMaxTargetLength) {
+        why = fmt::format("a target is at most {} characters, this one has {}", kMaxTargetLength,
+                          text.size());
+        return nullptr;
+    }
+    constexpr std::string_view kTag = "tag:";
+    if (word.quoted || text.empty() || text == kTag) {
+        why = fmt::format("expected TYPE, TYPE.FIELD or tag:TAG, got \"{}\"", text);
+        return nullptr;
+    }
+    if (text.starts_with(kTag)) {
+        const std::string_view tag = std::string_view(text).substr(kTag.size());
+        GameObject* hidden = nullptr;
+        for (eng::Scene* scene : {eng::Engine::activeScene(), eng::Engine::persistentScene()})
+            for (GameObject* go : objectsOf(scene)) {
+                if (go->tag != tag) continue;
+                if (go->activeInHierarchy()) return go;
+                if (!hidden) hidden = go;
+            }
+        if (!hidden) why = fmt::format("no object tagged \"{}\" in the loaded scenes", tag);
+        return hidden;
+    }
+    if (text.find('.') != std::string::npos) {
+        auto ref = referenceField(word, why);
+        if (!ref) return nullptr;
+        GameObject* go = ref->target ? objectOf(ref->target) : nullptr;
+        if (!go) why = fmt::format("{} is empty", text);
+        return go;
+    }
+    const TypeInfo* type = eng::Registry::find(text);
+    if (!type) {
+        why =
+            fmt::format("no component type \"{}\" (a target is TYPE, TYPE.FIELD or tag:TAG)", text);
+        return nullptr;
+    }
+    Component* c = resolve(*type, true);
+    if (!c) why = fmt::format("no {} in the loaded scenes", text);
+    return c ? c->gameObject() : nullptr;
 }
 
 std::string Console::help() {
@@ -496,7 +603,8 @@ Result setCommand(const CommandArgs& a) {
     // A rejected value may have been half-parsed into the field: put the old one back.
     std::string before = lf->field->toText(lf->at.self);
     if (!lf->field->fromText(lf->at.self, a[1])) {
-        lf->field->fromText(lf->at.self, before);
+        // Only when it changed: putting it back goes through the setter again.
+        if (lf->field->toText(lf->at.self) != before) lf->field->fromText(lf->at.self, before);
         return Console::error(fmt::format("\"{}\" is not a valid {}", a[1], lf->field->kind));
     }
     return Console::ok();
@@ -505,9 +613,9 @@ Result setCommand(const CommandArgs& a) {
 Result clickCommand(const CommandArgs& a) {
     if (a.size() != 1) return usage("click TYPE.FIELD");
     std::string why;
-    auto lf = referenceField(a.word(0), why);
-    if (!lf) return Console::error(why);
-    Object* target = lf->field->target(lf->at.self);
+    auto ref = referenceField(a.word(0), why);
+    if (!ref) return Console::error(why);
+    Object* target = ref->target;
     if (!target) return Console::error(fmt::format("{} is empty", a[0]));
     auto* button = widgetOf<eng::Button>(target);
     if (!button) return Console::error(fmt::format("{} does not refer to a Button", a[0]));
@@ -542,9 +650,9 @@ Result expectActive(const CommandArgs& a) {
     auto want = fromText<bool>(a[1]);
     if (!want) return Console::error(fmt::format("expected true or false, got \"{}\"", a[1]));
     std::string why;
-    auto lf = referenceField(a.word(0), why);
-    if (!lf) return Console::error(why);
-    GameObject* go = objectOf(lf->field->target(lf->at.self));
+    auto ref = referenceField(a.word(0), why);
+    if (!ref) return Console::error(why);
+    GameObject* go = objectOf(ref->target);
     if (!go) return Console::failed("an empty reference");
     bool active = go->activeInHierarchy();
     return active == *want ? Console::ok() : Console::failed(eng::toText(active));
@@ -558,11 +666,14 @@ Result expectField(const CommandArgs& a) {
     const std::string& kind = lf->field->kind;
     std::string found = lf->field->toText(lf->at.self);
     const std::string& want = a[1];
-    if (kind == "float") {
-        auto w = fromText<float>(want);
-        if (!w) return Console::error(fmt::format("\"{}\" is not a number", want));
-        auto f = fromText<float>(found);
-        return f && eng::nearlyEqual(*f, *w) ? Console::ok() : Console::failed(found);
+    // Numbers and vectors within the tolerance, read-only ones too.
+    if (lf->field->near) {
+        auto holds = lf->field->near(lf->at.self, want, eng::kExpectTolerance);
+        if (!holds)
+            return Console::error(kind.ends_with("float")
+                                      ? fmt::format("\"{}\" is not a number", want)
+                                      : fmt::format("\"{}\" is not a valid {}", want, kind));
+        return *holds ? Console::ok() : Console::failed(found);
     }
     if (kind == "int" && !fromText<int>(want))
         return Console::error(fmt::format("\"{}\" is not an int", want));
@@ -575,9 +686,9 @@ Result expectField(const CommandArgs& a) {
 Result expectText(const CommandArgs& a) {
     if (a.size() != 2) return usage("expect text TYPE.FIELD \"TEXT\"");
     std::string why;
-    auto lf = referenceField(a.word(0), why);
-    if (!lf) return Console::error(why);
-    Object* target = lf->field->target(lf->at.self);
+    auto ref = referenceField(a.word(0), why);
+    if (!ref) return Console::error(why);
+    Object* target = ref->target;
     if (!target) return Console::failed("an empty reference");
     auto* text = widgetOf<eng::Text>(target);
     if (!text) return Console::failed(fmt::format("no Text on \"{}\"", objectOf(target)->path()));

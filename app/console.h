@@ -1,9 +1,9 @@
 #pragma once
 // The console: one command table for scripts (--exec), tests and the in-game console.
-// Targets are written TYPE.NAME with the registered names, so scripts do not depend on how
-// a scene names its objects. The commands are registered beside what they drive
-// (platform/core/commands.h); this file holds the parser, the target lookup and the generic
-// commands.
+// Targets are written TYPE.NAME with the registered names (objects also by type or tag), so
+// scripts do not depend on how a scene names its objects. The commands are registered beside
+// what they drive (platform/core/commands.h); this file holds the parser, the target lookup
+// and the generic commands.
 #include <cstddef>
 #include <functional>
 #include <iostream>
@@ -16,6 +16,7 @@
 
 namespace eng {
 class Component;
+class GameObject;
 struct TypeInfo;
 }  // namespace eng
 
@@ -74,6 +75,7 @@ private:
                                    std::string& why) const;
     Result run(const std::vector<Token>& words, bool* isExpect = nullptr);
     void runFrames(int frames) override { runFrames_(frames); }
+    eng::GameObject* object(const Token& word, std::string& why) override;
 
     std::ostream& out_;
     FrameRunner runFrames_;

@@ -15,6 +15,7 @@
 #include "platform/runtime.h"
 #include "platform/services/display.h"
 #include "platform/window/window.h"
+#include "shell/main_menu.h"
 #include "tests/window/test_display.h"
 
 namespace {
@@ -53,7 +54,8 @@ void measure(benchmark::State& state, Window& w) {
     state.counters["culled"] = w.stats().culled;
 }
 
-void BM_MenuFrame(benchmark::State& state) {
+// The menu as the game ships it, then arranged as `show` wants, measured.
+void menuFrames(benchmark::State& state, void (*show)()) {
     Logger::setEcho(false);
     auto w = openWindow(state);
     if (!w) return;
@@ -62,11 +64,30 @@ void BM_MenuFrame(benchmark::State& state) {
     SceneManager::LoadScene("MainMenu");
     Engine::loadPendingScene();
     Engine::runFrames(5);
+    if (show) {
+        show();
+        Engine::runFrames(5);
+    }
     measure(state, *w);
     Engine::reset();
     Runtime::shutdown();
 }
+
+void BM_MenuFrame(benchmark::State& state) { menuFrames(state, nullptr); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The vehicle selection: the turntable with a car on it, its shadow, the panel's buttons;
+// shown as the mode choice shows it, without the interstitial that comes with it.
+void BM_MenuVehicleFrame(benchmark::State& state) {
+    menuFrames(state, [] {
+        auto* menu = gearloft::VL_MainMenuManager::Instance.get();
+        menu->mainMenuManager_MainMenuPanel->SetActive(false);
+        menu->mainMenuManager_GunSelectionPanel->SetActive(true);
+        menu->mainMenuManager_3dGuns->SetActive(true);
+        menu->mainMenuManager_Cars.at(1)->SetActive(true);
+    });
+}
+BENCHMARK(BM_MenuVehicleFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // Blocks of buildings along streets, parked cars, lamps; the camera at a crossing.
 void buildCity() {

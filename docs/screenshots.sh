@@ -4,26 +4,44 @@
 #   docs/screenshots.sh            every picture below
 #   docs/screenshots.sh menu       only those named
 # A picture is one entry of SHOTS: its name, then the console lines that get there; the
-# script ends each with `screenshot`. Add the open world's pictures here as it grows.
+# script ends each with `screenshot`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/docs/screenshots"
 
+# Where pictures start from: the menu, past the splash (consent, then 10 s) and the menu's
+# app-open ad; the open world, after choosing the first car and the 5 s loading cover.
+MENU='wait 18
+expect scene MainMenu'
+WORLD="$MENU
+call VL_MainMenuManager.Play
+call VL_MainMenuManager.SelecteMode 0
+wait 3.5
+call VL_MainMenuManager.selectGun
+wait 6
+expect scene Gameplay"
+
 declare -A SHOTS=(
   [splash]='wait 1.5'
-  # Past the splash (consent, then 10 s) and the menu's app-open ad.
-  [menu]='wait 18
-expect scene MainMenu'
-  [modes]='wait 18
+  [menu]="$MENU"
+  [modes]="$MENU
 call VL_MainMenuManager.Play
-frames 2'
+frames 2"
+  # The mode's interstitial comes 0.8 s after the choice and stays up 2 s; the display turns.
+  [vehicles]="$MENU
+call VL_MainMenuManager.Play
+call VL_MainMenuManager.SelecteMode 0
+call VL_MainMenuManager.Left_Right true
+wait 4"
   # The settings button asks for an interstitial 0.8 s later; it stays up 2 s.
-  [interstitial]='wait 18
+  [interstitial]="$MENU
 call VL_MainMenuManager.Setting
-wait 1.2'
-  [settings]='wait 18
+wait 1.2"
+  [settings]="$MENU
 call VL_MainMenuManager.Setting
-wait 4'
+wait 4"
+  # The open world's pictures start from "$WORLD" (the city, a stunt course, a drag race,
+  # the helicopter) once the Gameplay scene holds them.
 )
 
 bash "$root/tools/setup.sh"

@@ -14,6 +14,8 @@
 
 namespace eng {
 
+class GameObject;
+
 // One word of a console line. Quoted words keep their quotes' meaning: `call X.Op "5"` passes
 // the text 5, `call X.Op 5` the number.
 struct CommandWord {
@@ -64,6 +66,11 @@ public:
     // Passes time as `wait` and `frames` do: frames of 1/60 s, unless the console counts
     // them instead (a fuzzer does, so a long legal wait is not a hang).
     virtual void runFrames(int frames) = 0;
+    // The object a target word names: TYPE (the object of that type's live component),
+    // TYPE.FIELD (the object a reference field points at) or tag:TAG (the first active object
+    // with that tag); each falls back to a hidden one when none is live. Null, with why set,
+    // when there is none.
+    virtual GameObject* object(const CommandWord& word, std::string& why) = 0;
 };
 
 // A count a script gives: an int of 0 or more, read as every int is.

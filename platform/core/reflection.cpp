@@ -1,5 +1,6 @@
 #include "platform/core/reflection.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -181,6 +182,37 @@ bool finiteFromText(std::string_view s, F& v) {
 
 bool Codec<float>::fromText(std::string_view s, float& v) { return finiteFromText(s, v); }
 bool Codec<double>::fromText(std::string_view s, double& v) { return finiteFromText(s, v); }
+
+namespace detail {
+size_t floatsFromText(std::string_view s, float* out, size_t minCount, size_t n) {
+    float read[4];
+    size_t count = 0;
+    while (true) {
+        const size_t comma = s.find(',');
+        if (count == n || n > std::size(read) || !finiteFromText(s.substr(0, comma), read[count]))
+            return 0;
+        ++count;
+        if (comma == std::string_view::npos) break;
+        s.remove_prefix(comma + 1);
+    }
+    if (count < minCount) return 0;
+    std::copy(read, read + count, out);
+    return count;
+}
+
+std::string floatsToText(std::initializer_list<float> v) {
+    std::string out;
+    for (float f : v) out += (out.empty() ? "" : ",") + formatFloat(f);
+    return out;
+}
+
+bool floatsNear(std::initializer_list<float> a, std::initializer_list<float> b, double tol) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+        if (!(std::fabs(double(*i) - double(*j)) <= tol)) return false;
+    return true;
+}
+}  // namespace detail
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx) {
     for (auto& [key, value] : j.items()) {

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -65,11 +68,19 @@ struct FieldInfo {
     // Clones: the value of another object of the type, its references mapped. Fields built
     // by hand may leave it empty; a clone then reads what write gives.
     std::function<void(void*, const void*, CloneContext&)> copy;
-    // Scalars only (bool, numbers, text, enums): the console's set and expect.
+    // Values with a text form (flags, numbers, text, enums, vectors): the console's set and
+    // expect.
     std::function<std::string(const void*)> toText;
     std::function<bool(void*, std::string_view)> fromText;
+    // Numbers and vectors: whether the field holds the value the text gives, each number within
+    // the tolerance (a rotation as a rotation, however its angles are written); nullopt when the
+    // text is no such value.
+    std::function<std::optional<bool>(const void*, std::string_view, double)> near;
     // References only: the object or component the field points at.
     std::function<Object*(const void*)> target;
+    // Lists of references only: how many there are, and what the one at an index points at.
+    std::function<std::size_t(const void*)> count;
+    std::function<Object*(const void*, std::size_t)> element;
 };
 
 struct MethodInfo {
@@ -187,6 +198,9 @@ struct Codec<float> {
     static std::string toText(const float& v) { return formatFloat(v); }
     // Decimal or exponent form (1.5, -2, 3e2), the whole text, finite and within range.
     static bool fromText(std::string_view s, float& v);
+    static bool near(const float& a, const float& b, double tol) {
+        return std::fabs(double(a) - double(b)) <= tol;
+    }
 };
 
 template <>
@@ -200,6 +214,9 @@ struct Codec<double> {
     static std::string toText(const double& v) { return fmt::format("{}", v); }
     // As a float is read, keeping the digits a double can hold.
     static bool fromText(std::string_view s, double& v);
+    static bool near(const double& a, const double& b, double tol) {
+        return std::fabs(a - b) <= tol;
+    }
 };
 
 template <>
@@ -279,6 +296,12 @@ std::string toText(const T& v) {
 }
 
 namespace detail {
+// Vectors as text: their numbers joined by commas ("1,2.5,-3"), each read as a float is.
+// Returns how many were read (minCount to N), 0 for anything else.
+size_t floatsFromText(std::string_view s, float* out, size_t minCount, size_t n);
+std::string floatsToText(std::initializer_list<float> v);
+bool floatsNear(std::initializer_list<float> a, std::initializer_list<float> b, double tol);
+
 template <size_t N>
 std::array<float, N> readFloats(const json& j, std::string_view what, size_t minCount = N) {
     if (!j.is_array() || j.size() < minCount || j.size() > N) fieldMismatch(what, j);
@@ -299,6 +322,16 @@ struct Codec<Vector2> {
         v = {a[0], a[1]};
     }
     static json write(const Vector2& v, SaveContext&) { return json::array({v.x, v.y}); }
+    static std::string toText(const Vector2& v) { return detail::floatsToText({v.x, v.y}); }
+    static bool fromText(std::string_view s, Vector2& v) {
+        float f[2];
+        if (!detail::floatsFromText(s, f, 2, 2)) return false;
+        v = {f[0], f[1]};
+        return true;
+    }
+    static bool near(const Vector2& a, const Vector2& b, double tol) {
+        return detail::floatsNear({a.x, a.y}, {b.x, b.y}, tol);
+    }
 };
 template <>
 struct Codec<Vector3> {
@@ -308,6 +341,16 @@ struct Codec<Vector3> {
         v = {a[0], a[1], a[2]};
     }
     static json write(const Vector3& v, SaveContext&) { return json::array({v.x, v.y, v.z}); }
+    static std::string toText(const Vector3& v) { return detail::floatsToText({v.x, v.y, v.z}); }
+    static bool fromText(std::string_view s, Vector3& v) {
+        float f[3];
+        if (!detail::floatsFromText(s, f, 3, 3)) return false;
+        v = {f[0], f[1], f[2]};
+        return true;
+    }
+    static bool near(const Vector3& a, const Vector3& b, double tol) {
+        return detail::floatsNear({a.x, a.y, a.z}, {b.x, b.y, b.z}, tol);
+    }
 };
 // Rotations are written as Euler degrees.
 template <>
@@ -321,6 +364,26 @@ struct Codec<Quaternion> {
         Vector3 e = v.eulerAngles();
         return json::array({e.x, e.y, e.z});
     }
+    // Without the float noise of the conversion (30.000002 reads 30), a whole turn as 0.
+    static std::string toText(const Quaternion& v) {
+        auto tidy = [](float a) {
+            float r = std::round(a * 1e4f) / 1e4f + 0.0f;
+            return r >= 360 ? r - 360 : r;
+        };
+        Vector3 e = v.eulerAngles();
+        return detail::floatsToText({tidy(e.x), tidy(e.y), tidy(e.z)});
+    }
+    static bool fromText(std::string_view s, Quaternion& v) {
+        Vector3 e;
+        if (!Codec<Vector3>::fromText(s, e)) return false;
+        v = Quaternion::Euler(e);
+        return true;
+    }
+    // q and -q are the same rotation.
+    static bool near(const Quaternion& a, const Quaternion& b, double tol) {
+        return detail::floatsNear({a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}, tol) ||
+               detail::floatsNear({a.x, a.y, a.z, a.w}, {-b.x, -b.y, -b.z, -b.w}, tol);
+    }
 };
 template <>
 struct Codec<Color> {
@@ -330,6 +393,17 @@ struct Codec<Color> {
         v = {a[0], a[1], a[2], j.size() == 4 ? a[3] : 1.0f};
     }
     static json write(const Color& v, SaveContext&) { return json::array({v.r, v.g, v.b, v.a}); }
+    static std::string toText(const Color& v) { return detail::floatsToText({v.r, v.g, v.b, v.a}); }
+    // r,g,b or r,g,b,a; alpha 1 when left out, as in scene files.
+    static bool fromText(std::string_view s, Color& v) {
+        float f[4] = {0, 0, 0, 1};
+        if (!detail::floatsFromText(s, f, 3, 4)) return false;
+        v = {f[0], f[1], f[2], f[3]};
+        return true;
+    }
+    static bool near(const Color& a, const Color& b, double tol) {
+        return detail::floatsNear({a.r, a.g, a.b, a.a}, {b.r, b.g, b.b, b.a}, tol);
+    }
 };
 
 // References to objects or components: {"ref": "path/from/root"} or {"id": "x"}; null is
@@ -481,6 +555,26 @@ concept TextCodec = requires(const T& c, T& m, std::string_view s) {
     { Codec<T>::toText(c) } -> std::convertible_to<std::string>;
     { Codec<T>::fromText(s, m) } -> std::convertible_to<bool>;
 };
+template <class T>
+concept NearCodec = TextCodec<T> && requires(const T& a, const T& b) {
+    { Codec<T>::near(a, b, 1.0) } -> std::convertible_to<bool>;
+};
+// A list of references: a vector or fixed array of Ref<T>.
+template <class T>
+concept ReferenceList = requires(const T& v) {
+    { v.size() } -> std::convertible_to<std::size_t>;
+    { v[0].get() } -> std::convertible_to<Object*>;
+};
+
+// The field's near from its getter: the value it holds against the one the text gives.
+template <class T, class Get>
+auto nearFrom(Get get) {
+    return [get](const void* o, std::string_view s, double tol) -> std::optional<bool> {
+        T want{};
+        if (!Codec<T>::fromText(s, want)) return std::nullopt;
+        return Codec<T>::near(get(o), want, tol);
+    };
+}
 
 // What FIELD hands the builders: a function from the class to the member's pointer.
 template <class F, class C>
@@ -506,6 +600,18 @@ FieldInfo makeField(std::string name, T Owner::*member) {
         };
         f.fromText = [member](void* o, std::string_view s) {
             return Codec<T>::fromText(s, static_cast<Owner*>(o)->*member);
+        };
+    }
+    if constexpr (NearCodec<T>)
+        f.near = nearFrom<T>(
+            [member](const void* o) -> const T& { return static_cast<const Owner*>(o)->*member; });
+    if constexpr (ReferenceList<T>) {
+        f.count = [member](const void* o) -> std::size_t {
+            return (static_cast<const Owner*>(o)->*member).size();
+        };
+        f.element = [member](const void* o, std::size_t i) -> Object* {
+            auto& list = static_cast<const Owner*>(o)->*member;
+            return i < list.size() ? list[i].get() : nullptr;
         };
     }
     if constexpr (requires(const T& r) {
@@ -569,6 +675,9 @@ FieldInfo propertyField(std::string name, Get get, Set set, Load load) {
             return true;
         };
     }
+    if constexpr (NearCodec<T>)
+        f.near = nearFrom<T>(
+            [get](const void* o) -> T { return std::invoke(get, *static_cast<const C*>(o)); });
     return f;
 }
 
@@ -744,7 +853,16 @@ private:
                 f.fromText = [s = f.fromText, up](void* o, std::string_view v) {
                     return s(up(o), v);
                 };
+            if (f.near)
+                f.near = [n = f.near, cup](const void* o, std::string_view v, double tol) {
+                    return n(cup(o), v, tol);
+                };
             if (f.target) f.target = [g = f.target, cup](const void* o) { return g(cup(o)); };
+            if (f.count) f.count = [c = f.count, cup](const void* o) { return c(cup(o)); };
+            if (f.element)
+                f.element = [e = f.element, cup](const void* o, std::size_t i) {
+                    return e(cup(o), i);
+                };
         }
     }
     TypeInfo& t_;

@@ -1,38 +1,110 @@
-// The console's `key` command: presses reach the game as a player's would, at the next frame.
+// The console's input commands: keys, and the named axes and buttons the vehicles and the
+// on-foot character read. Everything reaches the game as a player's input would, at the next
+// frame.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform/core/commands.h"
+#include "platform/core/reflection.h"
 #include "platform/input/input.h"
 
 namespace eng {
 namespace {
 
 constexpr std::string_view kKeyUsage = "key down|up|tap KEYNAME";
+constexpr std::string_view kHoldUsage = "hold AXIS VALUE";
+constexpr std::string_view kReleaseUsage = "release AXIS|all";
+constexpr std::string_view kButtonUsage = "button down|up|tap BUTTON";
+
+bool listed(const std::vector<std::string_view>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+CommandResult unknown(const char* what, std::string_view name,
+                      const std::vector<std::string_view>& names) {
+    return CommandResult::error(
+        fmt::format("unknown {} \"{}\": one of {}", what, name, fmt::join(names, ", ")));
+}
+
+// down, up, or tap: down for exactly one frame, as the quickest press.
+template <class Press, class Release>
+CommandResult press(CommandContext& console, std::string_view how, std::string_view usage,
+                    Press down, Release up) {
+    if (how == "down") {
+        down();
+    } else if (how == "up") {
+        up();
+    } else if (how == "tap") {
+        down();
+        console.runFrames(1);
+        up();
+    } else {
+        return CommandResult::usage(usage);
+    }
+    return CommandResult::ok();
+}
 
 CommandResult keyCommand(CommandContext& console, const CommandArgs& a) {
     if (a.size() != 2) return CommandResult::usage(kKeyUsage);
     auto key = keyCodeFromName(a[1]);
     if (!key || *key == KeyCode::None)
         return CommandResult::error(fmt::format("unknown key \"{}\"", a[1]));
-    const std::string& how = a[0];
-    if (how == "down") {
-        Input::pressKey(*key);
-    } else if (how == "up") {
-        Input::releaseKey(*key);
-    } else if (how == "tap") {
-        // Down for exactly one frame, as the quickest press.
-        Input::pressKey(*key);
-        console.runFrames(1);
-        Input::releaseKey(*key);
-    } else {
-        return CommandResult::usage(kKeyUsage);
-    }
+    return press(
+        console, a[0], kKeyUsage, [&] { Input::pressKey(*key); }, [&] { Input::releaseKey(*key); });
+}
+
+CommandResult holdCommand(const CommandArgs& a) {
+    if (a.size() != 2) return CommandResult::usage(kHoldUsage);
+    if (!listed(Input::axisNames(), a[0])) return unknown("axis", a[0], Input::axisNames());
+    // Outside -1 to 1 is a slip: the feed would clamp it without a word.
+    auto v = fromText<float>(a[1]);
+    if (!v || *v < -1 || *v > 1)
+        return CommandResult::error(fmt::format("bad axis value \"{}\": -1 to 1", a[1]));
+    Input::holdAxis(a[0], *v);
     return CommandResult::ok();
+}
+
+CommandResult releaseCommand(const CommandArgs& a) {
+    if (a.size() != 1) return CommandResult::usage(kReleaseUsage);
+    if (a[0] == "all") {
+        for (std::string_view axis : Input::axisNames()) Input::releaseAxis(axis);
+        for (std::string_view button : Input::buttonNames()) Input::releaseButton(button);
+        return CommandResult::ok();
+    }
+    if (!listed(Input::axisNames(), a[0])) return unknown("axis", a[0], Input::axisNames());
+    Input::releaseAxis(a[0]);
+    return CommandResult::ok();
+}
+
+CommandResult buttonCommand(CommandContext& console, const CommandArgs& a) {
+    if (a.size() != 2) return CommandResult::usage(kButtonUsage);
+    const std::string& name = a[1];
+    if (!listed(Input::buttonNames(), name)) return unknown("button", name, Input::buttonNames());
+    return press(
+        console, a[0], kButtonUsage, [&] { Input::pressButton(name); },
+        [&] { Input::releaseButton(name); });
 }
 
 }  // namespace
 
 REGISTER_COMMAND("key", "down|up|tap KEYNAME: press, release or tap (down for one frame) a key",
                  keyCommand);
+REGISTER_COMMAND("hold",
+                 fmt::format("AXIS VALUE: hold an input axis ({}) at VALUE, -1 to 1, until "
+                             "released",
+                             fmt::join(Input::axisNames(), ", ")),
+                 holdCommand);
+REGISTER_COMMAND("release",
+                 "AXIS|all: let go of a held axis, or of every held axis and button (keys stay)",
+                 releaseCommand);
+REGISTER_COMMAND("button",
+                 fmt::format("down|up|tap BUTTON: press, release or tap (down for one frame) an "
+                             "input button ({})",
+                             fmt::join(Input::buttonNames(), ", ")),
+                 buttonCommand);
 
 }  // namespace eng

@@ -250,6 +250,11 @@ public:
         float maxDistance = std::numeric_limits<float>::infinity(),
         std::uint32_t layerMask = kDefaultRaycastLayers, bool hitTriggers = false);
 
+    // What overlaps the collider as of the last step's trigger pass: the other sides of its
+    // pairs with a trigger volume (the pairs the trigger callbacks report), in their order.
+    // A side hidden, disabled or destroyed since then is left out.
+    static std::vector<Collider*> TriggerOverlaps(const Collider& c);
+
     // One step of the given length: forces, the simulation, poses written back, then the
     // trigger callbacks. The frame loop calls it once per fixed step.
     static void Simulate(float step);

@@ -16,6 +16,7 @@ namespace eng::physics_detail {
 
 struct Access {
     static ColliderRec*& rec(Collider& c) { return c.rec_; }
+    static ColliderRec* rec(const Collider& c) { return c.rec_; }
     static std::uint64_t serial(const Collider& c) { return c.serial_; }
     static Collider::Shape shape(const Collider& c) { return c.shape_; }
     static BodyRec*& rec(RigidBody& b) { return b.rec_; }
@@ -1033,6 +1034,17 @@ void System::dispatchTriggers() {
     }
 }
 
+void System::overlapsOf(const Collider& c, std::vector<Collider*>& out) const {
+    out.clear();
+    // A hidden collider keeps its pairs until the next step reports its exit; it is not
+    // there now.
+    if (!Access::rec(c)) return;
+    for (const Pair& p : current_) {
+        Collider* other = p.a == &c ? p.b : p.b == &c ? p.a : nullptr;
+        if (other && Access::rec(*other)) out.push_back(other);
+    }
+}
+
 // ---- ray casts ---------------------------------------------------------------------------
 
 bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask,
@@ -1412,6 +1424,12 @@ std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, f
     if (finite(origin) && finite(direction))
         System::get().raycast(origin, direction, maxDistance, layerMask, hitTriggers, &out,
                               nullptr);
+    return out;
+}
+
+std::vector<Collider*> Physics::TriggerOverlaps(const Collider& c) {
+    std::vector<Collider*> out;
+    System::get().overlapsOf(c, out);
     return out;
 }
 

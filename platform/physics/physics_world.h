@@ -131,6 +131,8 @@ public:
     // The trigger pass alone: the overlaps of the last step, diffed and dispatched.
     void collectPairs(std::vector<Pair>& out);
     void dispatchTriggers();
+    // The other sides of c's current pairs that are still simulated.
+    void overlapsOf(const Collider& c, std::vector<Collider*>& out) const;
 
     bool raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask, bool triggers,
                  std::vector<RaycastHit>* all, RaycastHit* closest);

@@ -1,6 +1,11 @@
 #include "platform/render/canvas_renderer.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
+
+#include "platform/vehicles/navigation_overlay.h"
 
 namespace eng::ui {
 namespace {
@@ -25,6 +30,7 @@ void drawCanvas(Painter& p, gpu::TextureCache& textures, const std::vector<Place
     for (const Placed& it : placed) {
         Widget* w = it.widget;
         const Rect& r = it.rect;
+        p.setClip(it.clip);
         if (auto* img = dynamic_cast<Image*>(w)) {
             Color c = img->color;
             // A button's first image shows its state.
@@ -85,6 +91,36 @@ void drawCanvas(Painter& p, gpu::TextureCache& textures, const std::vector<Place
         } else if (auto* b = dynamic_cast<Button*>(w)) {
             if (f.focused == b) p.frame(it.objectRect, std::max(3 * scale, 2.0f), kHandle);
         }
+    }
+    p.setClip(kEverywhere);
+}
+
+void drawMarkers(Painter& p, const std::vector<const NavigationOverlay*>& overlays, int w, int h,
+                 float scale) {
+    const Color fill{0.15f, 0.9f, 0.45f, 1}, edge{0.02f, 0.2f, 0.08f, 1};
+    const float size = 44 * std::max(scale, 0.25f);
+    for (const NavigationOverlay* o : overlays) {
+        const Vector2 at = o->markerScreenPoint();
+        // On the screen the pin points down at the object; at the edge, out towards it.
+        Vector2 dir{0, -1};
+        if (!o->markerOnScreen()) {
+            dir = at - Vector2{float(w) * 0.5f, float(h) * 0.5f};
+            const float len = dir.magnitude();
+            dir = len > 1e-3f ? dir / len : Vector2{0, -1};
+        }
+        const Vector2 side{-dir.y, dir.x};
+        auto head = [&](float grow, Color c) {
+            const Vector2 tip = at + dir * grow, back = at - dir * (size + grow);
+            p.triangle(tip, back + side * (size * 0.6f + grow), back - side * (size * 0.6f + grow),
+                       c);
+        };
+        head(3 * std::max(scale, 0.5f), edge);
+        head(0, fill);
+        const Vector2 label = at - dir * (size * 1.6f);
+        const std::string metres = fmt::format("{} m", int(std::lround(o->markerDistance())));
+        p.text(
+            {label.x - size * 2, label.y - size * 0.5f, label.x + size * 2, label.y + size * 0.5f},
+            metres, size * 0.5f, Color::white());
     }
 }
 

@@ -165,6 +165,7 @@ void Painter::begin(int w, int h) {
     drawCalls_ = 0;
     vertices_.clear();
     current_ = 0;
+    clip_ = ui::kEverywhere;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
@@ -188,16 +189,40 @@ void Painter::flush() {
     vertices_.clear();
 }
 
+void Painter::use(GLuint texture) {
+    if (texture == current_) return;
+    flush();
+    current_ = texture;
+}
+
 void Painter::quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                    Color c, GLuint texture) {
-    if (texture != current_) {
-        flush();
-        current_ = texture;
-    }
+    // Cut to the clip, the texture coordinates with it, so text scrolls out letter by letter.
+    const ui::Rect& k = clip_;
+    if (x1 <= k.x0 || x0 >= k.x1 || y1 <= k.y0 || y0 >= k.y1 || x1 <= x0 || y1 <= y0) return;
+    auto cut = [](float& a0, float& a1, float& t0, float& t1, float lo, float hi) {
+        const float b0 = std::max(a0, lo), b1 = std::min(a1, hi), span = a1 - a0;
+        const float s0 = t0 + (t1 - t0) * (b0 - a0) / span, s1 = t0 + (t1 - t0) * (b1 - a0) / span;
+        a0 = b0;
+        a1 = b1;
+        t0 = s0;
+        t1 = s1;
+    };
+    cut(x0, x1, u0, u1, k.x0, k.x1);
+    cut(y0, y1, v0, v1, k.y0, k.y1);
+    use(texture);
     const float v[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
                            {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
     for (auto& p : v)
         vertices_.insert(vertices_.end(), {p[0], p[1], p[2], p[3], c.r, c.g, c.b, c.a});
+}
+
+void Painter::triangle(Vector2 a, Vector2 b, Vector2 c, Color color) {
+    if (color.a <= 0) return;
+    use(textures_.white());
+    for (Vector2 p : {a, b, c})
+        vertices_.insert(vertices_.end(),
+                         {p.x, p.y, 0.5f, 0.5f, color.r, color.g, color.b, color.a});
 }
 
 void Painter::rect(const ui::Rect& r, Color c, GLuint texture) {

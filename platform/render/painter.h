@@ -55,8 +55,12 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     void begin(int screenW, int screenH);
+    // What follows is drawn only inside r (a scroll view's viewport); ui::kEverywhere ends it.
+    void setClip(const ui::Rect& r) { clip_ = r; }
     void rect(const ui::Rect& r, Color c, GLuint texture = 0);
     void frame(const ui::Rect& r, float thickness, Color c);
+    // A filled triangle, left whole by the clip.
+    void triangle(Vector2 a, Vector2 b, Vector2 c, Color color);
     enum class Align { Center, Left };
     // Wrapped to the rectangle's width, centred in it (or left-aligned and centred vertically).
     void text(const ui::Rect& r, std::string_view utf8, float pixelSize, Color c,
@@ -69,6 +73,7 @@ private:
     void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               Color c, GLuint texture);
     void flush();
+    void use(GLuint texture);
 
     gpu::TextureCache& textures_;
     std::unique_ptr<Font> font_;
@@ -78,6 +83,7 @@ private:
     std::vector<float> vertices_;
     int width_ = 1, height_ = 1;
     int drawCalls_ = 0;
+    ui::Rect clip_ = ui::kEverywhere;
 };
 
 }  // namespace eng

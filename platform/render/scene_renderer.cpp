@@ -15,6 +15,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/render_settings.h"
 #include "platform/services/display.h"
+#include "platform/vehicles/navigation_overlay.h"
 
 namespace eng {
 
@@ -410,6 +411,7 @@ SceneRenderer::~SceneRenderer() {
 void SceneRenderer::collect() {
     items_.clear();
     lights_.clear();
+    markers_.clear();
     sun_ = nullptr;
     Light* firstSun = nullptr;
     forEachLoadedObject([&](GameObject* go) {
@@ -437,6 +439,8 @@ void SceneRenderer::collect() {
                 } else if (lights_.size() < 8) {
                     lights_.push_back(l);
                 }
+            } else if (auto* nav = dynamic_cast<NavigationOverlay*>(c.get())) {
+                if (nav->markerVisible()) markers_.push_back(nav);
             }
         }
     });

@@ -2,7 +2,8 @@
 // Draws the scene's state with OpenGL: every enabled camera by depth into the screen or its
 // render texture; the mesh renderers it sees, batched one draw call per mesh and material;
 // the sun's shadow map, ambient light, fog and the sky; particle systems as camera-facing
-// quads. It only reads the scene: nothing here changes a component.
+// quads. It only reads the scene: nothing here changes a component. It also notes the
+// navigation markers that show, for the UI pass over the picture.
 #include <epoxy/gl.h>
 
 #include <memory>
@@ -14,6 +15,7 @@ namespace eng {
 
 class Camera;
 class Light;
+class NavigationOverlay;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -32,6 +34,8 @@ public:
     // Draws the frame; cameras without a target texture draw into screenFbo, width x height.
     void render(GLuint screenFbo, int width, int height);
     const RenderStats& stats() const { return stats_; }
+    // The overlays whose marker shows, as found by the last render.
+    const std::vector<const NavigationOverlay*>& markers() const { return markers_; }
     gpu::TextureCache& textures() { return textures_; }
 
 private:
@@ -56,6 +60,7 @@ private:
     std::vector<float> instanceData_;
     Light* sun_ = nullptr;
     std::vector<Light*> lights_;
+    std::vector<const NavigationOverlay*> markers_;
     RenderStats stats_;
     unsigned frames_ = 0;
 };

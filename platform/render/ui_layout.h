@@ -10,6 +10,10 @@
 // object without widgets passes its parent's rectangle on. Every Canvas is a root that covers
 // the screen; canvases draw by sortingOrder (ties in scene order), each tree depth first,
 // parents under children, a widget's components in order.
+//
+// A scroll view's content is laid out where its rectangle puts it, then slid by the scroll
+// position, and it and everything in it are clipped to the viewport: drawn only inside it,
+// and clicked only inside it.
 #include <vector>
 
 #include "platform/core/math.h"
@@ -25,7 +29,11 @@ struct Rect {
     float height() const { return y1 - y0; }
     bool contains(Vector2 p) const { return p.x >= x0 && p.x < x1 && p.y >= y0 && p.y < y1; }
     Vector2 center() const { return {(x0 + x1) * 0.5f, (y0 + y1) * 0.5f}; }
+    // The part inside both; empty (zero width or height) when they do not meet.
+    Rect intersect(const Rect& o) const;
 };
+// Clips nothing.
+inline constexpr Rect kEverywhere{-1e30f, -1e30f, 1e30f, 1e30f};
 
 // Unity-style rect transform maths: anchors within the parent, then size and pivot.
 Rect place(const RectTransformData& r, const Rect& parent, float scale);
@@ -33,8 +41,9 @@ float canvasScale(int screenW, int screenH);
 
 struct Placed {
     Widget* widget;
-    Rect rect;        // the widget's own rectangle
-    Rect objectRect;  // its object's rectangle (where a button on that object takes clicks)
+    Rect rect;                // the widget's own rectangle
+    Rect objectRect;          // its object's rectangle (where a button on that object takes clicks)
+    Rect clip = kEverywhere;  // the scroll viewports around it: drawn and hit only inside
 };
 
 // Every widget shown on an active object, in drawing order.
@@ -50,6 +59,9 @@ Widget* handlerAt(const std::vector<Placed>& placed, Vector2 p);
 Widget* handlerOf(GameObject* go);
 // Where a widget's object sits on the screen in this layout; false when it is not shown.
 bool objectRect(const std::vector<Placed>& placed, const GameObject* go, Rect& out);
+// How far, in pixels, a scroll view's content can slide across its viewport (its size
+// beyond the viewport's, along each axis); zero when it is not shown or fits.
+Vector2 scrollRange(const std::vector<Placed>& placed, const ScrollRect& view);
 
 }  // namespace eng::ui
 

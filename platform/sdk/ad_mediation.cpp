@@ -69,6 +69,7 @@ void StandInMediation::resetDefaults() {
     revenue_ = kDefaultRevenue;
     refreshSeconds_ = kDefaultRefreshSeconds;
     retrySeconds_ = kDefaultRetrySeconds;
+    waitsForClose_ = false;
     sdkKey_.clear();
     userId_.clear();
     initialized_ = false;
@@ -175,7 +176,10 @@ void StandInMediation::show(const std::string& id, AdFormat f) {
             fmt::format("sdk: no {} ad ready for unit \"{}\"; show ignored", enumWord(f), id));
         return;
     }
-    it->second.state = State::Showing;  // consumed: not ready any more
+    Unit& u = it->second;
+    u.state = State::Showing;  // consumed: not ready any more
+    u.upAt.reset();
+    const std::uint64_t gen = ++u.showGen;
     RewardOutcome outcome = RewardOutcome::Earned;
     if (f == AdFormat::Rewarded) {
         outcome = nextReward_;
@@ -193,7 +197,7 @@ void StandInMediation::show(const std::string& id, AdFormat f) {
         });
         return;
     }
-    after(1, [this, id, f, outcome] {
+    after(1, [this, id, f, outcome, gen] {
         fullscreenEvents(f).displayed.Invoke(id, info(id, f));
         after(1, [this, id, f] {
             auto it = units_.find(id);
@@ -201,24 +205,57 @@ void StandInMediation::show(const std::string& id, AdFormat f) {
             ++it->second.impressions;
             fullscreenEvents(f).revenuePaid.Invoke(id, info(id, f));
         });
-        afterReal(showSeconds_, [this, id, f, outcome] { finishShow(id, f, outcome); });
+        if (Unit* u = showing(id, gen)) u->upAt = dispatcher().elapsed() + showSeconds_;
+        afterReal(showSeconds_, [this, id, f, outcome, gen] { timeUp(id, f, outcome, gen); });
     });
 }
 
-void StandInMediation::finishShow(const std::string& id, AdFormat f, RewardOutcome outcome) {
-    auto close = [this, id, f] {
+StandInMediation::Unit* StandInMediation::showing(const std::string& id, std::uint64_t gen) {
+    auto it = units_.find(id);
+    if (it == units_.end() || it->second.state != State::Showing || it->second.showGen != gen)
+        return nullptr;
+    return &it->second;
+}
+
+void StandInMediation::timeUp(const std::string& id, AdFormat f, RewardOutcome outcome,
+                              std::uint64_t gen) {
+    if (!showing(id, gen)) return;  // closed before its time
+    const bool earned = f == AdFormat::Rewarded && outcome == RewardOutcome::Earned;
+    if (earned) rewardedEvents.rewardReceived.Invoke(id, Reward{"reward", 1}, info(id, f));
+    // The reward's handler may have closed it already.
+    if (!waitsForClose_ && showing(id, gen)) closeShow(id, f, earned ? 1 : 0);
+}
+
+void StandInMediation::closeShow(const std::string& id, AdFormat f, int frames) {
+    Unit& u = units_.at(id);
+    u.state = State::Closing;
+    ++u.showGen;  // its timer, if still to come, finds a stale show
+    auto hide = [this, id, f] {
         auto it = units_.find(id);
-        if (it == units_.end()) return;
+        if (it == units_.end() || it->second.state != State::Closing) return;
         // idle before the notification, so a reload from the handler goes through
         it->second.state = State::Idle;
         fullscreenEvents(f).hidden.Invoke(id, info(id, f));
     };
-    if (f == AdFormat::Rewarded && outcome == RewardOutcome::Earned) {
-        rewardedEvents.rewardReceived.Invoke(id, Reward{"reward", 1}, info(id, f));
-        after(1, close);
-    } else {
-        close();
-    }
+    if (frames > 0)
+        after(frames, hide);
+    else
+        hide();
+}
+
+bool StandInMediation::close(const std::string& id) {
+    auto it = units_.find(id);
+    if (it == units_.end() || isView(it->second.format) || it->second.state != State::Showing)
+        return false;
+    closeShow(id, it->second.format, 1);
+    return true;
+}
+
+double StandInMediation::secondsLeft(const std::string& id) const {
+    const Unit* u = find(id);
+    if (!u || isView(u->format) || u->state != State::Showing) return 0;
+    if (!u->upAt) return showSeconds_;  // not on the screen yet
+    return std::max(0.0, *u->upAt - dispatcher().elapsed());
 }
 
 void StandInMediation::loadInterstitial(const std::string& id) { load(id, AdFormat::Interstitial); }
@@ -434,7 +471,8 @@ constexpr std::string_view kAdsUsage =
     "ads failnext FORMAT N\n"
     "ads reward earned|skipped|displayfail\n"
     "ads showtime SECONDS\n"
-    "ads revenue USD";
+    "ads revenue USD\n"
+    "ads close interstitial|rewarded|appopen";
 constexpr std::string_view kAdsExpectUsage =
     "ads expect ready FORMAT true|false\n"
     "ads expect showing FORMAT true|false";
@@ -479,6 +517,17 @@ CommandResult adsCommand(const CommandArgs& a) {
             m.setRevenue(*v);
         return CommandResult::ok();
     }
+    if (verb == "close" && a.size() == 2) {
+        auto f = enumFromWord<AdFormat>(a[1]);
+        if (!f || isView(*f)) return CommandResult::usage(kAdsUsage);
+        // The close button of every shown ad of that format.
+        bool closed = false;
+        for (const std::string& id : m.units())
+            if (m.formatOf(id) == f && m.close(id)) closed = true;
+        if (!closed)
+            return CommandResult::error(fmt::format("ads close: no {} ad is showing", a[1]));
+        return CommandResult::ok();
+    }
     return CommandResult::usage(kAdsUsage);
 }
 
@@ -498,7 +547,8 @@ CommandResult adsExpect(const CommandArgs& a) {
 REGISTER_COMMAND("ads",
                  "fill FORMAT all|none|FRACTION, failnext FORMAT N, "
                  "reward earned|skipped|displayfail, showtime SECONDS, revenue USD: "
-                 "how the stand-in ad service answers",
+                 "how the stand-in ad service answers; close FORMAT: the player closes the "
+                 "shown full-screen ad (a rewarded one before its time pays nothing)",
                  adsCommand);
 REGISTER_EXPECT("ads expect", "ready|showing FORMAT true|false: an ad of that format", adsExpect);
 

@@ -186,6 +186,16 @@ public:
     void setRetrySeconds(double s) { retrySeconds_ = s; }
     // The player taps the ad: `clicked` of its format arrives next frame.
     bool click(const std::string& unitId);
+    // A shown full-screen ad's time is up once it has been on the screen for showSeconds:
+    // only then has a rewarded ad earned its reward (`rewardReceived` comes at that moment).
+    // The ad then closes itself, unless it waits for close(), as it does for a player at
+    // the window.
+    void setWaitsForClose(bool waits) { waitsForClose_ = waits; }
+    // The player closes the unit's full-screen ad now; `hidden` arrives next frame. Before
+    // its time is up, a rewarded ad is skipped: no reward. False when it shows no such ad.
+    bool close(const std::string& unitId);
+    // Real seconds until the shown ad's time is up; 0 once it is, or when nothing shows.
+    double secondsLeft(const std::string& unitId) const;
 
     // ---- queries ----
     bool isShowing(AdFormat f) const;  // a full-screen ad up, or a view visible
@@ -214,12 +224,16 @@ public:
     static constexpr int kDisplayFailCode = -23;
 
 private:
-    enum class State { Idle, Loading, Ready, Showing };
+    // Closing: off the screen, its `hidden` on the way.
+    enum class State { Idle, Loading, Ready, Showing, Closing };
     struct Unit {
         AdFormat format = AdFormat::Interstitial;
         State state = State::Idle;
         int loadRequests = 0;
         int impressions = 0;
+        // full-screen: each show gets a number, so a closed show's timer finds itself stale
+        std::uint64_t showGen = 0;
+        std::optional<double> upAt;  // when the shown ad's time is up, on the dispatcher clock
         // views
         bool created = false, visible = false, hasAd = false, paid = false;
         std::uint64_t refreshGen = 0;
@@ -245,7 +259,10 @@ private:
     void load(const std::string& id, AdFormat f);
     bool ready(const std::string& id, AdFormat f) const;
     void show(const std::string& id, AdFormat f);
-    void finishShow(const std::string& id, AdFormat f, RewardOutcome outcome);
+    Unit* showing(const std::string& id, std::uint64_t gen);
+    void timeUp(const std::string& id, AdFormat f, RewardOutcome outcome, std::uint64_t gen);
+    // Off the screen now, `hidden` after that many frames (0: at once).
+    void closeShow(const std::string& id, AdFormat f, int frames);
 
     void createView(const std::string& id, AdFormat f);
     void loadView(const std::string& id, AdFormat f);
@@ -266,6 +283,7 @@ private:
     double revenue_ = kDefaultRevenue;
     double refreshSeconds_ = kDefaultRefreshSeconds;
     double retrySeconds_ = kDefaultRetrySeconds;
+    bool waitsForClose_ = false;
     std::string sdkKey_, userId_;
     bool initialized_ = false;
     int initializeCalls_ = 0;

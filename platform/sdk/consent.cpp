@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "platform/core/commands.h"
 #include "platform/core/log.h"
@@ -101,49 +102,63 @@ void StandInConsent::requestConsentInfoUpdate(const RequestParameters& params,
     });
 }
 
-void StandInConsent::answerForm() {
-    ++formsShown_;
-    if (formAnswer_ == FormAnswer::Accept)
-        state_ = {ConsentStatus::Obtained, true};
-    else
-        state_ = {ConsentStatus::Required, false};
+void StandInConsent::storeFormAnswer(bool accept) {
+    state_ =
+        accept ? Stored{ConsentStatus::Obtained, true} : Stored{ConsentStatus::Required, false};
     save();
 }
 
 void StandInConsent::loadAndShowConsentFormIfRequired(ConsentCompletion done) {
     after(kFormFrames, [this, done = std::move(done)] {
         ensureLoaded();
-        std::optional<FormError> error;
         if (state_.status == ConsentStatus::Unknown) {
-            error = FormError{kNotUpdatedCode, "Consent information has not been updated"};
+            if (done) done(FormError{kNotUpdatedCode, "Consent information has not been updated"});
         } else if (state_.status == ConsentStatus::Required) {
-            error = presentForm();
+            presentForm(done);
+        } else if (done) {
+            done(std::nullopt);
         }
-        if (done) done(error);
     });
 }
 
-// The form as the player meets it: it fails to show, or they answer it.
-std::optional<FormError> StandInConsent::presentForm() {
+// The form as the player meets it: it fails to show, waits for them, or they answer it.
+void StandInConsent::presentForm(ConsentCompletion done) {
+    ++formsShown_;
     if (formAnswer_ == FormAnswer::Error) {
-        ++formsShown_;
-        return FormError{kFormErrorCode, formError_};
+        if (done) done(FormError{kFormErrorCode, formError_});
+        return;
     }
-    answerForm();
-    return std::nullopt;
+    if (formWaits_) {
+        waiting_.push_back(std::move(done));
+        return;
+    }
+    storeFormAnswer(formAnswer_ == FormAnswer::Accept);
+    if (done) done(std::nullopt);
+}
+
+bool StandInConsent::answerForm(bool accept) {
+    if (waiting_.empty()) return false;
+    ensureLoaded();
+    storeFormAnswer(accept);
+    // The form closes now; its callers hear a frame later, as from the real service.
+    after(1, [callers = std::exchange(waiting_, {})] {
+        for (const ConsentCompletion& done : callers)
+            if (done) done(std::nullopt);
+    });
+    return true;
 }
 
 void StandInConsent::showPrivacyOptionsForm(ConsentCompletion done) {
     after(kFormFrames, [this, done = std::move(done)] {
         ensureLoaded();
-        std::optional<FormError> error;
         if (state_.status == ConsentStatus::Unknown) {
-            error = FormError{kNotUpdatedCode, "Consent information has not been updated"};
+            if (done) done(FormError{kNotUpdatedCode, "Consent information has not been updated"});
         } else if (state_.status != ConsentStatus::NotRequired) {
             // outside consent regions there is nothing to change
-            error = presentForm();
+            presentForm(done);
+        } else if (done) {
+            done(std::nullopt);
         }
-        if (done) done(error);
     });
 }
 
@@ -181,6 +196,8 @@ void StandInConsent::resetDefaults() {
     updateError_.reset();
     lastParams_.reset();
     formsShown_ = 0;
+    formWaits_ = false;
+    waiting_.clear();
     loadedFrom_.reset();
 }
 
@@ -198,7 +215,8 @@ constexpr std::string_view kConsentUsage =
     "consent form accept|refuse|error \"MESSAGE\"\n"
     "consent updateerror \"MESSAGE\"|none\n"
     "consent reset\n"
-    "consent stored obtained|notrequired|required|none";
+    "consent stored obtained|notrequired|required|none\n"
+    "consent answer accept|refuse";
 constexpr std::string_view kConsentExpectUsage = "consent expect canrequest true|false";
 
 // A stored answer as the console names it: "none" is no answer at all.
@@ -248,6 +266,12 @@ CommandResult consentCommand(const CommandArgs& a) {
         c.storeAnswer(*status);
         return CommandResult::ok();
     }
+    // The player's button on a form that waits for them.
+    if (verb == "answer" && a.size() == 2 && (a[1] == "accept" || a[1] == "refuse")) {
+        if (!c.answerForm(a[1] == "accept"))
+            return CommandResult::error("consent answer: no consent form is waiting");
+        return CommandResult::ok();
+    }
     return CommandResult::usage(kConsentUsage);
 }
 
@@ -262,7 +286,8 @@ CommandResult consentExpect(const CommandArgs& a) {
 REGISTER_COMMAND("consent",
                  "found required|notrequired, form accept|refuse|error \"MESSAGE\", "
                  "updateerror \"MESSAGE\"|none, reset, stored obtained|notrequired|required|none: "
-                 "what the stand-in consent service finds and remembers",
+                 "what the stand-in consent service finds and remembers; answer accept|refuse: "
+                 "the player answers a form that waits",
                  consentCommand);
 REGISTER_EXPECT("consent expect", "canrequest true|false: whether ads may be requested",
                 consentExpect);

@@ -79,6 +79,15 @@ public:
     // Set: the next updates complete with this error and change nothing. nullopt clears.
     void setUpdateError(std::optional<std::string> message) { updateError_ = std::move(message); }
     const std::optional<std::string>& updateError() const { return updateError_; }
+    // While set, a consent form that shows stays up until answerForm(), as it does for a
+    // player at the window; the answer set above then only says whether it fails to show
+    // (Error). Otherwise the form is answered as set, at once.
+    void setFormWaitsForAnswer(bool waits) { formWaits_ = waits; }
+    // A form is up, waiting for the player.
+    bool formWaiting() const { return !waiting_.empty(); }
+    // The player answers the waiting form: the answer is stored and the form's caller hears
+    // next frame. False when no form waits.
+    bool answerForm(bool accept);
     // Reads the stored answer again, as a new launch would.
     void reload();
     // Stores an answer as an earlier launch would have left it: Obtained and NotRequired
@@ -102,8 +111,8 @@ private:
     };
     void ensureLoaded() const;
     void save();
-    void answerForm();
-    std::optional<FormError> presentForm();
+    void storeFormAnswer(bool accept);
+    void presentForm(ConsentCompletion done);
     void after(int frames, std::function<void()> fn);
 
     std::string file_;
@@ -116,6 +125,8 @@ private:
     std::optional<std::string> updateError_;
     std::optional<RequestParameters> lastParams_;
     int formsShown_ = 0;
+    bool formWaits_ = false;
+    std::vector<ConsentCompletion> waiting_;  // the callers of the form that is up
 };
 
 UserConsentSdk& Consent();

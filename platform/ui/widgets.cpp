@@ -73,6 +73,28 @@ void Scrollbar::SetValueWithoutNotify(float v) {
     if (!std::isnan(v)) value_ = Mathf::Clamp01(v);
 }
 
+namespace {
+float position(const Ref<Scrollbar>& bar, float own) { return bar ? bar->value() : own; }
+void setPosition(const Ref<Scrollbar>& bar, float& own, float v) {
+    if (std::isnan(v)) return;
+    own = Mathf::Clamp01(v);
+    if (bar) bar->setValue(own);
+}
+}  // namespace
+
+float ScrollRect::horizontalNormalizedPosition() const {
+    return position(horizontalScrollbar, horizontal_);
+}
+void ScrollRect::setHorizontalNormalizedPosition(float v) {
+    setPosition(horizontalScrollbar, horizontal_, v);
+}
+float ScrollRect::verticalNormalizedPosition() const {
+    return position(verticalScrollbar, vertical_);
+}
+void ScrollRect::setVerticalNormalizedPosition(float v) {
+    setPosition(verticalScrollbar, vertical_, v);
+}
+
 // ---- registration ----------------------------------------------------------------------------
 
 REGISTER_RECORD(RectTransformData)
@@ -125,5 +147,16 @@ REGISTER(Scrollbar)
     .FIELD(size)
     .FIELD(onValueChanged)
     .PROPERTY(value, setValue, SetValueWithoutNotify);
+
+REGISTER(ScrollRect)
+    .FIELD(rect)
+    .FIELD(content)
+    .FIELD(horizontal)
+    .FIELD(vertical)
+    .FIELD(horizontalScrollbar)
+    .FIELD(verticalScrollbar)
+    .FIELD(scrollSensitivity)
+    .PROPERTY(horizontalNormalizedPosition, setHorizontalNormalizedPosition)
+    .PROPERTY(verticalNormalizedPosition, setVerticalNormalizedPosition);
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #pragma once
 // Widget components: layout rectangle, text, image, button, slider, toggle, input field,
-// scroll bar and the canvas that roots them. State only; drawing comes with the renderer.
+// scroll bar, scroll view and the canvas that roots them. State only; the window's canvas
+// renderer and pointer draw and drive them.
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,6 +123,30 @@ public:
 
 private:
     float value_ = 0;
+};
+
+// A scroll view. Its object's rectangle is the viewport; `content`, a child object whose
+// rectangle is its first widget's (an Image, clear if it should not show), slides behind it
+// and is drawn and clicked only inside it. Positions run 0 to 1: vertical 1 shows the
+// content's top and 0 its bottom; horizontal 0 its left edge and 1 its right. A linked
+// scroll bar holds the position along its axis, so moving either moves both. Content that
+// fits the viewport along an axis stays where its rectangle puts it.
+class ScrollRect : public Widget {
+public:
+    Ref<GameObject> content;
+    bool horizontal = false;
+    bool vertical = true;
+    Ref<Scrollbar> horizontalScrollbar;
+    Ref<Scrollbar> verticalScrollbar;
+    float scrollSensitivity = 60;  // reference-canvas units one wheel notch scrolls
+
+    float horizontalNormalizedPosition() const;
+    void setHorizontalNormalizedPosition(float v);  // clamped to 0..1
+    float verticalNormalizedPosition() const;
+    void setVerticalNormalizedPosition(float v);
+
+private:
+    float horizontal_ = 0, vertical_ = 1;
 };
 
 }  // namespace eng

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/time.h"
 #include "platform/render/ui_layout.h"
 
 namespace eng {
@@ -48,89 +47,39 @@ const Color kCard{0.96f, 0.96f, 0.98f, 1}, kInk{0.1f, 0.11f, 0.14f, 1}, kBlue{0.
 
 }  // namespace
 
-// The consent service the game talks to while the window is open: the stand-in, with its form
-// put on the screen.
-class ServiceScreens::FormConsent : public sdk::UserConsentSdk {
-public:
-    explicit FormConsent(bool interactive) : interactive_(interactive) {}
-    sdk::StandInConsent& standIn() const { return sdk::ConsentStandIn(); }
-    bool canRequestAds() const override { return standIn().canRequestAds(); }
-    sdk::ConsentStatus consentStatus() const override { return standIn().consentStatus(); }
-    void requestConsentInfoUpdate(const sdk::RequestParameters& p,
-                                  sdk::ConsentCompletion done) override {
-        standIn().requestConsentInfoUpdate(p, std::move(done));
-    }
-    void loadAndShowConsentFormIfRequired(sdk::ConsentCompletion done) override {
-        if (standIn().consentStatus() != sdk::ConsentStatus::Required) {
-            standIn().loadAndShowConsentFormIfRequired(std::move(done));
-            return;
-        }
-        if (interactive_) {
-            waiting_ = std::move(done);
-        } else {
-            forward(std::move(done));
-        }
-        shown_ = true;
-    }
-    void showPrivacyOptionsForm(sdk::ConsentCompletion done) override {
-        standIn().showPrivacyOptionsForm(std::move(done));
-    }
-    void reset() override { standIn().reset(); }
-
-    bool shown() const { return shown_; }
-    void answer(bool accept) {
-        if (!waiting_) return;
-        standIn().setFormAnswer(accept ? sdk::StandInConsent::FormAnswer::Accept
-                                       : sdk::StandInConsent::FormAnswer::Refuse);
-        forward(std::move(waiting_));
-        waiting_ = nullptr;
-    }
-
-private:
-    // The stand-in shows its form and answers a few frames later; the form stays up till then.
-    void forward(sdk::ConsentCompletion done) {
-        auto alive = alive_;
-        standIn().loadAndShowConsentFormIfRequired(
-            [this, alive, done = std::move(done)](std::optional<sdk::FormError> e) {
-                if (*alive) shown_ = false;
-                if (done) done(std::move(e));
-            });
-    }
-    bool interactive_;
-    bool shown_ = false;
-    sdk::ConsentCompletion waiting_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-
-public:
-    ~FormConsent() override { *alive_ = false; }
-};
-
-ServiceScreens::ServiceScreens(bool interactive)
-    : consent_(std::make_unique<FormConsent>(interactive)) {
-    sdk::setConsent(consent_.get());
+ServiceScreens::ServiceScreens(bool interactive) {
+    sdk::ConsentStandIn().setFormWaitsForAnswer(interactive);
+    sdk::MediationStandIn().setWaitsForClose(interactive);
 }
 
-ServiceScreens::~ServiceScreens() { sdk::setConsent(nullptr); }
+ServiceScreens::~ServiceScreens() {
+    sdk::ConsentStandIn().setFormWaitsForAnswer(false);
+    sdk::MediationStandIn().setWaitsForClose(false);
+}
 
-bool ServiceScreens::consentFormShown() const { return consent_->shown(); }
-void ServiceScreens::answer(bool accept) { consent_->answer(accept); }
+bool ServiceScreens::consentFormShown() const { return sdk::ConsentStandIn().formWaiting(); }
+void ServiceScreens::answer(bool accept) { sdk::ConsentStandIn().answerForm(accept); }
+
+bool ServiceScreens::fullScreenAdShown() const {
+    auto& ads = sdk::MediationStandIn();
+    return ads.isShowing(AdFormat::Interstitial) || ads.isShowing(AdFormat::Rewarded) ||
+           ads.isShowing(AdFormat::AppOpen);
+}
+
+void ServiceScreens::closeAds() {
+    auto& ads = sdk::MediationStandIn();
+    for (const std::string& id : ads.units())
+        if (auto f = ads.formatOf(id); f && fullScreen(*f)) ads.close(id);
+}
 
 std::vector<ServiceScreens::Shown> ServiceScreens::shown(int w, int h, float scale) {
     auto& ads = sdk::MediationStandIn();
     std::vector<Shown> views, full;
-    const double now = Time::realClock();
     for (const std::string& id : ads.units()) {
         auto f = ads.formatOf(id);
-        if (!f || !ads.isShowing(id)) {
-            shownSince_.erase(id);
-            continue;
-        }
+        if (!f || !ads.isShowing(id)) continue;
         if (fullScreen(*f)) {
-            double since = shownSince_.try_emplace(id, now).first->second;
-            full.push_back({id,
-                            *f,
-                            {0, 0, float(w), float(h)},
-                            std::max(0.0, ads.showSeconds() - (now - since))});
+            full.push_back({id, *f, {0, 0, float(w), float(h)}, ads.secondsLeft(id)});
         } else if (*f == AdFormat::Banner) {
             auto pos = ads.bannerPosition(id).value_or(sdk::BannerPosition::BottomCenter);
             views.push_back({id, *f, at(int(pos), 728 * scale, 90 * scale, w, h, 0)});
@@ -151,6 +100,12 @@ ui::Rect ServiceScreens::acceptButton(int w, int h, float scale) const {
 ui::Rect ServiceScreens::refuseButton(int w, int h, float scale) const {
     ui::Rect c{(float(w) - 900 * scale) * 0.5f, (float(h) - 520 * scale) * 0.5f, 0, 0};
     return {c.x0 + 40 * scale, c.y0 + 50 * scale, c.x0 + 420 * scale, c.y0 + 150 * scale};
+}
+
+// The top right corner, where players look for it.
+ui::Rect ServiceScreens::closeButton(int w, int h, float scale) const {
+    const float side = 90 * scale, gap = 36 * scale;
+    return {float(w) - side - gap, float(h) - side - gap, float(w) - gap, float(h) - gap};
 }
 
 void ServiceScreens::draw(Painter& p, int w, int h, float scale) {
@@ -176,15 +131,23 @@ void ServiceScreens::draw(Painter& p, int w, int h, float scale) {
         const char* body = s.format == AdFormat::Rewarded ? "Watch to the end for your reward"
                                                           : "A test advertisement";
         p.text({card.x0, card.y0, card.x1, card.center().y}, body, 36 * scale, kInk);
-        // The countdown sits where the close button comes once it has run out.
-        const float side = 90 * scale;
-        ui::Rect close{float(w) - side * 1.4f, float(h) - side * 1.4f, float(w) - side * 0.4f,
-                       float(h) - side * 0.4f};
+        // The close button, and beside it the seconds left until the ad is done (a rewarded
+        // one has then earned its reward).
+        const ui::Rect close = closeButton(w, h, scale);
         p.rect(close, Color{0, 0, 0, 0.6f});
-        const int left = int(std::ceil(s.secondsLeft));
-        p.text(close, left > 0 ? std::to_string(left) : "X", 44 * scale, Color::white());
+        p.frame(close, std::max(2 * scale, 1.0f), Color{1, 1, 1, 0.8f});
+        p.text(close, "X", 44 * scale, Color::white());
+        if (const int left = int(std::ceil(s.secondsLeft)); left > 0) {
+            const ui::Rect count{close.x0 - close.width() * 3.2f, close.y0,
+                                 close.x0 - close.width() * 0.2f, close.y1};
+            p.rect(count, Color{0, 0, 0, 0.6f});
+            const std::string what = s.format == AdFormat::Rewarded
+                                         ? fmt::format("Reward in {}", left)
+                                         : std::to_string(left);
+            p.text(count, what, 32 * scale, Color::white());
+        }
     }
-    if (consent_->shown()) {
+    if (consentFormShown()) {
         p.rect({0, 0, float(w), float(h)}, Color{0, 0, 0, 0.6f});
         ui::Rect c{(float(w) - 900 * scale) * 0.5f, (float(h) - 520 * scale) * 0.5f, 0, 0};
         c.x1 = c.x0 + 900 * scale;
@@ -205,7 +168,7 @@ void ServiceScreens::draw(Painter& p, int w, int h, float scale) {
 }
 
 bool ServiceScreens::press(Vector2 pt, int w, int h, float scale) {
-    if (consent_->shown()) {
+    if (consentFormShown()) {
         if (acceptButton(w, h, scale).contains(pt)) answer(true);
         if (refuseButton(w, h, scale).contains(pt)) answer(false);
         return true;  // the form is modal
@@ -213,7 +176,11 @@ bool ServiceScreens::press(Vector2 pt, int w, int h, float scale) {
     auto all = shown(w, h, scale);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->rect.contains(pt)) {
-            sdk::MediationStandIn().click(it->unit);
+            auto& ads = sdk::MediationStandIn();
+            if (fullScreen(it->format) && closeButton(w, h, scale).contains(pt))
+                ads.close(it->unit);
+            else
+                ads.click(it->unit);
             return true;
         }
     return false;

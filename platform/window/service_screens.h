@@ -3,8 +3,6 @@
 // app-open ads with a countdown, banners and the medium rectangle where they are placed, and
 // the consent form with its accept and refuse buttons. Everything is read from the stand-ins'
 // public state; the console's SDK commands keep steering them underneath.
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +14,9 @@ namespace eng {
 
 class ServiceScreens {
 public:
-    // interactive: the consent form waits for the player's answer; otherwise the stand-in
-    // answers it as set (console: consent form accept|refuse|error), and the form shows
-    // until it does.
+    // interactive: the consent form waits for the player's answer and a full-screen ad for
+    // its close button; otherwise the stand-ins answer the form as set (console: consent form
+    // accept|refuse|error) and close ads when their time is up.
     explicit ServiceScreens(bool interactive);
     ~ServiceScreens();
     ServiceScreens(const ServiceScreens&) = delete;
@@ -33,20 +31,20 @@ public:
     // What is on screen now, in drawing order (views first, then a full-screen ad).
     std::vector<Shown> shown(int width, int height, float scale);
     bool consentFormShown() const;
-    // The form's buttons, where they are drawn.
+    // The form's buttons, and a full-screen ad's close button, where they are drawn.
     ui::Rect acceptButton(int width, int height, float scale) const;
     ui::Rect refuseButton(int width, int height, float scale) const;
+    ui::Rect closeButton(int width, int height, float scale) const;
 
     void draw(Painter& p, int width, int height, float scale);
     // A press at p: true when one of these screens took it (the canvas under it does not).
     bool press(Vector2 p, int width, int height, float scale);
     // The player answers the form, as its buttons do.
     void answer(bool accept);
-
-private:
-    class FormConsent;
-    std::unique_ptr<FormConsent> consent_;
-    std::map<std::string, double> shownSince_;
+    // A full-screen ad is up: it takes the gamepad, as it takes the pointer.
+    bool fullScreenAdShown() const;
+    // The player closes the full-screen ads shown, as their close button does.
+    void closeAds();
 };
 
 }  // namespace eng

@@ -14,7 +14,25 @@ bool interactable(Widget* w) {
     if (auto* s = dynamic_cast<Slider*>(w)) return s->interactable;
     if (auto* t = dynamic_cast<Toggle*>(w)) return t->interactable;
     if (auto* i = dynamic_cast<InputField*>(w)) return i->interactable;
-    return dynamic_cast<Scrollbar*>(w) != nullptr;
+    return dynamic_cast<Scrollbar*>(w) || dynamic_cast<ScrollRect*>(w);
+}
+
+// The scroll view that w is part of (w itself, or one on its object or above); null when none
+// shows.
+ScrollRect* scrollViewOf(Widget* w) {
+    for (Transform* t = w ? w->transform() : nullptr; t; t = t->parent())
+        if (auto* s = t->gameObject()->GetComponent<ScrollRect>(); s && s->isActiveAndEnabled())
+            return s;
+    return nullptr;
+}
+
+// Slides the view's content by d pixels, as far as it goes.
+void slide(ScrollRect& s, Vector2 d, const std::vector<Placed>& placed) {
+    const Vector2 range = scrollRange(placed, s);
+    if (s.horizontal && range.x > 0)
+        s.setHorizontalNormalizedPosition(s.horizontalNormalizedPosition() - d.x / range.x);
+    if (s.vertical && range.y > 0)
+        s.setVerticalNormalizedPosition(s.verticalNormalizedPosition() - d.y / range.y);
 }
 
 const Placed* find(const std::vector<Placed>& placed, const Widget* w) {
@@ -33,8 +51,20 @@ float along(const Rect& r, Vector2 p, bool vertical) {
 
 void Pointer::dragTo(Vector2 p, const std::vector<Placed>& placed) {
     Widget* w = pressed_.get();
+    // A press that moves on inside a scroll view drags the view instead.
+    if (ScrollRect* view = scroller_.get(); view && w != view && !dynamic_cast<Slider*>(w) &&
+                                            !dynamic_cast<Scrollbar*>(w) &&
+                                            (p - downAt_).magnitude() > kDragSlop) {
+        pressed_ = w = view;
+        last_ = downAt_;
+    }
     const Placed* at = find(placed, w);
     if (!at || !live(w)) return;
+    if (auto* view = dynamic_cast<ScrollRect*>(w)) {
+        slide(*view, p - last_, placed);
+        last_ = p;
+        return;
+    }
     if (auto* s = dynamic_cast<Slider*>(w); s && s->interactable)
         s->setValue(s->minValue + along(at->rect, p, false) * (s->maxValue - s->minValue));
     if (auto* sb = dynamic_cast<Scrollbar*>(w))
@@ -51,6 +81,8 @@ void Pointer::down(Vector2 p, const std::vector<Placed>& placed) {
     if (editing_ && editing_.get() != target) finishEdit();
     pressed_ = target && interactable(target) ? target : nullptr;
     focused_ = nullptr;  // the mouse took over from the pad
+    scroller_ = scrollViewOf(pressed_.get());
+    downAt_ = last_ = p;
     if (auto* in = dynamic_cast<InputField*>(pressed_.get())) editing_ = in;
     if (pressed_) dragTo(p, placed);
 }
@@ -58,15 +90,26 @@ void Pointer::down(Vector2 p, const std::vector<Placed>& placed) {
 void Pointer::up(Vector2 p, const std::vector<Placed>& placed) {
     Widget* was = pressed_.get();
     pressed_ = nullptr;
+    scroller_ = nullptr;
     if (!live(was) || handlerAt(placed, p) != was) return;
     // A click counts where it started and ended on the same widget.
     if (auto* b = dynamic_cast<Button*>(was)) b->Click();
     if (auto* t = dynamic_cast<Toggle*>(was); t && t->interactable) t->setIsOn(!t->isOn());
 }
 
-void Pointer::wheel(Vector2 p, float dy, const std::vector<Placed>& placed) {
-    // The scroll bar under the pointer, or the first one shown beside what is under it.
+void Pointer::wheel(Vector2 p, float dy, const std::vector<Placed>& placed, float scale) {
     Widget* w = handlerAt(placed, p);
+    // The scroll view under the pointer: up shows what is above (or to the left).
+    if (ScrollRect* view = dynamic_cast<Scrollbar*>(w) ? nullptr : scrollViewOf(w)) {
+        const float step = dy * view->scrollSensitivity * scale;
+        const Vector2 range = scrollRange(placed, *view);
+        if (view->vertical && range.y > 0)
+            slide(*view, {0, -step}, placed);
+        else if (view->horizontal && range.x > 0)
+            slide(*view, {step, 0}, placed);
+        return;
+    }
+    // The scroll bar under the pointer, or the first one shown beside what is under it.
     auto* sb = dynamic_cast<Scrollbar*>(w);
     if (!sb && w)
         for (Transform* t = w->transform(); t && !sb; t = t->parent())

@@ -1,7 +1,9 @@
 #pragma once
 // The pointer and the gamepad on the UI canvas: hover, press and click on buttons and toggles,
-// dragging sliders and scroll bars, the mouse wheel on a scroll bar, typing into input
-// fields, and moving a focus between the usable widgets with the gamepad's pad.
+// dragging sliders, scroll bars and scroll views (a press on a button in a scroll view that
+// moves on becomes a drag of the view, and no click), the mouse wheel on a scroll view or
+// scroll bar, typing into input fields, and moving a focus between the usable widgets with
+// the gamepad's pad.
 #include <string_view>
 #include <vector>
 
@@ -15,7 +17,8 @@ public:
     void move(Vector2 p, const std::vector<Placed>& placed);
     void down(Vector2 p, const std::vector<Placed>& placed);
     void up(Vector2 p, const std::vector<Placed>& placed);
-    void wheel(Vector2 p, float dy, const std::vector<Placed>& placed);
+    // scale: the canvas's, for a scroll view's reference-canvas wheel step.
+    void wheel(Vector2 p, float dy, const std::vector<Placed>& placed, float scale);
 
     // Typing, while an input field is being edited.
     bool editing() const { return editing_.get() != nullptr; }
@@ -30,10 +33,15 @@ public:
 
     Feedback feedback(double realTime) const;
 
+    // Pixels a press may travel inside a scroll view and still be a click.
+    static constexpr float kDragSlop = 10;
+
 private:
     void dragTo(Vector2 p, const std::vector<Placed>& placed);
     Ref<Widget> hovered_, pressed_, focused_;
     Ref<InputField> editing_;
+    Ref<ScrollRect> scroller_;  // the scroll view the press began in
+    Vector2 downAt_, last_;
 };
 
 }  // namespace eng::ui

@@ -203,12 +203,21 @@ void Window::handle(const SDL_Event& e) {
                 pointer_.up(point(e.button.x, e.button.y), placed_);
             break;
         case SDL_MOUSEWHEEL: {
-            int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
-            pointer_.wheel(point(x, y), float(e.wheel.y), placed_);
+            float dy = e.wheel.preciseY != 0 ? e.wheel.preciseY : float(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+            pointer_.wheel(point(e.wheel.mouseX, e.wheel.mouseY), dy, placed_, scale);
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
+            // The outside services' screens are modal: A accepts the form, B closes an ad.
+            if (services_->consentFormShown()) {
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) services_->answer(true);
+                break;
+            }
+            if (services_->fullScreenAdShown()) {
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) services_->closeAds();
+                break;
+            }
             switch (e.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_DPAD_UP:
                     pointer_.navigate(0, 1, placed_);
@@ -223,7 +232,6 @@ void Window::handle(const SDL_Event& e) {
                     pointer_.navigate(1, 0, placed_);
                     break;
                 case SDL_CONTROLLER_BUTTON_A:
-                    if (services_->consentFormShown()) services_->answer(true);
                     pointer_.submit();
                     break;
                 default:
@@ -253,6 +261,7 @@ void Window::renderFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     const float scale = ui::canvasScale(width_, height_);
     painter_->begin(width_, height_);
+    ui::drawMarkers(*painter_, scene_->markers(), width_, height_, scale);
     ui::drawCanvas(*painter_, scene_->textures(), ui::layout(width_, height_),
                    pointer_.feedback(Time::realClock()), scale);
     services_->draw(*painter_, width_, height_, scale);

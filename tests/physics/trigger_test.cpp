@@ -111,6 +111,41 @@ TEST_F(TriggerTest, HidingOrDestroyingOneSideTellsTheOtherThatItLeft) {
     EXPECT_EQ(step(), Lines{});
 }
 
+// The query reads the trigger pass's pairs: what overlaps now, after the last step, without
+// solid-solid contacts, and without a side hidden or destroyed since.
+TEST_F(TriggerTest, OverlapsAreTheTriggerPassPairsLeftAsTheyAreNow) {
+    auto* a = box("A", {0, 0, 0}, {2, 2, 2}, true);
+    auto* b = box("B", {0, 0, 0.5f}, {2, 2, 2}, true);
+    auto* wall = box("Wall", {0, 0, 0}, {2, 2, 2});
+    auto* car = box("Car", {10, 0, 0}, Vector3::one());
+    body(car)->setIsKinematic(true);
+    auto names = [](const std::vector<Collider*>& cs) {
+        Lines out;
+        for (Collider* c : cs) out.push_back(c->gameObject()->name);
+        return out;
+    };
+    steps(1);
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{});
+    car->transform()->setPosition({0, 0, 0});
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{}) << "not before a step";
+    steps(1);
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), (Lines{"A", "B"})) << "not the solid wall";
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*a)), Lines{"Car"});
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*wall)), Lines{});
+
+    a->gameObject()->SetActive(false);
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{"B"});
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*a)), Lines{});
+    Engine::destroyImmediate(b->gameObject());
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{});
+    a->gameObject()->SetActive(true);
+    steps(1);
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{"A"});
+    car->transform()->setPosition({10, 0, 0});
+    steps(1);
+    EXPECT_EQ(names(Physics::TriggerOverlaps(*car)), Lines{});
+}
+
 // What a handler does to the other object while the callbacks run.
 enum class Act { Hide, Destroy, DestroyNow, Move };
 struct Rude : Behaviour {

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/time.h"
+#include "platform/render/mesh_renderer.h"
 #include "tests/core/vector_near.h"
 #include "tests/core/world_fixture.h"
 
@@ -134,6 +137,147 @@ TEST_F(AnimatorTest, WeightsAreClampedAndABrokenReceiverDoesNotStopTheOthers) {
     animator->SetIKPositionWeight(AvatarIKGoal::LeftFoot, std::nanf(""));
     EXPECT_EQ(animator->ikGoal(AvatarIKGoal::LeftFoot).positionWeight, 1);
     EXPECT_TRUE(Logger::contains("Figure: Animator IK weight must be finite"));
+}
+
+// ---- states -------------------------------------------------------------------------------
+
+// A gate whose door rises on "open", read from a scene file as the garage's would be.
+class AnimatorStatesTest : public AnimatorTest {
+protected:
+    Animator* gate = nullptr;
+    Transform* door = nullptr;
+
+    void SetUp() override {
+        AnimatorTest::SetUp();
+        auto doc = nlohmann::json::parse(R"({"objects": [
+            {"name": "Gate", "components": [{"type": "Animator", "states": [
+                {"name": "Open", "conditions": [{"parameter": "open"}], "transitionTime": 1.5,
+                 "poses": [{"target": {"ref": "Gate/Door"}, "localPosition": [0, 3, 0],
+                            "localRotation": [-90, 0, 0]}]},
+                {"name": "Closed", "transitionTime": 1.5,
+                 "poses": [{"target": {"ref": "Gate/Door"}}]}]}],
+             "children": [{"name": "Door", "position": [0, 1, 0]}]}]})");
+        GameObject* root = loadObjects(doc, *Engine::activeScene(), "gate").front();
+        gate = root->GetComponent<Animator>();
+        door = root->transform()->GetChild(0);
+    }
+};
+
+TEST_F(AnimatorStatesTest, GateTakesItsFirstStateAtOnceThenBlendsInGameTime) {
+    EXPECT_EQ(gate->stateName(), "");
+    frame();
+    EXPECT_EQ(gate->stateName(), "Closed");
+    expectNear(door->localPosition(), {0, 0, 0});
+
+    gate->SetBool("open", true);
+    Engine::runFor(0.75);
+    EXPECT_EQ(gate->stateName(), "Open");
+    EXPECT_NEAR(gate->stateProgress(), 0.5f, 1e-3f);
+    expectNear(door->localPosition(), {0, 1.5f, 0}, 1e-3f);
+    EXPECT_NEAR(door->localEulerAngles().x, 360 - 45, 0.1f);
+
+    // Paused, the gate stands still.
+    Time::setTimeScale(0);
+    Engine::runFor(1);
+    expectNear(door->localPosition(), {0, 1.5f, 0}, 1e-3f);
+    Time::setTimeScale(1);
+    Engine::runFor(0.75);
+    expectNear(door->localPosition(), {0, 3, 0}, 1e-3f);
+
+    // Once there it leaves the door alone.
+    door->setLocalPosition({0, 5, 0});
+    frame();
+    expectNear(door->localPosition(), {0, 5, 0});
+
+    // Closing starts from wherever the door is.
+    gate->SetBool("open", false);
+    Engine::runFor(0.75);
+    EXPECT_EQ(gate->stateName(), "Closed");
+    expectNear(door->localPosition(), {0, 2.5f, 0}, 1e-3f);
+    Engine::runFor(0.8);
+    expectNear(door->localPosition(), {0, 0, 0});
+}
+
+TEST_F(AnimatorStatesTest, ConditionsOnFloatsAndTriggers) {
+    // Put before the others: a float over 2 opens it quickly; a trigger plays a one-shot.
+    AnimatorState wide{};
+    wide.name = "Wide";
+    wide.conditions = {{{}, "width", AnimatorConditionMode::Greater, 2}};
+    wide.poses = {{{}, door, {0, 6, 0}, {}}};
+    AnimatorState knock{};
+    knock.name = "Knock";
+    knock.conditions = {{{}, "knock", AnimatorConditionMode::If, 0}};
+    knock.transitionTime = 0.5f;
+    knock.poses = {{{}, door, {0, 0.5f, 0}, {}}};
+    gate->states.insert(gate->states.begin(), {knock, wide});
+    frame();
+    EXPECT_EQ(gate->stateName(), "Closed");
+
+    gate->SetFloat("width", 2);
+    frame();
+    EXPECT_EQ(gate->stateName(), "Closed") << "Greater is strict";
+    gate->SetFloat("width", 2.5f);
+    frame();
+    EXPECT_EQ(gate->stateName(), "Wide");
+    expectNear(door->localPosition(), {0, 6, 0});  // no transition time: at once
+
+    gate->SetTrigger("knock");
+    frame();
+    EXPECT_EQ(gate->stateName(), "Knock");
+    EXPECT_FALSE(gate->GetTrigger("knock")) << "the state took it";
+    Engine::runFor(0.4);
+    EXPECT_EQ(gate->stateName(), "Knock") << "a one-shot plays out";
+    Engine::runFor(0.2);
+    EXPECT_EQ(gate->stateName(), "Wide");
+
+    // With nothing holding, the current state stays.
+    gate->states.pop_back();  // "Closed", the state that always holds
+    gate->SetFloat("width", 0);
+    frame();
+    EXPECT_EQ(gate->stateName(), "Wide");
+}
+
+// A neon strip that pulses while its speed is above 0: the renderer's own material pulses,
+// another renderer sharing the material keeps its light.
+TEST_F(AnimatorTest, PulsingStateRunsBackAndForthAtItsSpeed) {
+    auto neon = Material::Create("AnimatorTestNeon", "Unlit/Color");
+    neon->SetColor("_EmissionColor", {0, 1, 0, 1});
+    GameObject* strip = Engine::createObject("Strip");
+    auto* lit = strip->AddComponent<MeshRenderer>();
+    lit->setSharedMaterial(neon);
+    auto* other = Engine::createObject("Other strip")->AddComponent<MeshRenderer>();
+    other->setSharedMaterial(neon);
+    auto* animator = strip->AddComponent<Animator>();
+    AnimatorState steady{};
+    steady.name = "Steady";
+    steady.conditions = {{{}, "pulse", AnimatorConditionMode::Less, 0.01f}};
+    steady.colors = {{{}, lit, 0, "_EmissionColor", {0, 1, 0, 1}}};
+    AnimatorState pulse{};
+    pulse.name = "Pulse";
+    pulse.transitionTime = 1;
+    pulse.pingPong = true;
+    pulse.speedParameter = "pulse";
+    pulse.colors = {{{}, lit, 0, "_EmissionColor", {0, 0, 0, 1}}};
+    animator->states = {steady, pulse};
+    auto glow = [&] { return lit->sharedMaterial()->GetColor("_EmissionColor").g; };
+
+    frame();
+    EXPECT_EQ(animator->stateName(), "Steady");
+    animator->SetFloat("pulse", 2);                     // one way in half a second
+    const float expected[] = {0.5f, 0, 0.5f, 1, 0.5f};  // dark and back, and on
+    for (float g : expected) {
+        Engine::runFor(0.25);
+        EXPECT_EQ(animator->stateName(), "Pulse");
+        EXPECT_NEAR(glow(), g, 1e-3f) << Time::time();
+    }
+    EXPECT_TRUE(lit->ownsMaterial(0));
+    EXPECT_EQ(other->sharedMaterial(), neon);
+    EXPECT_EQ(neon->GetColor("_EmissionColor").g, 1);
+
+    animator->SetFloat("pulse", 0);
+    frame();
+    EXPECT_EQ(animator->stateName(), "Steady");
+    EXPECT_EQ(glow(), 1) << "the steady light at once: no transition time";
 }
 
 }  // namespace

@@ -123,6 +123,59 @@ TEST_F(UiLayoutTest, ImagesThatAreNoRaycastTargetLetClicksThrough) {
     EXPECT_EQ(ui::handlerAt(ui::layout(1280, 720), {640, 360}), button);
 }
 
+TEST_F(UiLayoutTest, AScrollViewSlidesItsContentAndOnlyItsViewportTakesClicks) {
+    // At 1920 x 1080 the canvas is not scaled: rectangles are in reference units.
+    GameObject* canvas = make("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* view = make("View", canvas);
+    view->AddComponent<Image>()->rect.sizeDelta = {400, 300};  // 760..1160 x 390..690
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* content = make("Content", view);
+    content->AddComponent<Image>()->rect.sizeDelta = {400, 600};  // 240..840 as laid out
+    GameObject* low = make("Low", content);
+    Image* lowImage = low->AddComponent<Image>();
+    lowImage->rect.anchoredPosition = {0, -250};
+    lowImage->rect.sizeDelta = {200, 100};
+    Button* button = low->AddComponent<Button>();
+    scroll->content = content;
+    scroll->horizontal = true;  // the content fits across: it stays put that way
+
+    struct Case {
+        float position;
+        float contentTop;
+        bool buttonInView;
+    };
+    for (const Case c : {Case{1, 690, false}, Case{0, 990, true}, Case{0.5f, 840, false}}) {
+        scroll->setVerticalNormalizedPosition(c.position);
+        scroll->setHorizontalNormalizedPosition(1);
+        const auto placed = ui::layout(1920, 1080);
+        Rect r;
+        ASSERT_TRUE(ui::objectRect(placed, content, r));
+        EXPECT_NEAR(r.y1, c.contentTop, 0.01f) << c.position;
+        EXPECT_NEAR(r.x0, 760, 0.01f) << c.position;
+        ASSERT_TRUE(ui::objectRect(placed, low, r));
+        EXPECT_EQ(ui::handlerAt(placed, r.center()), c.buttonInView ? button : nullptr)
+            << c.position << ": the button takes clicks only inside the viewport";
+        EXPECT_EQ(ui::handlerAt(placed, {960, 600}), scroll) << "the content drags its view";
+        EXPECT_EQ(ui::handlerAt(placed, {960, 750}), nullptr) << "content above is cut off";
+        const Vector2 range = ui::scrollRange(placed, *scroll);
+        EXPECT_FLOAT_EQ(range.x, 0);
+        EXPECT_FLOAT_EQ(range.y, 300);
+    }
+
+    // A linked scroll bar holds the position: moving it moves the content.
+    GameObject* barObject = make("Bar", canvas);
+    Scrollbar* bar = barObject->AddComponent<Scrollbar>();
+    scroll->verticalScrollbar = bar;
+    bar->setValue(0);
+    EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 0);
+    Rect r;
+    ASSERT_TRUE(ui::objectRect(ui::layout(1920, 1080), content, r));
+    EXPECT_NEAR(r.y1, 990, 0.01f);
+    scroll->setVerticalNormalizedPosition(0.75f);
+    EXPECT_FLOAT_EQ(bar->value(), 0.75f);
+}
+
 // The renderer's matrices put a point where the engine's own camera maths says it is.
 TEST_F(UiLayoutTest, RendererProjectionAgreesWithTheCamera) {
     GameObject* go = make("Camera");

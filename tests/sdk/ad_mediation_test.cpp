@@ -162,6 +162,76 @@ INSTANTIATE_TEST_SUITE_P(
         RewardCase{"DisplayFail", RewardOutcome::DisplayFail, {"displayFailed rw"}}),
     [](const auto& info) { return info.param.name; });
 
+// The player's close button, before or after the ad's time is up, with the ad closing by
+// itself or waiting for the button (a player at the window).
+struct CloseCase {
+    const char* name;
+    bool waits;
+    double closeAfter;  // real seconds after the show
+    bool closes;        // false: nothing was showing any more
+    std::vector<std::string> expected;
+};
+
+class RewardedCloseTest : public MediationTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(RewardedCloseTest, ARewardIsEarnedOnlyOnceItsTimeIsUp) {
+    const CloseCase& c = GetParam();
+    Recorder r(api);
+    sdk.setWaitsForClose(c.waits);
+    api.loadRewardedAd("rw");
+    frames(2);
+    r.take();
+    api.showRewardedAd("rw");
+    Engine::runFor(c.closeAfter);
+    EXPECT_EQ(sdk.close("rw"), c.closes);
+    EXPECT_FALSE(sdk.isShowing("rw")) << "off the screen at once";
+    EXPECT_FALSE(sdk.close("rw")) << "closed once";
+    Engine::runFor(sdk.showSeconds() + 1);  // any timer still to come
+    EXPECT_THAT(r.take(), ::testing::ElementsAreArray(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, RewardedCloseTest,
+    ::testing::Values(
+        CloseCase{"BeforeItsTime", false, 1.0, true, {"displayed rw", "revenue rw", "hidden rw"}},
+        CloseCase{
+            "WaitingBeforeItsTime", true, 1.0, true, {"displayed rw", "revenue rw", "hidden rw"}},
+        CloseCase{"WaitingAfterItsTime",
+                  true,
+                  2.5,
+                  true,
+                  {"displayed rw", "revenue rw", "reward rw", "hidden rw"}},
+        CloseCase{"AfterItClosedItself",
+                  false,
+                  2.5,
+                  false,
+                  {"displayed rw", "revenue rw", "reward rw", "hidden rw"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MediationTest, AnAdThatWaitsStaysUpPastItsTimeAndCountsDown) {
+    Recorder r(api);
+    sdk.setWaitsForClose(true);
+    sdk.setShowSeconds(3);
+    api.loadInterstitial("inter");
+    frames(2);
+    EXPECT_FALSE(sdk.close("inter")) << "loaded, not shown";
+    api.showInterstitial("inter");
+    EXPECT_DOUBLE_EQ(sdk.secondsLeft("inter"), 3) << "not on the screen yet";
+    Engine::runFor(1);
+    EXPECT_NEAR(sdk.secondsLeft("inter"), 2, 0.05);
+    Engine::runFor(5);
+    EXPECT_TRUE(sdk.isShowing("inter"));
+    EXPECT_EQ(sdk.secondsLeft("inter"), 0);
+    ASSERT_TRUE(sdk.close("inter"));
+    EXPECT_EQ(sdk.secondsLeft("inter"), 0);
+    frame();
+    EXPECT_THAT(r.take(),
+                ElementsAre("loaded inter", "displayed inter", "revenue inter", "hidden inter"));
+    api.createBanner("menu", BannerPosition::TopCenter);
+    api.showBanner("menu");
+    EXPECT_FALSE(sdk.close("menu")) << "banners have no close button";
+}
+
 TEST_F(MediationTest, FullScreenAdStaysUpForTheSetRealTime) {
     Recorder r(api);
     sdk.setShowSeconds(5);

@@ -112,6 +112,44 @@ INSTANTIATE_TEST_SUITE_P(
                                   ConsentStatus::Unknown, false, "offline", "", 0}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(ConsentTest, AFormThatWaitsTakesThePlayersAnswer) {
+    sdk.setFormWaitsForAnswer(true);
+    sdk.setFormAnswer(Answer::Accept);  // not what the player says
+    std::optional<std::optional<FormError>> answered;
+    api.requestConsentInfoUpdate({}, [&](std::optional<FormError> e) {
+        ASSERT_FALSE(e);
+        api.loadAndShowConsentFormIfRequired([&](std::optional<FormError> fe) { answered = fe; });
+    });
+    frames(30);
+    EXPECT_FALSE(answered) << "the form waits for the player";
+    ASSERT_TRUE(sdk.formWaiting());
+    ASSERT_TRUE(sdk.answerForm(false));
+    EXPECT_FALSE(sdk.formWaiting());
+    EXPECT_FALSE(sdk.answerForm(true)) << "answered once";
+    EXPECT_FALSE(answered) << "the caller hears a frame later";
+    frame();
+    ASSERT_TRUE(answered);
+    EXPECT_FALSE(*answered);
+    EXPECT_EQ(api.consentStatus(), ConsentStatus::Required);
+    EXPECT_FALSE(api.canRequestAds());
+    EXPECT_EQ(sdk.formsShown(), 1);
+
+    // The privacy options form waits the same way; a form that fails to show does not.
+    bool changed = false;
+    api.showPrivacyOptionsForm([&](std::optional<FormError> e) { changed = !e; });
+    frames(10);
+    ASSERT_TRUE(sdk.answerForm(true));
+    frame();
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(api.canRequestAds());
+    sdk.setFormAnswer(Answer::Error, "no form");
+    std::string error;
+    api.showPrivacyOptionsForm([&](std::optional<FormError> e) { error = e ? e->message : ""; });
+    frames(10);
+    EXPECT_FALSE(sdk.formWaiting());
+    EXPECT_EQ(error, "no form");
+}
+
 TEST_F(ConsentTest, AnswerIsRememberedByTheNextLaunchUntilReset) {
     EXPECT_FALSE(api.canRequestAds());
     gather();

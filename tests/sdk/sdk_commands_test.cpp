@@ -105,6 +105,30 @@ TEST_F(SdkCommandsTest, ConsentResetForgetsTheStoredAnswer) {
     EXPECT_FALSE(std::filesystem::exists(ConsentStandIn().storePath()));
 }
 
+TEST_F(SdkCommandsTest, ThePlayersButtonsFromTheConsole) {
+    auto& m = MediationStandIn();
+    m.setWaitsForClose(true);
+    Mediation().loadAppOpenAd("open");
+    frames(2);
+    auto r = run({"ads", "close", "appopen"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.message, "ads close: no appopen ad is showing");
+    Mediation().showAppOpenAd("open");
+    EXPECT_EQ(status({"ads", "close", "appopen"}), 0);
+    EXPECT_FALSE(m.isShowing(AdFormat::AppOpen));
+
+    auto& c = ConsentStandIn();
+    c.setFormWaitsForAnswer(true);
+    c.storeAnswer(ConsentStatus::Required);
+    EXPECT_EQ(run({"consent", "answer", "accept"}).message,
+              "consent answer: no consent form is waiting");
+    Consent().loadAndShowConsentFormIfRequired(nullptr);
+    frames(StandInConsent::kFormFrames);
+    ASSERT_TRUE(c.formWaiting());
+    EXPECT_EQ(status({"consent", "answer", "accept"}), 0);
+    EXPECT_TRUE(Consent().canRequestAds());
+}
+
 TEST_F(SdkCommandsTest, BadUsageIsRejectedAndChangesNothing) {
     const std::vector<std::vector<std::string>> bad = {
         {"ads"},
@@ -116,6 +140,8 @@ TEST_F(SdkCommandsTest, BadUsageIsRejectedAndChangesNothing) {
         {"ads", "reward", "maybe"},
         {"ads", "showtime", "-2"},
         {"ads", "revenue", "nan"},
+        {"ads", "close"},
+        {"ads", "close", "banner"},
         {"ads", "expect", "ready", "rewarded", "yes"},
         {"ads", "expect", "loaded", "rewarded", "true"},
         {"consent", "found", "sometimes"},
@@ -123,6 +149,7 @@ TEST_F(SdkCommandsTest, BadUsageIsRejectedAndChangesNothing) {
         {"consent", "form", "accept", "now"},
         {"consent", "updateerror"},
         {"consent", "reset", "all"},
+        {"consent", "answer", "maybe"},
         {"consent", "expect", "canrequest"},
         {"mobileads", "init"},
         {"mobileads", "init", "maybe"},

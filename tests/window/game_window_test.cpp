@@ -102,6 +102,31 @@ TEST_F(GameWindowTest, TheMenuIsDrawnAndAClickAtPlayReachesItsHandler) {
     EXPECT_LT(count(modes, 0, 0, 1280, 100, coinYellow), 5) << "the main panel's coins are hidden";
 }
 
+TEST_F(GameWindowTest, TheVehicleSelectionShowsTheChosenVehicleOnItsTurntable) {
+    // The mode's interstitial comes 0.8 s after the choice and stays up 2 s.
+    const std::string script =
+        "wait 18\n"
+        "call VL_MainMenuManager.Play\n"
+        "call VL_MainMenuManager.SelecteMode 0\n"
+        "wait 3.5\n"
+        "screenshot " +
+        path("first.png") +
+        "\n"
+        "call VL_MainMenuManager.Left_Right true\n"
+        "frames 2\n"
+        "screenshot " +
+        path("second.png") + "\n";
+    ASSERT_EQ(run(script), 0) << output();
+    // Vehicle 0 is painted red, vehicle 1 blue; between the arrows, under the horizon.
+    auto red = [](int r, int g, int b) { return r > 110 && g < 50 && b < 50; };
+    auto blue = [](int r, int g, int b) { return b > 110 && r < 60 && g < 100; };
+    eng::Image8 first = picture("first.png"), second = picture("second.png");
+    EXPECT_GT(count(first, 300, 230, 980, 500, red), 20000) << "the first car";
+    EXPECT_EQ(count(first, 300, 230, 980, 500, blue), 0);
+    EXPECT_GT(count(second, 300, 230, 980, 500, blue), 20000) << "the next one";
+    EXPECT_EQ(count(second, 300, 230, 980, 500, red), 0);
+}
+
 TEST_F(GameWindowTest, TheSplashBarAndScreenshotErrors) {
     const std::string script =
         "wait 1.5\n"

@@ -2,6 +2,7 @@
 #include "platform/sdk/ad_mediation.h"
 #include "platform/sdk/consent.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/widgets.h"
 #include "tests/window/window_fixture.h"
 
 namespace gearloft::testing {
@@ -68,7 +69,7 @@ TEST_F(InteractiveScreensTest, TheConsentFormWaitsForThePlayersAnswer) {
     const float scale = 2.0f / 3.0f;
     ui::Rect refuse = window->services().refuseButton(1280, 720, scale);
     click(int(refuse.center().x), 719 - int(refuse.center().y));
-    frames(sdk::StandInConsent::kFormFrames + 2);
+    frames(2);
     ASSERT_TRUE(answered);
     EXPECT_FALSE(*answered) << "a refusal is an answer, not an error";
     EXPECT_FALSE(consent.canRequestAds());
@@ -78,12 +79,81 @@ TEST_F(InteractiveScreensTest, TheConsentFormWaitsForThePlayersAnswer) {
     answered.reset();
     sdk::Consent().loadAndShowConsentFormIfRequired(
         [&](std::optional<sdk::FormError> e) { answered = e; });
-    frames();
+    frames(sdk::StandInConsent::kFormFrames + 1);
     ui::Rect accept = window->services().acceptButton(1280, 720, scale);
     click(int(accept.center().x), 719 - int(accept.center().y));
-    frames(sdk::StandInConsent::kFormFrames + 2);
+    frames(2);
     ASSERT_TRUE(answered);
     EXPECT_TRUE(consent.canRequestAds());
+
+    // The pad's A answers the form and presses nothing the pad had chosen beneath it.
+    GameObject* canvas = Engine::createObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* play = Engine::createObject("Play");
+    play->transform()->SetParent(canvas->transform());
+    play->AddComponent<Image>();
+    int presses = 0;
+    play->AddComponent<Button>()->onClick.AddListener([&] { ++presses; });
+    frames();
+    pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the button has the focus
+    consent.storeAnswer(sdk::ConsentStatus::Required);
+    sdk::Consent().loadAndShowConsentFormIfRequired(nullptr);
+    frames(sdk::StandInConsent::kFormFrames + 1);
+    ASSERT_TRUE(window->services().consentFormShown());
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(window->services().consentFormShown());
+    EXPECT_TRUE(consent.canRequestAds());
+    EXPECT_EQ(presses, 0);
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(presses, 1) << "with the form gone, A presses the button again";
+}
+
+TEST_F(InteractiveScreensTest, TheCloseButtonBeforeTheTimeSkipsTheRewardAndAfterItPays) {
+    auto& ads = sdk::MediationStandIn();
+    ads.setShowSeconds(1);
+    std::vector<std::string> heard;
+    ads.rewardedEvents.rewardReceived.AddListener(
+        [&](const std::string&, const sdk::Reward&, const sdk::AdInfo&) {
+            heard.push_back("reward");
+        });
+    ads.rewardedEvents.hidden.AddListener(
+        [&](const std::string&, const sdk::AdInfo&) { heard.push_back("hidden"); });
+    const ui::Rect close = window->services().closeButton(1280, 720, 2.0f / 3.0f);
+    auto show = [&] {
+        ads.loadRewardedAd("rewarded-unit");
+        frames(3);
+        ads.showRewardedAd("rewarded-unit");
+        frames(2);
+    };
+
+    show();
+    Image8 img = window->readPixels();
+    EXPECT_GT(count(img, int(close.x0), 719 - int(close.y1), int(close.x1), 719 - int(close.y0),
+                    [](Rgb p) { return p.r > 200 && p.g > 200 && p.b > 200; }),
+              100)
+        << "the close button's frame and cross";
+    click(int(close.center().x), 719 - int(close.center().y));
+    frames(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"hidden"})) << "closed early: no reward";
+    EXPECT_FALSE(ads.isShowing(sdk::AdFormat::Rewarded));
+    Engine::runFor(1.5);
+    EXPECT_EQ(heard.size(), 1u) << "its time running out later changes nothing";
+
+    heard.clear();
+    show();
+    Engine::runFor(1.5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"reward"})) << "earned once its time is up";
+    EXPECT_TRUE(ads.isShowing(sdk::AdFormat::Rewarded)) << "and up until the player closes it";
+    click(int(close.center().x), 719 - int(close.center().y));
+    frames(2);
+    EXPECT_EQ(heard, (std::vector<std::string>{"reward", "hidden"})) << "closed after: paid";
+
+    // With a gamepad, B is the close button, not A.
+    show();
+    pad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_TRUE(ads.isShowing(sdk::AdFormat::Rewarded));
+    pad(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(ads.isShowing(sdk::AdFormat::Rewarded));
 }
 
 TEST_F(ServiceScreensTest, TheBackquoteOpensAConsoleThatRunsLinesBetweenFrames) {

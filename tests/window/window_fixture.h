@@ -80,6 +80,16 @@ protected:
         }
     }
     static void push(SDL_Event e) { SDL_PushEvent(&e); }
+    // A gamepad button pressed and let go, and the frames that take it in.
+    static void pad(Uint8 button) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERBUTTONDOWN;
+        e.cbutton.button = button;
+        push(e);
+        e.type = SDL_CONTROLLERBUTTONUP;
+        push(e);
+        frames(2);
+    }
     std::unique_ptr<eng::Window> window;
 };
 

@@ -5,9 +5,13 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/render_settings.h"
+#include "platform/runtime.h"
+#include "platform/services/display.h"
 #include "platform/services/services.h"
 #include "platform/ui/widgets.h"
+#include "platform/vehicles/navigation_overlay.h"
 #include "tests/window/window_fixture.h"
+#include "view/scroll_hint.h"
 
 namespace gearloft::testing {
 namespace {
@@ -179,6 +183,83 @@ TEST_F(WindowCanvasTest, SlidersFollowThePointerAndInputFieldsTakeTypedText) {
     EXPECT_FALSE(Input::GetKey(KeyCode::Return)) << "keys typed into a field stay out of the game";
 }
 
+TEST_F(WindowCanvasTest, AScrollViewClipsItsContentAndTheMouseAndTheHintMoveIt) {
+    GameObject* c = canvas();
+    // A list three times its viewport's height, red, with a green button as its last row.
+    GameObject* view = child(c, "List");
+    widget<Image>(view, {0, 0}, {600, 300})->color = Color{0, 0, 0.3f, 1};
+    auto* scroll = view->AddComponent<ScrollRect>();
+    GameObject* content = child(view, "Content");
+    widget<Image>(content, {0, 0}, {600, 900})->color = Color::red();
+    GameObject* last = child(content, "Last");
+    widget<Image>(last, {0, -400}, {600, 100})->color = Color::green();
+    int clicks = 0;
+    last->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+    scroll->content = content;
+    Scrollbar* bar = widget<Scrollbar>(child(c, "Bar"), {330, 0}, {30, 300});
+    scroll->verticalScrollbar = bar;  // at 0: the list's bottom
+    frames();
+    // The viewport is 440..840 across and 260..460 down; the list slides 400 pixels.
+    auto green = [](Rgb p) { return p.g > 200 && p.r < 60 && p.b < 60; };
+    Image8 img = window->readPixels();
+    EXPECT_GT(count(img, 440, 393, 840, 460, green), 400 * 60) << "the last row, at the bottom";
+    EXPECT_GT(count(img, 440, 260, 840, 390, red), 400 * 120);
+    EXPECT_EQ(count(img, 0, 0, 1280, 720, red), count(img, 440, 260, 840, 460, red))
+        << "nothing of the list outside its viewport";
+    click(640, 427);
+    frames();
+    EXPECT_EQ(clicks, 1) << "the row in view takes its click";
+
+    // A press on the row that moves on drags the list instead (down 100: 0.25 of the way up).
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = 640;
+    e.button.y = 427;
+    push(e);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 640;
+    move.motion.y = 527;
+    push(move);
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.y = 527;
+    push(e);
+    frames();
+    EXPECT_EQ(clicks, 1) << "a drag is no click";
+    EXPECT_NEAR(bar->value(), 0.25f, 0.01f) << "and the scroll bar follows the list";
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    wheel.wheel.preciseY = 1;
+    wheel.wheel.mouseX = 640;
+    wheel.wheel.mouseY = 360;
+    push(wheel);
+    frames();
+    EXPECT_NEAR(bar->value(), 0.35f, 0.01f) << "a notch up: 60 canvas units nearer the top";
+    img = window->readPixels();
+    EXPECT_EQ(count(img, 0, 0, 1280, 720, green), 0) << "the last row is out of view";
+
+    // The scroll hint runs the bar to the top and back: the list goes with it.
+    GameObject* hintObject = child(c, "Hint");
+    hintObject->SetActive(false);
+    auto* hint = hintObject->AddComponent<ScrollViewSliderANim>();
+    hint->scrollbar = bar;
+    hint->speed = 0.05f;
+    hint->DelayforStart = 0.1f;
+    hint->DelayForReverse = 0.2f;
+    hintObject->SetActive(true);
+    for (int i = 0; i < 100 && bar->value() < 1; ++i) frames();
+    ASSERT_EQ(bar->value(), 1);
+    img = window->readPixels();
+    EXPECT_GT(count(img, 440, 260, 840, 460, red), 400 * 195) << "the top of the list";
+    for (int i = 0; i < 200 && bar->value() > 0; ++i) frames();
+    ASSERT_EQ(bar->value(), 0);
+    frames();
+    EXPECT_GT(count(window->readPixels(), 440, 393, 840, 460, green), 400 * 60)
+        << "back at the bottom";
+}
+
 TEST_F(WindowCanvasTest, TheGamepadMovesAFocusAndPressesWithA) {
     GameObject* c = canvas();
     int upper = 0, lower = 0;
@@ -189,15 +270,6 @@ TEST_F(WindowCanvasTest, TheGamepadMovesAFocusAndPressesWithA) {
     widget<Image>(b, {0, -200}, {300, 100});
     b->AddComponent<Button>()->onClick.AddListener([&] { ++lower; });
     frames();
-    auto pad = [&](Uint8 button) {
-        SDL_Event e{};
-        e.type = SDL_CONTROLLERBUTTONDOWN;
-        e.cbutton.button = button;
-        push(e);
-        e.type = SDL_CONTROLLERBUTTONUP;
-        push(e);
-        frames(2);
-    };
     pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);  // the first step picks the top one
     pad(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(upper, 1);
@@ -332,6 +404,29 @@ TEST_F(WindowSceneTest, TheCarColourIsWhereTheCameraProjectsIt) {
     EXPECT_GT(at.r, at.g * 2);
 }
 
+TEST_F(WindowSceneTest, TheQualityLevelDecidesWhetherTheSunCastsShadows) {
+    Camera* cam = camera();
+    sun();
+    auto grey = Material::Create("TestGrey");
+    grey->setColor(Color{0.6f, 0.6f, 0.6f, 1});
+    box({0, -0.05f, 0}, grey, {40, 0.1f, 40});
+    const Vector3 floating{0, 1.5f, 0};
+    box(floating, grey);
+    // Where the sun's ray through the floating box meets the ground.
+    const Vector3 dir = GameObject::Find("Sun")->transform()->forward();
+    const Vector3 s = cam->WorldToScreenPoint(floating + dir * (floating.y / -dir.y));
+    auto light = [&](int level) {
+        QualitySettings::SetQualityLevel(level);
+        frames();
+        Rgb p = pixel(window->readPixels(), int(s.x), 719 - int(s.y));
+        return p.r + p.g + p.b;
+    };
+    const int before = QualitySettings::GetQualityLevel();
+    const int low = light(0), high = light(2);
+    QualitySettings::SetQualityLevel(before);
+    EXPECT_LT(high, low * 0.7) << "Low has no shadows, High has (" << low << " vs " << high << ")";
+}
+
 TEST_F(WindowSceneTest, OneDrawCallPerMeshAndMaterialAndWhatIsBehindIsCulled) {
     camera();
     auto a = Material::Create("TestA"), b = Material::Create("TestB");
@@ -355,6 +450,69 @@ TEST_F(WindowSceneTest, ACameraWithATargetTextureDrawsThereNotOnTheScreen) {
     EXPECT_EQ(count(img, 0, 0, 1280, 720, [](Rgb p) { return p.g > 200 && p.r < 50; }), 0);
     EXPECT_EQ(count(img, 0, 0, 1280, 720, [](Rgb p) { return p.r + p.g + p.b == 0; }), 1280 * 720)
         << "no camera on the screen: black";
+}
+
+TEST_F(WindowSceneTest, AGuideArrowMeshDrawsItsShapePointingAhead) {
+    const std::string oldRoot = Assets::root();
+    Assets::setRoot(Runtime::defaultContentDir());
+    GameObject* eye = child(nullptr, "Camera");
+    eye->transform()->setPosition({0, 3, 0});
+    eye->transform()->setEulerAngles({90, 0, 0});  // looking down, +z up the screen
+    Camera* cam = eye->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    GameObject* arrow = child(nullptr, "Arrow");
+    auto* r = arrow->AddComponent<MeshRenderer>();
+    r->sharedMesh = Mesh::Load("arrow");
+    ASSERT_TRUE(r->sharedMesh);
+    auto paint = Material::Create("TestArrow", "Unlit/Color");
+    paint->setColor(Color{1, 0.8f, 0, 1});
+    r->setSharedMaterial(paint);
+    frames();
+    Assets::setRoot(oldRoot);
+    Image8 img = window->readPixels();
+    auto drawn = [&](Vector3 p) {
+        Vector3 s = cam->WorldToScreenPoint(p);
+        return yellow(pixel(img, int(s.x), 719 - int(s.y)));
+    };
+    EXPECT_TRUE(drawn({0, 0, -0.4f})) << "the shaft";
+    EXPECT_TRUE(drawn({0, 0, 0.35f})) << "the head";
+    EXPECT_TRUE(drawn({0.3f, 0, 0.15f})) << "the head's wing";
+    EXPECT_FALSE(drawn({0.3f, 0, -0.3f})) << "beside the shaft";
+    EXPECT_FALSE(drawn({0, 0, 0.6f})) << "beyond the tip";
+}
+
+TEST_F(WindowSceneTest, TheNavigationMarkerShowsOverItsTargetOrAtTheEdge) {
+    Camera* cam = camera();
+    GameObject* car = child(nullptr, "Car");
+    GameObject* hud = child(nullptr, "Hud");
+    auto* nav = hud->AddComponent<NavigationOverlay>();
+    nav->Follow(car, cam);
+    auto green = [](Rgb p) { return p.g > 180 && p.r < 90 && p.b > 60 && p.b < 160; };
+    // Green pixels within 40 of where the marker was put.
+    auto near = [&] {
+        Image8 img = window->readPixels();
+        const Vector2 at = nav->markerScreenPoint();
+        const int x = int(at.x), y = 719 - int(at.y);
+        return count(img, x - 40, y - 40, x + 40, y + 40, green);
+    };
+    frames();
+    ASSERT_TRUE(nav->markerOnScreen());
+    EXPECT_GT(near(), 200) << "a pin over the car";
+    nav->Hide();
+    frames();
+    EXPECT_EQ(near(), 0) << "hidden";
+    nav->Show();
+    nav->DisableCanvas();
+    frames();
+    EXPECT_EQ(near(), 0) << "its canvas off";
+    nav->EnableCanvas();
+    car->transform()->setPosition({0, 0, -30});  // behind the camera
+    frames();
+    ASSERT_FALSE(nav->markerOnScreen());
+    EXPECT_GT(near(), 150) << "pinned to the edge, pointing the way";
+    EXPECT_EQ(count(window->readPixels(), 340, 160, 940, 560, green), 0)
+        << "and nothing in the middle";
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#include "garage/garage_links.h"
+
+#include "platform/core/reflection.h"
+
+namespace gearloft {
+
+REGISTER(GaragePaintController);
+REGISTER(GarageTuningController);
+REGISTER(GarageCameraPivot);
+
+}  // namespace gearloft

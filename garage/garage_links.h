@@ -1,0 +1,29 @@
+#pragma once
+// What the garage's manager and shops hold of the garage parts that come with the paint shop,
+// the tuning shop and the garage cameras. Those parts implement these; a field left empty in
+// the scene means the part is not there, and whatever would reach it is skipped.
+#include "platform/core/object.h"
+
+namespace gearloft {
+
+// The paint controller of the garage's display cars. The manager only holds it for the
+// screens that share it.
+class GaragePaintController : public eng::Behaviour {
+protected:
+    GaragePaintController() = default;
+};
+
+// The tuning shop's controller of body kits and wheels, held by the wheel shop.
+class GarageTuningController : public eng::Behaviour {
+protected:
+    GarageTuningController() = default;
+};
+
+// The garage camera's pivot, which glides to the preset viewpoints.
+class GarageCameraPivot : public eng::Behaviour {
+public:
+    // Viewpoint i of the pivot's list.
+    virtual void MoveCamPivot(int i) = 0;
+};
+
+}  // namespace gearloft

@@ -1,0 +1,77 @@
+// The garage UI prefab's buttons and sliders, pressed as a player would.
+#include "platform/sdk/ad_mediation.h"
+#include "tests/core/vector_near.h"
+#include "tests/garage/garage_fixture.h"
+
+using namespace eng;
+using namespace gearloft;
+using eng::testing::expectNear;
+using gearloft::testing::GarageTest;
+
+namespace {
+
+class GarageUiTest : public GarageTest {
+protected:
+    // A tap on the UI's button at that path; false when it is hidden or not interactable.
+    static bool tap(const std::string& path) { return comp<Button>("GarageUI/" + path)->Click(); }
+};
+
+TEST_F(GarageUiTest, EveryShopIsReachedAndWorksFromItsButtons) {
+    driveCarZero();
+    ASSERT_TRUE(tap("Menu/Performance"));
+    EXPECT_TRUE(shown("GarageUI/PerformanceShop/TopSpeed"));
+    frame();  // the shop sets itself up
+
+    // A locked level answers only through its lock: an ad, then it is unlocked and fitted.
+    EXPECT_FALSE(tap("PerformanceShop/TopSpeed/L6"));
+    ASSERT_TRUE(mediation().isReady(sdk::AdFormat::Rewarded));
+    ASSERT_TRUE(tap("PerformanceShop/TopSpeed/L6/Lock"));
+    Engine::runFor(mediation().showSeconds() + 0.3);
+    EXPECT_FLOAT_EQ(data(0).speed, 700);
+    EXPECT_FALSE(shown("GarageUI/PerformanceShop/TopSpeed/L6/Lock"));
+    ASSERT_TRUE(tap("PerformanceShop/TopSpeed/L2"));
+    EXPECT_FLOAT_EQ(data(0).speed, 300);
+    ASSERT_TRUE(tap("PerformanceShop/BrakeTab"));
+    ASSERT_TRUE(tap("PerformanceShop/Brake/L0"));
+    EXPECT_FLOAT_EQ(data(0).Break_Power, 100);
+    ASSERT_TRUE(tap("PerformanceShop/TorqueTab"));
+    ASSERT_TRUE(tap("PerformanceShop/Torque/L3"));
+    EXPECT_FLOAT_EQ(ui().torqueFillAmount->fillAmount(), 0.4f);
+    ASSERT_TRUE(tap("PerformanceShop/Back"));
+    EXPECT_TRUE(shown("GarageUI/Menu"));
+
+    ASSERT_TRUE(tap("Menu/Upgrade"));
+    frame();
+    ASSERT_TRUE(tap("UpgradeShop/Wheels/W0"));
+    EXPECT_EQ(data(0).AllowRim_Value, 0);
+    EXPECT_TRUE(shown("Cars/Car0/RL0"));
+    EXPECT_FALSE(tap("UpgradeShop/Wheels/W5")) << "locked";
+    ASSERT_TRUE(tap("UpgradeShop/PlateTab"));
+    EXPECT_TRUE(shown("GarageUI/UpgradeShop/Plates"));
+    ASSERT_TRUE(tap("UpgradeShop/Back"));
+
+    ASSERT_TRUE(tap("Menu/Tuning"));
+    comp<Slider>("GarageUI/TuningShop/Camber/Front")->setValue(2);
+    EXPECT_FLOAT_EQ(data(0).Front_Camber_Value, 2);
+    ASSERT_TRUE(tap("TuningShop/SuspensionTab"));
+    comp<Slider>("GarageUI/TuningShop/Suspension/Rear")->setValue(0.4f);
+    EXPECT_FLOAT_EQ(data(0).RearSuspension_Value, 0.4f);
+    ASSERT_TRUE(tap("TuningShop/Reset"));
+    EXPECT_FLOAT_EQ(data(0).Front_Camber_Value, 0) << "the car's own wheels again";
+    ASSERT_TRUE(tap("TuningShop/Back"));
+
+    ASSERT_TRUE(tap("Menu/Paint"));
+    ASSERT_TRUE(tap("PaintShop/StickerTab"));
+    EXPECT_FALSE(shown("GarageUI/PaintShop/Picker"));
+    ASSERT_TRUE(tap("PaintShop/CarBack"));
+    ASSERT_TRUE(tap("Menu/Sticker"));
+    EXPECT_TRUE(shown("GarageUI/StickerShop"));
+    obj("GarageUI/StickerShop")->SetActive(false);
+    obj("GarageUI/Menu")->SetActive(true);
+
+    ASSERT_TRUE(tap("Menu/Exit"));
+    EXPECT_FALSE(shown("GarageUI"));
+    expectNear(position("Cars/Car0"), position("Garage/Exit"), 1e-3f);
+}
+
+}  // namespace
