@@ -28,6 +28,8 @@ struct Bundled {
     bool scene;
     json doc;
 };
+// Test names and failures show the file, not the record's bytes.
+void PrintTo(const Bundled& b, std::ostream* os) { *os << b.name; }
 
 std::vector<Bundled> bundledFiles() {
     std::vector<Bundled> out;
