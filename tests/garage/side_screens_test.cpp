@@ -460,4 +460,54 @@ TEST_F(SideScreensTest, ACarOrPriceTheListLacksChargesNothing) {
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Huayra_Life"), 10);
 }
 
+// ---- the prefab -------------------------------------------------------------------------------------
+
+// The screens as the game ships them: each button reaches its operation.
+TEST_F(SideScreensTest, TheShippedScreensButtonsAreWired) {
+    Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
+    GameObject* root = Resources::Instantiate("GarageSideScreens");
+    ASSERT_TRUE(root);
+    auto press = [&](const std::string& path) {
+        Transform* t = root->transform()->Find(path);
+        EXPECT_TRUE(t && t->gameObject()->GetComponent<Button>()->Click()) << path;
+    };
+    GameObject* tracks = root->transform()->Find("Tracks")->gameObject();
+    auto& screen = *tracks->GetComponent<RaceSelection>();
+    screen.track = {{}, {}};
+    screen.track[1].price = 700;
+    tracks->SetActive(true);
+    frame();
+    press("Tracks/Next");
+    EXPECT_EQ(screen.TrackSelected, 1);
+    press("Tracks/Buy");
+    EXPECT_EQ(Prefs().GetInt("Money"), 50000 - 700);
+    EXPECT_EQ(Prefs().GetInt("1TrackUnlocked"), 1);
+
+    GameObject* options = root->transform()->Find("Options")->gameObject();
+    options->SetActive(true);
+    frame();
+    press("Options/ResolutionNext");
+    press("Options/QualityPrevious");
+    press("Options/Bloom");
+    root->transform()->Find("Options/DPI")->gameObject()->GetComponent<Slider>()->setValue(1.25f);
+    EXPECT_EQ(Prefs().GetInt("Resolution", -1), 1);
+    EXPECT_EQ(Prefs().GetInt("Quality", -1), 4);
+    EXPECT_EQ(Prefs().GetInt("Bloom", -1), 0);
+    EXPECT_EQ(root->transform()->Find("Options/Bloom/Value")->gameObject()->GetComponent<Text>()->text,
+              "False");
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("DPIfactor"), 1.25f);
+
+    GameObject* repairs = root->transform()->Find("Repair")->gameObject();
+    auto& mend = *repairs->GetComponent<CarRepairSystem>();
+    mend.Car = {{}};
+    mend.Car[0].CarName = "Zonda";
+    mend.Car[0].DamagePrice = {10, 20, 30};
+    Prefs().SetFloat("Zonda_Life", 40);
+    mend.Load();
+    EXPECT_TRUE(root->transform()->Find("Repair/Damaged")->gameObject()->activeSelf());
+    press("Repair/Damaged/Repair");
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("Zonda_Life"), 100);
+    EXPECT_EQ(Prefs().GetInt("Money"), 50000 - 700 - 20);
+}
+
 }  // namespace
