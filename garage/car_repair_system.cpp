@@ -6,6 +6,7 @@
 
 #include "garage/catalogue_link.h"
 #include "garage/garage_wallet.h"
+#include "garage/screen_sound.h"
 #include "platform/core/log.h"
 #include "platform/store/settings_store.h"
 #include "shell/progress_keys.h"
@@ -47,12 +48,6 @@ namespace {
 constexpr float kIntact = 100;
 constexpr float kDamagedBelow = 90;
 }  // namespace
-
-void C::play(const std::shared_ptr<AudioClip>& clip) {
-    if (!AuSource) return;
-    AuSource->clip = clip;
-    AuSource->Play();
-}
 
 C::Cars* C::current() {
     if (CarSelected >= 0 && size_t(CarSelected) < Car.size()) return &Car[size_t(CarSelected)];
@@ -116,10 +111,10 @@ void C::Repair() {
     // Without a price there is nothing to charge, so nothing is mended either.
     if (!p) return;
     if (Money < *p) {
-        play(NotMoneySound);
+        garage::PlayOn(AuSource, NotMoneySound);
         return;
     }
-    play(RepairSound);
+    garage::PlayOn(AuSource, RepairSound);
     Money -= *p;
     Prefs().SetInt(Keys::Money, Money);
     c->CarLife = kIntact;
@@ -127,7 +122,7 @@ void C::Repair() {
 }
 
 void C::Back() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     show(CarDamaged, false);
     if (Cars* c = current()) show(c->Damage, false);
     show(MainMenu, false);

@@ -51,7 +51,6 @@ private:
     // Its price at the damage level; null, with a warning, when the list has none.
     const int* price(const Cars& c);
     void readMoney();
-    void play(const std::shared_ptr<eng::AudioClip>& clip);
 };
 
 }  // namespace gearloft

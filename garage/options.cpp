@@ -1,5 +1,6 @@
 #include "garage/options.h"
 
+#include "garage/screen_sound.h"
 #include "platform/core/reflection.h"
 #include "platform/services/display.h"
 #include "platform/store/settings_store.h"
@@ -46,12 +47,6 @@ namespace {
 int stepRound(int value, int step, int count) { return ((value + step) % count + count) % count; }
 }  // namespace
 
-void O::play(const std::shared_ptr<AudioClip>& clip) {
-    if (!AuSource) return;
-    AuSource->clip = clip;
-    AuSource->Play();
-}
-
 void O::applyScreen(bool fullScreen) const {
     const Size s = kResolutions[size_t(stepRound(ResolutionSelected, 0, int(kResolutions.size())))];
     Screen::SetResolution(s.width, s.height, fullScreen);
@@ -66,7 +61,7 @@ void O::UpdateValues() {
 }
 
 void O::stepResolution(int step) {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     ResolutionSelected = stepRound(ResolutionSelected, step, int(kResolutions.size()));
     Prefs().SetInt(Keys::Resolution, ResolutionSelected);
     // The size changes and the mode stays: the screen's FullScreen starts out true whatever
@@ -76,7 +71,7 @@ void O::stepResolution(int step) {
 }
 
 void O::stepQuality(int step) {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     QualitySelected = stepRound(QualitySelected, step, kQualities);
     Prefs().SetInt(Keys::Quality, QualitySelected);
     // The renderer has four levels; the top two choices both ask for its best.
@@ -90,7 +85,7 @@ void O::NextQuality() { stepQuality(1); }
 void O::PreviousQuality() { stepQuality(-1); }
 
 void O::ChangeFullScreen() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     FullScreen = !FullScreen;
     Prefs().SetInt(Keys::FullScreen, FullScreen ? 1 : 0);
     applyScreen(FullScreen);
@@ -98,7 +93,7 @@ void O::ChangeFullScreen() {
 }
 
 void O::ChangeBloom() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     Bloom = !Bloom;
     Prefs().SetInt(Keys::Bloom, Bloom ? 1 : 0);
     UpdateValues();
@@ -111,13 +106,13 @@ void O::SetDPIFactor(float value) {
 }
 
 void O::OpenOptions() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     show(Blur, true);
     UpdateValues();
 }
 
 void O::BackVoid() {
-    play(Back);
+    garage::PlayOn(AuSource, Back);
     show(Blur, false);
     UpdateValues();
 }

@@ -52,7 +52,6 @@ public:
     void UpdateValues();
 
 private:
-    void play(const std::shared_ptr<eng::AudioClip>& clip);
     void applyScreen(bool fullScreen) const;
     void stepResolution(int step);
     void stepQuality(int step);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "garage/garage_wallet.h"
+#include "garage/screen_sound.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/store/settings_store.h"
@@ -64,12 +65,6 @@ R::Tracks* R::shown() {
     return &track[size_t(TrackSelected)];
 }
 
-void R::play(const std::shared_ptr<AudioClip>& clip) {
-    if (!AuSource) return;
-    AuSource->clip = clip;
-    AuSource->Play();
-}
-
 void R::Start() {
     TotalTrack = int(track.size());
     if (Tracks* t = shown()) {
@@ -106,14 +101,14 @@ void R::Update() {
 }
 
 void R::Next() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     const int n = int(track.size());
     if (n == 0) return;
     TrackSelected = TrackSelected + 1 >= n || TrackSelected < 0 ? 0 : TrackSelected + 1;
 }
 
 void R::Previous() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     const int n = int(track.size());
     if (n == 0) return;
     TrackSelected = TrackSelected - 1 < 0 || TrackSelected > n ? n - 1 : TrackSelected - 1;
@@ -124,7 +119,7 @@ void R::BuyFunc() {
     if (!t) return;
     if (Money < t->price) {
         show(NotMoney, true);
-        play(NotMoneySound);
+        garage::PlayOn(AuSource, NotMoneySound);
         return;
     }
     Money -= t->price;
@@ -133,7 +128,7 @@ void R::BuyFunc() {
     Prefs().SetInt(Keys::TrackUnlocked(TrackSelected), 1);
     show(Buy, false);
     show(Select, true);
-    play(BuySound);
+    garage::PlayOn(AuSource, BuySound);
 }
 
 void R::SelectFunc() {
@@ -146,12 +141,12 @@ void R::SelectFunc() {
 }
 
 void R::ActivateBlur() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     show(Blur, true);
 }
 
 void R::Back() {
-    play(ButtonSound);
+    garage::PlayOn(AuSource, ButtonSound);
     show(Blur, false);
 }
 

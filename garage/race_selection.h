@@ -63,7 +63,6 @@ public:
 private:
     // The shown track; null while the list is empty.
     Tracks* shown();
-    void play(const std::shared_ptr<eng::AudioClip>& clip);
 };
 
 }  // namespace gearloft
