@@ -264,16 +264,23 @@ TEST_F(SideScreensTest, AFirstPurchaseSpendsFromTheStartingWallet) {
     EXPECT_EQ(text("Repair/Money"), "49000");
 }
 
+// Asked for the loader but given none, the screen still goes to the track, only without the
+// progress bar.
 TEST_F(SideScreensTest, SelectLoadsTheTracksSceneWithOrWithoutTheLoader) {
-    for (bool loader : {true, false}) {
-        SCOPED_TRACE(loader);
+    struct Case {
+        bool ask, hasLoader;
+    };
+    for (Case c : {Case{true, true}, Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(std::to_string(c.ask) + std::to_string(c.hasLoader));
         Engine::reset();
         json doc = scene();
-        doc["objects"][0]["components"][2]["ShowLoadingScreen"] = loader;
+        json& components = doc["objects"][0]["components"];
+        components[2]["ShowLoadingScreen"] = c.ask;
+        if (!c.hasLoader) components.erase(1);
         open(doc);
         race().TrackSelected = 2;
         race().SelectFunc();
-        EXPECT_EQ(shown("Race/Loading"), loader);
+        EXPECT_EQ(shown("Race/Loading"), c.ask && c.hasLoader);
         for (int i = 0; i < 20 && SceneManager::GetActiveScene().name != "Track2"; ++i) frame();
         EXPECT_EQ(SceneManager::GetActiveScene().name, "Track2");
     }
