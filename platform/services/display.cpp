@@ -1,6 +1,7 @@
 #include "platform/services/display.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/services/services.h"
 
@@ -11,6 +12,7 @@ struct DisplayState {
     int targetFrameRate = -1;
     int sleepTimeout = SleepTimeout::SystemSetting;
     int width = 1280, height = 720;
+    bool fullScreen = false;
     // Desktops have the memory for the top level until the game picks one.
     int qualityLevel = 3;
     int appliedAntiAliasing = 8;
@@ -19,6 +21,12 @@ struct DisplayState {
 DisplayState& state() {
     static DisplayState s;
     return s;
+}
+
+// Kept apart from the state: a test's reset must not cut an open window off.
+Screen::ModeSink& modeSink() {
+    static Screen::ModeSink sink;
+    return sink;
 }
 
 }  // namespace
@@ -35,6 +43,21 @@ void Screen::setSize(int w, int h) {
     if (w < 1 || h < 1) return;
     state().width = w;
     state().height = h;
+}
+
+void Screen::SetResolution(int w, int h, bool fullScreen) {
+    if (w < 1 || h < 1) return;
+    state().fullScreen = fullScreen;
+    if (modeSink())
+        modeSink()(w, h, fullScreen);
+    else
+        setSize(w, h);
+}
+
+bool Screen::fullScreen() { return state().fullScreen; }
+void Screen::setModeSink(ModeSink sink, bool fullScreen) {
+    modeSink() = std::move(sink);
+    state().fullScreen = fullScreen;
 }
 
 void Screen::resetForTests() { state() = DisplayState{}; }

@@ -2,6 +2,7 @@
 // Display settings the game chooses and the window (a later back end) applies: whether the
 // screen may sleep, the screen size, and the quality level. Application::targetFrameRate
 // (services.h) belongs with them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,16 @@ public:
     static int height();
     // Sizes below 1 are refused (a camera divides by them).
     static void setSize(int w, int h);
+
+    // The game's choice of window size and mode. With a window open it goes to the window,
+    // which resizes and then reports the size it got through setSize; headless runs take
+    // the size as it is. Sizes below 1 are refused.
+    static void SetResolution(int w, int h, bool fullScreen);
+    static bool fullScreen();
+    // The window registers how it applies a choice, with the mode it opened in, and clears it
+    // (an empty function) when it closes.
+    using ModeSink = std::function<void(int w, int h, bool fullScreen)>;
+    static void setModeSink(ModeSink sink, bool fullScreen = false);
 
     // Every display setting back to its start value (frame rate and quality included).
     static void resetForTests();

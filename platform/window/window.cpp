@@ -88,11 +88,24 @@ Window::Window(const WindowOptions& o) : options_(o) {
     if (o.sound) audio_ = AudioBackend::open();
     gCurrent = this;
     installHooks();
+    Screen::setModeSink([this](int w, int h, bool full) { applyMode(w, h, full); }, o.fullscreen);
+}
+
+void Window::applyMode(int w, int h, bool fullScreen) {
+    SystemLibraries quiet;
+    // Leave full screen first, so the size lands on the window and not on the desktop mode.
+    if (!fullScreen) SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, w, h);
+    if (fullScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    resize();
 }
 
 Window::~Window() {
     SystemLibraries quiet;
-    if (gCurrent == this) gCurrent = nullptr;
+    if (gCurrent == this) {
+        gCurrent = nullptr;
+        Screen::setModeSink({});
+    }
     for (auto& w : writes_) w.wait();
     reportWrites();
     services_.reset();

@@ -70,6 +70,8 @@ public:
 private:
     void handle(const SDL_Event& e);
     void resize();
+    // The game's choice of size and mode (Screen::SetResolution).
+    void applyMode(int w, int h, bool fullScreen);
     void focusChanged(bool focused);
     void takeF12Screenshot();
     void reportWrites();
