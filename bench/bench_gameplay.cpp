@@ -54,8 +54,21 @@ int movingTraffic() {
     return n;
 }
 
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 void LoadGameplayScene(benchmark::State& state) {
     bootToMenu();
+    // The first load also reads the prefabs, meshes and materials the menu did not need.
+    static double firstMs = -1;
+    if (firstMs < 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        loadGameplay();
+        firstMs = msSince(t0);
+        SceneManager::LoadScene("MainMenu");
+        Engine::loadPendingScene();
+    }
     for (auto _ : state) {
         loadGameplay();
         state.PauseTiming();
@@ -63,6 +76,7 @@ void LoadGameplayScene(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["objects"] = double(Engine::activeScene()->objects().size());
+    state.counters["first_ms"] = firstMs;
 }
 BENCHMARK(LoadGameplayScene)->Unit(benchmark::kMillisecond);
 
