@@ -27,23 +27,25 @@ constexpr double kFrame = 1.0 / 60;
 
 // Boots as the executable does, on a throwaway data folder, and runs up to the menu, so the
 // ad service and the other kept objects are there when the open world loads.
-void bootToMenu() {
-    static bool booted = false;
-    if (booted) return;
-    booted = true;
-    const auto data = std::filesystem::temp_directory_path() / "gearloft-bench-gameplay";
-    Runtime::start({data.string(), Runtime::defaultContentDir(), true, false});
-    Application::setReachabilityOverride(true);
-    SceneManager::LoadScene(0);
-    Engine::loadPendingScene();
-    for (int i = 0; i < 2000 && SceneManager::GetActiveScene().name != "MainMenu"; ++i)
-        Engine::frame(kFrame);
-    Prefs().SetInt("FirstEntry", 1);  // no cut scene over the frames measured
+bool bootToMenu() {
+    static const bool ok = [] {
+        const auto data = std::filesystem::temp_directory_path() / "gearloft-bench-gameplay";
+        Runtime::start({data.string(), Runtime::defaultContentDir(), true, false});
+        Application::setReachabilityOverride(true);
+        SceneManager::LoadScene(0);
+        Engine::loadPendingScene();
+        for (int i = 0; i < 2000 && SceneManager::GetActiveScene().name != "MainMenu"; ++i)
+            Engine::frame(kFrame);
+        Prefs().SetInt("FirstEntry", 1);  // no cut scene over the frames measured
+        return SceneManager::GetActiveScene().name == "MainMenu";
+    }();
+    return ok;
 }
 
-void loadGameplay() {
+bool loadGameplay() {
     SceneManager::LoadScene("Gameplay");
     Engine::loadPendingScene();
+    return SceneManager::GetActiveScene().name == "Gameplay";
 }
 
 int movingTraffic() {
@@ -59,12 +61,12 @@ double msSince(std::chrono::steady_clock::time_point t0) {
 }
 
 void LoadGameplayScene(benchmark::State& state) {
-    bootToMenu();
+    if (!bootToMenu()) return state.SkipWithError("the game did not reach its menu");
     // The first load also reads the prefabs, meshes and materials the menu did not need.
     static double firstMs = -1;
     if (firstMs < 0) {
         const auto t0 = std::chrono::steady_clock::now();
-        loadGameplay();
+        if (!loadGameplay()) return state.SkipWithError("the open world did not load");
         firstMs = msSince(t0);
         SceneManager::LoadScene("MainMenu");
         Engine::loadPendingScene();
@@ -81,8 +83,8 @@ void LoadGameplayScene(benchmark::State& state) {
 BENCHMARK(LoadGameplayScene)->Unit(benchmark::kMillisecond);
 
 void GameplayFrameDrivingWithTraffic(benchmark::State& state) {
-    bootToMenu();
-    loadGameplay();
+    if (!bootToMenu()) return state.SkipWithError("the game did not reach its menu");
+    if (!loadGameplay()) return state.SkipWithError("the open world did not load");
     for (int i = 0; i < 60; ++i) Engine::frame(kFrame);
     Gamemanager* gm = Gamemanager::instance.get();
     if (!gm || gm->gameManager_Player_Cars.empty()) {
