@@ -14,9 +14,9 @@ class TextMesh : public Behaviour {
 public:
     std::string text;
     Color color = Color::black();
-    float fontSize = 80;
-    int textureWidth = 256;
-    int textureHeight = 128;
+    float fontSize = 100;
+    int textureWidth = 512;
+    int textureHeight = 256;
 };
 
 }  // namespace eng
