@@ -159,6 +159,14 @@ bool ChangeColor::detailsHandled() {
     return s == Setting::GarageCar || s == Setting::Menu;
 }
 
+void ChangeColor::loadPaint(int n) {
+    R = Prefs().GetFloat(Keys::RedMat(n), defaultColor.r);
+    G = Prefs().GetFloat(Keys::GreenMat(n), defaultColor.g);
+    B = Prefs().GetFloat(Keys::BlueMat(n), defaultColor.b);
+    Glossiness = Prefs().GetFloat(Keys::GlossMat(n), 1);
+    Metallic = Prefs().GetFloat(Keys::MetalMat(n), 0.3f);
+}
+
 void ChangeColor::Start() {
     OnStart();
     StartUpdate();
@@ -166,12 +174,7 @@ void ChangeColor::Start() {
 
 void ChangeColor::OnStart() {
     if (auto m = Gearloft_Manager::Instance) CarSelected = m->SelectedCar;
-    const int n = CarSelected;
-    R = Prefs().GetFloat(Keys::RedMat(n), defaultColor.r);
-    G = Prefs().GetFloat(Keys::GreenMat(n), defaultColor.g);
-    B = Prefs().GetFloat(Keys::BlueMat(n), defaultColor.b);
-    Glossiness = Prefs().GetFloat(Keys::GlossMat(n), 1);
-    Metallic = Prefs().GetFloat(Keys::MetalMat(n), 0.3f);
+    loadPaint(CarSelected);
     for (int p = 0; p < int(colorMat.size()); ++p) {
         if (Material* m = colorMat[size_t(p)].get()) {
             const int washed = Prefs().GetInt(Keys::RustTexture(p), 0);
@@ -233,11 +236,7 @@ void ChangeColor::UpdateAllValues(int car) {
 
 void ChangeColor::LoadColor(int car) {
     const int n = car;
-    R = Prefs().GetFloat(Keys::RedMat(n), defaultColor.r);
-    G = Prefs().GetFloat(Keys::GreenMat(n), defaultColor.g);
-    B = Prefs().GetFloat(Keys::BlueMat(n), defaultColor.b);
-    Glossiness = Prefs().GetFloat(Keys::GlossMat(n), 1);
-    Metallic = Prefs().GetFloat(Keys::MetalMat(n), 0.3f);
+    loadPaint(car);
     SelectedLivery = Prefs().GetInt(Keys::Livery(n), 0);
     if (!paintedLivery(SelectedLivery)) showLivery(car);
     const Setting where = setting();

@@ -128,6 +128,8 @@ private:
     static Setting setting();
     // Whether glass, neon, wheels, plate and decal are loaded (and so may be saved).
     static bool detailsHandled();
+    // Body colour, gloss and metal of car n from the store.
+    void loadPaint(int n);
     void showLivery(int car);
     void showPlate();
     void showDecal(int car);
