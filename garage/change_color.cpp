@@ -118,19 +118,18 @@ namespace {
 // Whether the list has the entry the scene should have supplied; one it did not is named in
 // the log and the step is skipped, rather than reaching past the list.
 template <class L>
-bool has(const Component& self, const L& list, int i, const char* what) {
+bool has(ChangeColor& self, const L& list, int i, const char* what) {
     if (i >= 0 && size_t(i) < list.size()) return true;
-    Debug::LogWarning(fmt::format("{}: no {} {}", self.gameObject()->name, what, i));
+    self.reportMissing(what, i);
     return false;
 }
 
 template <class T>
-T* slot(const Component& self, const std::vector<std::shared_ptr<T>>& list, int i,
-        const char* what) {
+T* slot(ChangeColor& self, const std::vector<std::shared_ptr<T>>& list, int i, const char* what) {
     return has(self, list, i, what) ? list[size_t(i)].get() : nullptr;
 }
 template <class T>
-T* slot(const Component& self, const std::vector<Ref<T>>& list, int i, const char* what) {
+T* slot(ChangeColor& self, const std::vector<Ref<T>>& list, int i, const char* what) {
     return has(self, list, i, what) ? list[size_t(i)].get() : nullptr;
 }
 
@@ -147,6 +146,12 @@ void buttonSound() {
 }
 
 }  // namespace
+
+void ChangeColor::reportMissing(const char* what, int i) {
+    // Once each: the pulse looks for its material every frame.
+    std::string line = fmt::format("{}: no {} {}", gameObject()->name, what, i);
+    if (reported_.insert(line).second) Debug::LogWarning(line);
+}
 
 ChangeColor::Setting ChangeColor::setting() {
     if (auto m = Gearloft_Manager::Instance) return m->car ? Setting::GarageCar : Setting::GarageOther;
@@ -399,6 +404,8 @@ void ChangeColor::PlateNext() { stepPlate(1); }
 void ChangeColor::PlatePrevious() { stepPlate(-1); }
 
 void ChangeColor::PlateSet(int id) {
+    // A plate the list lacks would be saved and missed at every load.
+    if (!has(*this, Plates, id, "plate")) return;
     if (auto s = VL_SoundManager::instance) s->playVfxSound();
     PlateIndex = id;
     showPlate();

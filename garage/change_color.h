@@ -7,6 +7,7 @@
 // (Gearloft_Manager; its `car` flag decides whether glass, neon and wheels are handled), the
 // main menu (VL_MainMenuManager), or neither.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,9 @@ public:
     void PaintStart() {}
     void PlayPaintParticles() {}
 
+    // A list entry the scene did not supply: named in the log once, and the step skipped.
+    void reportMissing(const char* what, int i);
+
 private:
     enum class Setting { GarageCar, GarageOther, Menu, Neither };
     static Setting setting();
@@ -139,6 +143,7 @@ private:
     // Each start of the pulse gets a new number; a sequence that is no longer the latest
     // stops, and only the latest clears IsPulseAnimation when it ends or is stopped.
     int pulseRun_ = 0;
+    std::set<std::string> reported_;
 };
 
 }  // namespace gearloft

@@ -240,8 +240,15 @@ TEST_F(ChangeColorTest, StoredIndicesTheSceneLacksChangeNothingAndSaySo) {
     EXPECT_TRUE(Logger::contains("Paint: no decal 5"));
     c->SetCarSelected(7);  // a car the arrays do not reach
     EXPECT_TRUE(Logger::contains("Paint: no paint material 7"));
+    c->UpdateUI();
+    c->UpdateUI();
+    int said = 0;
+    for (const auto& line : Logger::captured()) said += line.text == "Paint: no paint material 7";
+    EXPECT_EQ(said, 1) << "once, not at every apply";
     c->SetLivery(3);
     EXPECT_EQ(Prefs().GetInt("7Livery", -1), -1) << "a livery the list lacks is not stored";
+    c->PlateSet(5);
+    EXPECT_EQ(c->PlateIndex, 0) << "nor a plate";
 }
 
 TEST_F(ChangeColorTest, WashingTheRustOffUnlocksTheNextCar) {
