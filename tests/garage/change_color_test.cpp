@@ -2,7 +2,11 @@
 
 #include <variant>
 
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_file.h"
+#include "platform/render/particle_system.h"
+#include "platform/runtime.h"
 #include "platform/core/time.h"
 #include "platform/ui/widgets.h"
 #include "shell/main_menu.h"
@@ -311,6 +315,42 @@ TEST_F(ChangeColorTest, ThePulseStartsAgainAfterThePaintShopWasHidden) {
     const float before = colorOf(c->Nmat, 0).g;
     Engine::runFor(0.2);
     EXPECT_NE(colorOf(c->Nmat, 0).g, before) << "the glow pulses on";
+}
+
+}  // namespace
+
+namespace {
+
+// The paint controller as the game ships it, on the bundled materials and textures.
+TEST_F(ChangeColorTest, TheShippedPaintShopPaintsEachCarOnItsOwnMaterials) {
+    const std::string oldRoot = Assets::root();
+    Assets::setRoot(Runtime::defaultContentDir());
+    Resources::clear();
+    Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
+    Prefs().SetInt(Keys::SelectedGun, 1);
+    Prefs().SetFloat("1BlueMat", 0.05f);
+    Prefs().SetInt("RustTexture0", 1);
+    makeGarage(2);
+    GameObject* go = Resources::Instantiate("GaragePaint");
+    ASSERT_NE(go, nullptr);
+    auto* c = go->GetComponent<ChangeColor>();
+    frame();
+    EXPECT_EQ(c->CarSelected, 1);
+    EXPECT_FLOAT_EQ(c->colorMat[1]->color().b, 0.05f);
+    EXPECT_NE(c->colorMat[0], c->colorMat[1]);
+    EXPECT_EQ(c->colorMat[0]->GetTexture("_DetailAlbedoMap"), nullptr) << "washed";
+    EXPECT_EQ(c->colorMat[1]->GetTexture("_DetailAlbedoMap"), c->RustTexture);
+    EXPECT_EQ(c->GMat[1]->GetTexture("_DecalsLayer"), c->CompleteAlpha);
+    EXPECT_EQ(c->PlateMaterial->mainTexture(), Texture::Load("GaragePlate0"));
+    auto* spray = go->GetComponent<ParticleSystem>();
+    ASSERT_EQ(c->PaintParticles.get(), spray) << "its own spray";
+    c->SetColor(nullptr);  // no swatch: nothing happens
+    EXPECT_FALSE(spray->isPlaying());
+    c->SetColor(swatch({0, 1, 0, 1}));
+    EXPECT_TRUE(spray->isPlaying());
+    EXPECT_EQ(spray->startColor, Color(0, 1, 0, 1));
+    Resources::clear();
+    Assets::setRoot(oldRoot);
 }
 
 }  // namespace
