@@ -7,5 +7,8 @@ namespace gearloft {
 REGISTER(GaragePaintController);
 REGISTER(GarageTuningController);
 REGISTER(GarageCameraPivot);
+REGISTER(GaragePerformanceTuning);
+REGISTER(GarageDetailsTuning);
+REGISTER(GarageLiveryPainter);
 
 }  // namespace gearloft

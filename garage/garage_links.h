@@ -15,6 +15,10 @@ protected:
 
 // The tuning shop's controller of body kits and wheels, held by the wheel shop.
 class GarageTuningController : public eng::Behaviour {
+public:
+    // The catalogue's hand-over: work on catalogue car `car` from now on.
+    virtual void SetCarSelected(int /*car*/) {}
+
 protected:
     GarageTuningController() = default;
 };
@@ -24,6 +28,23 @@ class GarageCameraPivot : public eng::Behaviour {
 public:
     // Viewpoint i of the pivot's list.
     virtual void MoveCamPivot(int i) = 0;
+};
+
+// The performance screen, the wheel-detail screen and the livery painter, each told by the
+// car catalogue which car to work on.
+class GaragePerformanceTuning : public eng::Behaviour {
+public:
+    virtual void SetCarSelected(int car) = 0;
+};
+
+class GarageDetailsTuning : public eng::Behaviour {
+public:
+    virtual void SetCarSelected(int car) = 0;
+};
+
+class GarageLiveryPainter : public eng::Behaviour {
+public:
+    virtual void SetCarSelected(int car) = 0;
 };
 
 }  // namespace gearloft

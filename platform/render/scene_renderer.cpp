@@ -8,12 +8,16 @@
 #include <tuple>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/painter.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/projector.h"
 #include "platform/render/render_settings.h"
+#include "platform/render/text_mesh.h"
 #include "platform/services/display.h"
 #include "platform/vehicles/navigation_overlay.h"
 
@@ -147,6 +151,10 @@ uniform float uGloss;
 uniform float uMetal;
 uniform int uUnlit;
 uniform sampler2D uMainTex;
+uniform sampler2D uDetail;
+uniform int uHasDetail;
+uniform sampler2D uDecal;
+uniform int uHasDecal;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadows;
 uniform vec3 uCameraPos;
@@ -170,6 +178,15 @@ vec3 shade(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular, f
 
 void main() {
     vec4 albedo = uColor * texture(uMainTex, vUv);
+    // Layers over the paint, each by its own alpha: rust on the body, a decal on the glass.
+    if (uHasDetail == 1) {
+        vec4 d = texture(uDetail, vUv);
+        albedo.rgb = mix(albedo.rgb, d.rgb, d.a);
+    }
+    if (uHasDecal == 1) {
+        vec4 d = texture(uDecal, vUv);
+        albedo = vec4(mix(albedo.rgb, d.rgb, d.a), max(albedo.a, d.a));
+    }
     if (uUnlit == 1) {
         outColor = albedo;
         return;
@@ -275,6 +292,34 @@ void main() {
 }
 )";
 
+// A projector's patch: a quad across its axes, lit by its colour through a falloff.
+const char* kGlowVertex = R"(
+layout(location = 0) in vec2 aCorner;
+uniform mat4 uViewProj;
+uniform vec3 uCenter;
+uniform vec3 uAxisU;
+uniform vec3 uAxisV;
+out vec2 vCorner;
+void main() {
+    vCorner = aCorner;
+    vec3 p = uCenter + uAxisU * (aCorner.x * 2.0) + uAxisV * (aCorner.y * 2.0);
+    gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kGlowFragment = R"(
+in vec2 vCorner;
+uniform vec4 uColor;
+uniform sampler2D uFalloff;
+uniform int uHasFalloff;
+out vec4 outColor;
+void main() {
+    float a = uHasFalloff == 1 ? texture(uFalloff, vCorner + 0.5).a
+                               : clamp(1.0 - length(vCorner * 2.0), 0.0, 1.0);
+    outColor = vec4(uColor.rgb * a, 1.0);
+}
+)";
+
 struct Plane {
     Vector3 n;
     float d;
@@ -353,6 +398,18 @@ struct SceneRenderer::Item {
     float radius;
     bool mirrored;
     bool transparent;
+    GLuint mainTexture;  // drawn in place of the material's, such as a plate with its text
+};
+
+// A text label's picture: its renderer's main texture with the text over it.
+struct SceneRenderer::TextEntry {
+    GLuint fbo = 0, texture = 0;
+    int width = 0, height = 0;
+    std::string text;
+    Color color;
+    float size = 0;
+    GLuint background = 0;
+    unsigned seen = 0;
 };
 
 SceneRenderer::SceneRenderer() {
@@ -360,6 +417,7 @@ SceneRenderer::SceneRenderer() {
     depth_ = std::make_unique<gpu::Program>("depth", kDepthVertex, kDepthFragment);
     sky_ = std::make_unique<gpu::Program>("sky", kSkyVertex, kSkyFragment);
     particles_ = std::make_unique<gpu::Program>("particles", kParticleVertex, kParticleFragment);
+    glow_ = std::make_unique<gpu::Program>("glow", kGlowVertex, kGlowFragment);
     glGenVertexArrays(1, &skyVao_);
 
     const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
@@ -379,6 +437,11 @@ SceneRenderer::SceneRenderer() {
                               reinterpret_cast<void*>(size_t(a - 1) * 4 * sizeof(float)));
         glVertexAttribDivisor(a, 1);
     }
+    glGenVertexArrays(1, &glowVao_);
+    glBindVertexArray(glowVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindVertexArray(0);
 
     glGenTextures(1, &shadowTex_);
@@ -400,6 +463,8 @@ SceneRenderer::SceneRenderer() {
 }
 
 SceneRenderer::~SceneRenderer() {
+    for (auto& [tm, e] : texts_) releaseText(e);
+    glDeleteVertexArrays(1, &glowVao_);
     glDeleteVertexArrays(1, &skyVao_);
     glDeleteVertexArrays(1, &quadVao_);
     glDeleteBuffers(1, &quadVbo_);
@@ -412,6 +477,7 @@ void SceneRenderer::collect() {
     items_.clear();
     lights_.clear();
     markers_.clear();
+    projectors_.clear();
     sun_ = nullptr;
     Light* firstSun = nullptr;
     forEachLoadedObject([&](GameObject* go) {
@@ -430,7 +496,10 @@ void SceneRenderer::collect() {
                         model.MultiplyPoint3x4(b.center),
                         b.radius * maxScale(model),
                         determinant3(model) < 0,
-                        mat && mat->shader == "Standard/Transparent"};
+                        mat && mat->shader == "Standard/Transparent",
+                        0};
+                auto* label = go->GetComponent<TextMesh>();
+                if (label && label->enabled()) it.mainTexture = textTexture(*label, mat.get());
                 items_.push_back(it);
             } else if (auto* l = dynamic_cast<Light*>(c.get())) {
                 if (!l->enabled()) continue;
@@ -441,9 +510,20 @@ void SceneRenderer::collect() {
                 }
             } else if (auto* nav = dynamic_cast<NavigationOverlay*>(c.get())) {
                 if (nav->markerVisible()) markers_.push_back(nav);
+            } else if (auto* pr = dynamic_cast<Projector*>(c.get())) {
+                if (pr->enabled() && pr->material) projectors_.push_back(pr);
             }
         }
     });
+    // Labels no longer drawn give their pictures back.
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        if (it->second.seen != frames_) {
+            releaseText(it->second);
+            it = texts_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     RenderSettings* rs = RenderSettings::instance.get();
     Light* chosen = rs ? rs->sun.get() : nullptr;
     sun_ = chosen && chosen->isActiveAndEnabled() ? chosen : firstSun;
@@ -620,7 +700,7 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
 
     auto planes = frustumPlanes(viewProj);
     // Opaque: one draw per mesh, material and handedness, front to back by batch.
-    using Key = std::tuple<gpu::MeshBuffers*, Material*, bool>;
+    using Key = std::tuple<gpu::MeshBuffers*, Material*, bool, GLuint>;
     std::map<Key, std::vector<const Item*>> batches;
     std::vector<const Item*> transparent;
     for (const Item& it : items_) {
@@ -632,7 +712,7 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
         if (it.transparent)
             transparent.push_back(&it);
         else
-            batches[{it.buffers, it.material, it.mirrored}].push_back(&it);
+            batches[{it.buffers, it.material, it.mirrored, it.mainTexture}].push_back(&it);
     }
 
     glEnable(GL_DEPTH_TEST);
@@ -645,6 +725,8 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
     setLighting(*lit_, ct->position());
     lit_->set("uMainTex", 0);
     lit_->set("uShadowMap", 1);
+    lit_->set("uDetail", 2);
+    lit_->set("uDecal", 3);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
@@ -660,7 +742,15 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceData_.size() * sizeof(float)),
                  instanceData_.data(), GL_STREAM_DRAW);
 
-    auto bindMaterial = [&](Material* m, bool receiveShadows) {
+    auto bindLayer = [&](Material* m, const char* property, const char* flag, GLenum unit) {
+        auto layer = m ? m->GetTexture(property) : nullptr;
+        lit_->set(flag, layer ? 1 : 0);
+        if (!layer) return;
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, textures_.texture(layer));
+        glActiveTexture(GL_TEXTURE0);
+    };
+    auto bindMaterial = [&](Material* m, bool receiveShadows, GLuint mainTexture) {
         Color c = m ? m->color() : Color{1, 0, 1, 1};
         lit_->set("uColor", c);
         Color e = m ? m->GetColor("_EmissionColor", Color::black()) : Color::black();
@@ -669,7 +759,10 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
         lit_->set("uMetal", m ? Mathf::Clamp01(m->GetFloat("_Metallic", 0)) : 0.0f);
         lit_->set("uUnlit", m && m->shader == "Unlit/Color" ? 1 : 0);
         lit_->set("uShadows", shadowsOn_ && receiveShadows ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, textures_.texture(m ? m->mainTexture() : nullptr));
+        bindLayer(m, "_DetailAlbedoMap", "uHasDetail", GL_TEXTURE2);
+        bindLayer(m, "_DecalsLayer", "uHasDecal", GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D,
+                      mainTexture ? mainTexture : textures_.texture(m ? m->mainTexture() : nullptr));
     };
     auto drawAt = [&](gpu::MeshBuffers* mb, size_t first, size_t count) {
         glBindVertexArray(mb->vao);
@@ -686,10 +779,10 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
     size_t offset = 0;
     glDisable(GL_BLEND);
     for (auto& [key, list] : batches) {
-        auto [mb, mat, mirrored] = key;
+        auto [mb, mat, mirrored, mainTexture] = key;
         // Our view turns z around, so faces whose normal points at the eye wind clockwise.
         glFrontFace(mirrored ? GL_CCW : GL_CW);
-        bindMaterial(mat, list.front()->renderer->receiveShadows);
+        bindMaterial(mat, list.front()->renderer->receiveShadows, mainTexture);
         drawAt(mb, offset, list.size());
         offset += list.size();
     }
@@ -708,15 +801,105 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
         glDepthMask(GL_FALSE);
         for (auto& [it, at] : order) {
             glFrontFace(it->mirrored ? GL_CCW : GL_CW);
-            bindMaterial(it->material, it->renderer->receiveShadows);
+            bindMaterial(it->material, it->renderer->receiveShadows, it->mainTexture);
             drawAt(it->buffers, at, 1);
         }
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     }
     glDisable(GL_CULL_FACE);
+    drawProjectors(viewProj);
     drawParticles(view, viewProj);
     glBindVertexArray(0);
+}
+
+void SceneRenderer::drawProjectors(const Matrix4x4& viewProj) {
+    if (projectors_.empty()) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDepthMask(GL_FALSE);
+    // Over the ground it lies on, not fighting it.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -4.0f);
+    glow_->use();
+    glow_->set("uViewProj", viewProj);
+    glow_->set("uFalloff", 0);
+    glBindVertexArray(glowVao_);
+    for (const Projector* p : projectors_) {
+        const Transform* t = p->transform();
+        const float half = std::max(p->orthographicSize, 0.0f);
+        glow_->set("uCenter", t->position() + t->forward() * std::max(p->farClipPlane, 0.0f));
+        glow_->set("uAxisU", t->right() * (half * std::max(p->aspectRatio, 0.0f)));
+        glow_->set("uAxisV", t->up() * half);
+        glow_->set("uColor", p->material->color());
+        auto falloff = p->material->GetTexture("_FalloffTex");
+        glow_->set("uHasFalloff", falloff ? 1 : 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures_.texture(falloff));
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        ++stats_.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void SceneRenderer::releaseText(TextEntry& e) {
+    if (e.fbo) glDeleteFramebuffers(1, &e.fbo);
+    if (e.texture) glDeleteTextures(1, &e.texture);
+    e.fbo = e.texture = 0;
+}
+
+GLuint SceneRenderer::textTexture(const TextMesh& label, Material* m) {
+    if (!textPainter_ && !textFailed_) {
+        try {
+            textPainter_ = std::make_unique<Painter>(textures_);
+        } catch (const std::exception& ex) {
+            // The plates still show their pictures, without their text.
+            textFailed_ = true;
+            Debug::LogWarning(std::string("world text is not drawn: ") + ex.what());
+        }
+    }
+    if (!textPainter_) return 0;
+    TextEntry& e = texts_[&label];
+    e.seen = frames_;
+    const int w = std::clamp(label.textureWidth, 1, 4096);
+    const int h = std::clamp(label.textureHeight, 1, 4096);
+    const GLuint background = textures_.texture(m ? m->mainTexture() : nullptr);
+    if (e.fbo && e.width == w && e.height == h && e.text == label.text &&
+        e.color == label.color && e.size == label.fontSize && e.background == background)
+        return e.texture;
+    if (!e.fbo || e.width != w || e.height != h) {
+        releaseText(e);
+        glGenTextures(1, &e.texture);
+        glBindTexture(GL_TEXTURE_2D, e.texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &e.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, e.fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, e.texture, 0);
+        e.width = w;
+        e.height = h;
+    }
+    // The material's colour tints the picture when the plate is drawn, so it is not baked in.
+    glBindFramebuffer(GL_FRAMEBUFFER, e.fbo);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const ui::Rect all{0, 0, float(w), float(h)};
+    textPainter_->begin(w, h);
+    textPainter_->rect(all, Color::white(), background);
+    textPainter_->text(all, label.text, label.fontSize, label.color);
+    textPainter_->end();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    e.text = label.text;
+    e.color = label.color;
+    e.size = label.fontSize;
+    e.background = background;
+    return e.texture;
 }
 
 void SceneRenderer::drawParticles(const Matrix4x4& view, const Matrix4x4& viewProj) {

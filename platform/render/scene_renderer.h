@@ -3,10 +3,12 @@
 // render texture; the mesh renderers it sees, batched one draw call per mesh and material;
 // the sun's shadow map, ambient light, fog and the sky; particle systems as camera-facing
 // quads. It only reads the scene: nothing here changes a component. It also notes the
-// navigation markers that show, for the UI pass over the picture.
+// navigation markers that show, for the UI pass over the picture. Projectors add their glow
+// where they point; a text label draws its text onto its renderer's texture.
 #include <epoxy/gl.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/render/gpu.h"
@@ -15,7 +17,11 @@ namespace eng {
 
 class Camera;
 class Light;
+class Material;
 class NavigationOverlay;
+class Painter;
+class Projector;
+class TextMesh;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -41,17 +47,27 @@ public:
 private:
     struct Item;
     struct Batch;
+    struct TextEntry;
     void collect();
     void renderShadows(const Camera& cam, int width, int height);
     void renderCamera(Camera& cam, GLuint fbo, int width, int height);
     void drawSky(const Matrix4x4& invViewProj, Color tint);
     void drawParticles(const Matrix4x4& view, const Matrix4x4& viewProj);
+    void drawProjectors(const Matrix4x4& viewProj);
+    // The label's picture, drawn again when its text, colour or background changed; 0 when
+    // there is no font to draw with.
+    GLuint textTexture(const TextMesh& label, Material* m);
+    static void releaseText(TextEntry& e);
     void setLighting(gpu::Program& p, Vector3 cameraPos);
 
     gpu::MeshCache meshes_;
     gpu::TextureCache textures_;
-    std::unique_ptr<gpu::Program> lit_, depth_, sky_, particles_;
-    GLuint skyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, particleBuffer_ = 0;
+    std::unique_ptr<gpu::Program> lit_, depth_, sky_, particles_, glow_;
+    GLuint skyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, particleBuffer_ = 0, glowVao_ = 0;
+    std::unique_ptr<Painter> textPainter_;
+    bool textFailed_ = false;
+    std::unordered_map<const TextMesh*, TextEntry> texts_;
+    std::vector<const Projector*> projectors_;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     int shadowSize_ = 2048;
     bool shadowsOn_ = false;

@@ -1,0 +1,130 @@
+#include "garage/neon.h"
+
+#include "garage/random_color.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/projector.h"
+#include "tests/garage/paint_fixture.h"
+
+using namespace eng;
+using namespace gearloft;
+using gearloft::testing::PaintTest;
+
+namespace {
+
+class NeonTest : public PaintTest {
+protected:
+    static Projector* projector(const char* name, std::shared_ptr<Material> m) {
+        auto* p = Engine::createObject(name)->AddComponent<Projector>();
+        p->material = std::move(m);
+        return p;
+    }
+};
+
+TEST_F(NeonTest, AStoredPulseComesUpFromDarkOnTheCarsOwnGlow) {
+    Prefs().SetFloat("4PulseSpeed", 2);
+    Prefs().SetFloat("4neonB", 1);
+    auto shared = Material::Create("underglow");
+    shared->SetColor("_Color", {0, 1, 0, 1});
+    Projector* p = projector("Neon", shared);
+    auto* loader = Engine::createObject("Car")->AddComponent<LoadNeon>();
+    loader->Neon = p->gameObject();
+    loader->CarNumber = 4;
+    frame();
+    ASSERT_NE(loader->NeonMat, nullptr);
+    EXPECT_NE(loader->NeonMat, shared) << "other cars keep the shared glow";
+    EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
+    EXPECT_EQ(p->material, loader->NeonMat);
+    EXPECT_LT(loader->NeonMat->color().b, 0.1f) << "starts dark";
+    Engine::runFor(0.5);
+    EXPECT_GT(loader->NeonMat->color().b, 0.9f) << "full half a cycle later";
+    Engine::runFor(0.5);
+    EXPECT_LT(loader->NeonMat->color().b, 0.1f);
+    EXPECT_EQ(loader->NeonMat->color().r, 0);
+}
+
+TEST_F(NeonTest, WithoutAStoredPulseTheGlowKeepsItsSceneLook) {
+    auto shared = Material::Create("underglow");
+    shared->SetColor("_Color", {0, 1, 0, 1});
+    Projector* p = projector("Neon", shared);
+    auto* loader = Engine::createObject("Car")->AddComponent<LoadNeon>();
+    loader->Neon = p->gameObject();
+    frame();
+    Engine::runFor(0.3);
+    EXPECT_EQ(p->material, shared);
+    EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
+}
+
+TEST_F(NeonTest, ARandomGlowIsAMaterialOfItsOwn) {
+    auto shared = Material::Create("underglow");
+    Projector* a = projector("A", shared);
+    Projector* b = projector("B", shared);
+    auto falloff = tex("falloff");
+    for (Projector* p : {a, b}) {
+        auto* r = p->gameObject()->AddComponent<RandomNeonColor>();
+        r->texture = falloff;
+    }
+    frame();
+    ASSERT_NE(a->material, shared);
+    ASSERT_NE(a->material, b->material);
+    EXPECT_NE(a->material->color(), b->material->color());
+    for (Projector* p : {a, b}) {
+        Color c = p->material->color();
+        for (float v : {c.r, c.g, c.b}) {
+            EXPECT_GE(v, 0);
+            EXPECT_LE(v, 1);
+        }
+        EXPECT_EQ(p->material->GetTexture("_FalloffTex"), falloff);
+        EXPECT_EQ(p->material->GetTexture("_ShadowTex"), falloff);
+    }
+}
+
+TEST_F(NeonTest, NeonRestartsItsObject) {
+    auto* glow = Engine::createObject("Glow");
+    int enables = 0;
+    struct Counter : Behaviour {
+        int* n = nullptr;
+        void OnEnable() override {
+            if (n) ++*n;
+        }
+    };
+    glow->AddComponent<Counter>()->n = &enables;
+    Engine::createObject("Car")->AddComponent<Neon>()->neon = glow;
+    frame();
+    EXPECT_EQ(enables, 1);
+    EXPECT_TRUE(glow->activeSelf());
+}
+
+TEST_F(NeonTest, ACarsPartsShareOneRandomLookOnTheirOwnMaterials) {
+    auto paint = Material::Create("traffic_paint");
+    paint->SetColor("_Color", {1, 1, 1, 1});
+    auto liveries = std::vector{tex("l0"), tex("l1"), tex("l2")};
+    auto part = [&](const char* name) {
+        auto* go = Engine::createObject(name);
+        go->AddComponent<MeshRenderer>()->sharedMaterials = {paint};
+        auto* rc = go->AddComponent<RandomColor>();
+        rc->LiveryTexture = liveries;
+        return rc;
+    };
+    RandomColor* body = part("Body");
+    RandomColor* door = part("Door");
+    door->Controller = false;
+    door->script = body;
+    RandomColor* bare = part("Bare");
+    bare->LiveryTexture.clear();  // nothing to pick from: no livery
+    frame();
+    ASSERT_NE(body->CarMaterial, nullptr);
+    EXPECT_NE(body->CarMaterial, paint);
+    EXPECT_EQ(paint->color(), Color(1, 1, 1, 1)) << "the shared paint is left alone";
+    EXPECT_GE(body->gloss, 0.4f);
+    EXPECT_LE(body->gloss, 1);
+    EXPECT_EQ(body->EmitColor.a, 1.5f);
+    EXPECT_LE(body->EmitColor.r, 1.5f);
+    EXPECT_EQ(door->CarMaterial->color(), body->CarMaterial->color());
+    EXPECT_EQ(door->CarMaterial->GetColor("_EmissionColor"), body->EmitColor);
+    EXPECT_FLOAT_EQ(door->CarMaterial->GetFloat("_Glossiness"), body->gloss);
+    EXPECT_FLOAT_EQ(door->CarMaterial->GetFloat("_Metallic"), body->metal);
+    EXPECT_EQ(door->CarMaterial->mainTexture(), liveries[size_t(body->LiveryIndex)]);
+    EXPECT_EQ(bare->CarMaterial->mainTexture(), nullptr);
+}
+
+}  // namespace
