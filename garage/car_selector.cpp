@@ -25,6 +25,7 @@ REGISTER_RECORD(Cars)
     .FIELD(BrakeTorque);
 
 REGISTER(CarSelector)
+    .base<GarageCarCatalogue>()
     .FIELD(car)
     .FIELD(CanKeyboardChange)
     .FIELD(CarTorqueUI)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "garage/catalogue_link.h"
 #include "platform/core/object.h"
 #include "platform/core/reflection.h"
 #include "platform/core/routine.h"
@@ -39,7 +40,7 @@ struct Cars : eng::Record {
     float Torque = 0, HorsePower = 0, BrakeTorque = 0;
 };
 
-class CarSelector : public eng::Behaviour {
+class CarSelector : public GarageCarCatalogue {
 public:
     std::vector<Cars> car;
     bool CanKeyboardChange = false;
@@ -77,6 +78,7 @@ public:
     void NotMoneyBack();
     eng::Routine SetToTuningCarSelected();
     void SetToTuningCarSelectedVOID();
+    int shownCar() const override { return CarSelected; }
 
 private:
     void play(const std::shared_ptr<eng::AudioClip>& clip);

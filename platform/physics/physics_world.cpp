@@ -94,13 +94,8 @@ Vector3 absScale(Vector3 s) {
     return {f(s.x), f(s.y), f(s.z)};
 }
 
-// Drag as a share of speed lost per second, turned into Bullet's damping for the fixed step.
-float damping(float drag) {
-    float dt = Time::fixedDeltaTime();
-    float keep = 1 - drag * dt;
-    if (keep <= 0) return 1;
-    return std::clamp(1 - std::pow(keep, 1 / dt), 0.0f, 1.0f);
-}
+// Drag as a share of speed lost per second: what a fixed step keeps.
+float kept(float drag, float dt) { return std::max(0.0f, 1 - drag * dt); }
 
 // Barycentric weights of p in the triangle, projected onto its plane.
 Vector3 barycentric(Vector3 p, Vector3 a, Vector3 b, Vector3 c) {
@@ -502,7 +497,7 @@ void System::applyBodyProps(BodyRec& b) {
     }
     body.setCollisionFlags(flags);
     body.updateInertiaTensor();
-    body.setDamping(damping(rb.drag()), damping(rb.angularDrag()));
+    body.setDamping(0, 0);  // drag is taken before the step; see simulate()
     body.setFlags(rb.useGravity() ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
                                   : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(rb.useGravity() ? bt(gravity) : btVector3(0, 0, 0));
@@ -835,6 +830,12 @@ void System::simulate(float dt) {
                 body.setWorldTransform(to);
                 if (!rb.isKinematic()) body.setInterpolationWorldTransform(to);
                 body.activate(true);
+            }
+            // Drag here rather than as Bullet's damping, which comes after the wheels'
+            // suspension has pushed and would take that push too: a car held by drag sank.
+            if (!rb.isKinematic() && body.isActive()) {
+                body.setLinearVelocity(body.getLinearVelocity() * kept(rb.drag(), dt));
+                body.setAngularVelocity(body.getAngularVelocity() * kept(rb.angularDrag(), dt));
             }
             Vector3& f = Access::force(rb);
             Vector3& t = Access::torque(rb);

@@ -1,5 +1,6 @@
 #include "garage/car_selector.h"
 
+#include "garage/car_repair_system.h"
 #include "garage/change_color.h"
 #include "platform/audio/audio.h"
 #include "platform/core/time.h"
@@ -237,6 +238,24 @@ TEST_F(CarSelectorTest, AnEmptyCatalogueStepsNowhere) {
     s->BuyFunc();
     EXPECT_EQ(s->CarSelected, 0);
     EXPECT_EQ(Prefs().GetInt(Keys::Money, -1), -1);
+}
+
+// The repair screen beside the catalogue follows the car the catalogue shows.
+TEST_F(CarSelectorTest, TheRepairScreenFollowsTheBrowsedCar) {
+    CarSelector* s = makeSelector();
+    auto* mend = s->gameObject()->AddComponent<CarRepairSystem>();
+    for (int i = 0; i < kCatalogue; ++i) {
+        CarRepairSystem::Cars c;
+        c.CarName = "car" + std::to_string(i);
+        c.DamagePrice = {10, 20, 30};
+        mend->Car.push_back(c);
+    }
+    frame();
+    EXPECT_EQ(mend->CarSelectorScript.get(), s);
+    s->Next();
+    s->Next();
+    frame();
+    EXPECT_EQ(mend->CarSelected, 2);
 }
 
 }  // namespace

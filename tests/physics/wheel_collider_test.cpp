@@ -58,6 +58,20 @@ TEST_F(WheelTest, SuspensionHoldsTheCarUpOnFourGroundedWheels) {
     for (auto* w : wheels) EXPECT_FALSE(w->isGrounded());
 }
 
+// A car held still by drag (the game stops cars with drag 100) still stands on its springs:
+// drag takes the motion, not the suspension's push.
+TEST_F(WheelTest, DragStopsTheCarButNotItsSuspension) {
+    drive(400);
+    seconds(2);
+    const float rideHeight = 0.35f + 0.3f - 800 * 9.81f / (4 * 35000) + 0.1f;
+    drive(0);
+    rb->setDrag(100);
+    seconds(3);
+    EXPECT_LT(speed(), 0.05f);
+    EXPECT_NEAR(car->transform()->position().y, rideHeight, 0.02f);
+    for (auto* w : wheels) EXPECT_TRUE(w->isGrounded());
+}
+
 TEST_F(WheelTest, MotorTorqueDrivesBrakeStops) {
     drive(400);
     seconds(3);

@@ -223,11 +223,12 @@ TEST_F(SmartCarDriveTest, AxesSteerTheSteeredAxleAndDriveTheDrivenOne) {
         SCOPED_TRACE(i);
         EXPECT_EQ(wheels[i]->steerAngle, i < 2 ? 15 : 0);
         EXPECT_EQ(wheels[i]->motorTorque, 0);
-        // Standing still, so the pose it took is still the wheel's pose.
+        // The rim takes the pose before the step and the wheel rests on its springs, which
+        // still stir by millimetres a step; the rim started a metre away.
         Vector3 p;
         Quaternion q;
         wheels[i]->GetWorldPose(p, q);
-        expectNear(rims[i]->position(), p, 2e-3f);
+        expectNear(rims[i]->position(), p, 1e-2f);
         EXPECT_LT(Quaternion::Angle(rims[i]->rotation(), q), 0.5f);
     }
     // The axle turns about the car's up, its right end towards the back: a right turn.
