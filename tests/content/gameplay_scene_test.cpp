@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/ui_layout.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicles/vehicle_controller.h"
@@ -818,8 +819,28 @@ TEST_F(GameplaySceneTest, GarageMenuOpensAShopAndLeavesForTheStreet) {
     ASSERT_TRUE(find(ui + "/PerformanceShop/Back")->GetComponent<Button>()->Click());
     EXPECT_TRUE(p.menu->activeSelf());
 
-    ASSERT_TRUE(find(ui + "/Menu/Exit")->GetComponent<Button>()->Click());
+    // The HUD stays drawn under the garage, but its buttons take no taps there: the top bar's
+    // Home would send the player home on foot and leave the car and the garage menu behind.
+    GameObject* home = find("Canvas/Top Bar/Go Home");
+    auto tapReaches = [](GameObject* go) -> Widget* {
+        const auto placed = ui::layout(1280, 720);
+        ui::Rect r;
+        if (!ui::objectRect(placed, go, r)) return nullptr;
+        return ui::handlerAt(placed, r.center());
+    };
+    for (const char* shop : {"Menu/Performance", "PerformanceShop/Back", "Menu/Tuning", "TuningShop/Back"}) {
+        SCOPED_TRACE(shop);
+        EXPECT_EQ(tapReaches(home), nullptr);
+        Button* b = find(ui + "/" + shop)->GetComponent<Button>();
+        ASSERT_EQ(tapReaches(b->gameObject()), b);
+        ASSERT_TRUE(b->Click());
+    }
+    Button* leave = find(ui + "/Menu/Exit")->GetComponent<Button>();
+    EXPECT_EQ(tapReaches(leave->gameObject()), leave);
+
+    ASSERT_TRUE(leave->Click());
     EXPECT_FALSE(manager->gameObject()->activeInHierarchy());
+    EXPECT_EQ(tapReaches(home), home->GetComponent<Button>());
     GameObject* car = gm->currentCar.get();
     EXPECT_LT(Vector3::Distance(car->transform()->position(), garage->garageExitPoint->position()),
               1e-3f);
