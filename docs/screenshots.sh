@@ -42,6 +42,22 @@ call VL_MainMenuManager.Setting
 wait 4"
   # The open world's pictures start from "$WORLD" (the city, a stunt course, a drag race,
   # the helicopter) once the Gameplay scene holds them.
+  # The garage menu: past the first visit's cut scene, into the first car and through the
+  # gate; the menu comes 2 s after the inner trigger.
+  [garage]="pref set int FirstEntry 1
+$WORLD
+place tag:Player at -137 0.05 -168
+wait 0.3
+press Gamemanager.GameManager_Get_In_Get_Out_Car
+wait 1
+place VehicleController at 0 0.7 -140 0
+wait 1.2
+hold Vertical 1
+wait 3
+release all
+wait 2.5
+expect active VL_Car_Customization.Car_Customization_UI true
+wait 0.5"
 )
 
 bash "$root/tools/setup.sh"

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "garage/car_customization.h"
+#include "garage/modification_manager.h"
+#include "garage/upgrade_shops.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
@@ -15,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/ui_layout.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicles/vehicle_controller.h"
@@ -174,7 +178,7 @@ TEST_F(GameplaySceneTest, ManagerAndHudHaveEveryObjectTheyName) {
     const std::set<std::string> runtimeOnly = {
         "gameManager",  "currentCar",          "currentV3Controller",       "currentBike",
         "currentBikeHandler", "currentStuntLevel", "stuntPickupPosition", "dragRacePickupPosition",
-        "dummyCarHandler",    "currentLoackedWallHandler", "gameManger_Customization"};
+        "dummyCarHandler",    "currentLoackedWallHandler"};
     struct Marks : SaveContext {
         json refFor(const Object* t) override { return t ? json("set") : json(); }
     };
@@ -194,7 +198,6 @@ TEST_F(GameplaySceneTest, ManagerAndHudHaveEveryObjectTheyName) {
             }
         }
     }
-    EXPECT_FALSE(gm->gameManger_Customization) << "the garage is not built yet";
     EXPECT_GT(hud->testDriveAcmountInCoins, 0);
     EXPECT_GE(hud->ary_carEnterClips.size(), 2u);
 }
@@ -600,6 +603,251 @@ TEST_F(GameplaySceneTest, DragRaceOpponentReachesItsFinish) {
                                     point->transform()->position()), 3)
             << "back beside the point, not on it";
     }
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// ---- the garage ---------------------------------------------------------------------------
+
+std::vector<std::string> handlersOf(const Button* b) {
+    std::vector<std::string> out;
+    for (const PersistentCall& c : b->onClick.persistent)
+        if (c.target && c.method) out.push_back(c.target->type()->name + "." + c.method->name);
+    return out;
+}
+
+// The fixed argument a button's single call passes, as the scene wrote it.
+Arg argOf(const Button* b) {
+    return b->onClick.persistent.size() == 1 ? b->onClick.persistent[0].arg : Arg{};
+}
+
+// The building is the world's garage, faces the street and is given its manager and canvas;
+// the canvas's manager is given the world it moves the player and the cars in.
+TEST_F(GameplaySceneTest, GarageIsWiredToTheOpenWorld) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    GameObject* building = find("Garage");
+    ASSERT_TRUE(building);
+    auto* garage = building->GetComponent<VL_Car_Customization>();
+    ASSERT_TRUE(garage);
+    EXPECT_EQ(gm->gameManger_Customization.get(), garage);
+    EXPECT_EQ(gm->garageEnterCam.get(), garage->Car_Customization_Enter_Cam.get());
+    EXPECT_EQ(garage->Manager.get(), gm);
+    const TypeInfo* type = garage->type();
+    for (const FieldInfo& f : type->fields) {
+        if (f.target) {
+            EXPECT_TRUE(f.target(type->cast(garage))) << f.name << " is unset";
+        }
+    }
+    for (GameObject* cam : {garage->Car_Customization_Cam.get(), garage->Car_Customization_Enter_Cam.get()}) {
+        EXPECT_TRUE(cam->GetComponent<Camera>()) << cam->path();
+        EXPECT_FALSE(cam->activeSelf()) << cam->path() << " waits for a car";
+    }
+    for (const Transform* mark :
+         {garage->Car_Customization_Point.get(), garage->Car_Customization_Cam_Target.get(),
+          garage->Car_Customization_BodyColor.get(), garage->Car_Customization_AlloyRims.get(),
+          garage->Car_Customization_AirSuspensions.get(), garage->Car_Customization_WheelCamber.get(),
+          garage->Car_Customization_EngineUpgrade.get(), garage->Car_Customization_BrakeUpgrade.get()})
+        EXPECT_TRUE(under(mark->gameObject(), building)) << mark->gameObject()->path();
+
+    // From the street (south) a car meets the "open" trigger, then the gate, then "close",
+    // then the bay; it leaves facing the street, beside the approach rather than in it.
+    const float open = tagged("open").at(0)->transform()->position().z;
+    const float close = tagged("close").at(0)->transform()->position().z;
+    const Vector3 gate = garage->Car_Customization_Garage_Gate->transform()->position();
+    const Vector3 bay = garage->Car_Customization_Point->position();
+    EXPECT_LT(open, gate.z);
+    EXPECT_LT(gate.z, close);
+    EXPECT_LT(close, bay.z);
+    EXPECT_GT(gate.z, -150 + 6) << "off the road";
+    const Transform* exit = garage->garageExitPoint.get();
+    EXPECT_LT(exit->forward().z, -0.99f);
+    EXPECT_LT(exit->position().z, gate.z);
+    EXPECT_GT(std::abs(exit->position().x - gate.x), 6);
+    EXPECT_EQ(garage->Car_Customization_Garage_Gate->stateName(), "Closed");
+
+    // the canvas and its manager
+    GameObject* ui = garage->Car_Customization_UI.get();
+    ASSERT_TRUE(ui);
+    EXPECT_FALSE(ui->activeSelf()) << "hidden until a car is in the bay";
+    auto* manager = ui->GetComponent<Gearloft_Manager>();
+    ASSERT_TRUE(manager);
+    EXPECT_TRUE(manager->car);
+    EXPECT_FALSE(manager->bike);
+    EXPECT_EQ(manager->FadeImg.get(), find("Canvas/Fade"));
+    EXPECT_EQ(manager->playerCanvas.get(), gm->gameManager_Player_UI.get());
+    EXPECT_EQ(manager->gameplayManager_Player.get(), gm->gameManager_Player.get());
+    EXPECT_EQ(manager->gameplayManager_Environment.get(), gm->Environment.get());
+    EXPECT_EQ(manager->driveRig.get(), gm->Player_Car_Cam.get());
+    EXPECT_EQ(manager->driveCanvas.get(), gm->gameManager_Player_Car_UI.get());
+    ASSERT_EQ(manager->driveCars.size(), gm->gameManager_Player_Cars.size());
+    for (size_t i = 0; i < manager->driveCars.size(); ++i)
+        EXPECT_EQ(manager->driveCars[i].get(), gm->gameManager_Player_Cars[i].get()) << "car " << i;
+
+    // every panel, tab, slider and bar the shops switch
+    struct Marks : SaveContext {
+        json refFor(const Object* t) override { return t ? json("set") : json(); }
+    };
+    Marks marks;
+    const TypeInfo* mt = manager->type();
+    json panels;
+    for (const FieldInfo& f : mt->fields)
+        if (f.name == "gamePlayUi") panels = f.write(mt->cast(manager), marks);
+    ASSERT_TRUE(panels.is_object());
+    for (auto& [name, value] : panels.items()) {
+        if (value.is_array())
+            for (const json& e : value) EXPECT_EQ(e, "set") << name << " has a gap";
+        else
+            EXPECT_EQ(value, "set") << name << " is unset";
+    }
+    const GamePlayUi& p = manager->gamePlayUi;
+    EXPECT_EQ(p.paintShopSelectBtns.size(), 4u);
+    EXPECT_EQ(p.performanceShopSelectBtns.size(), 3u);
+    EXPECT_EQ(p.tunningShopSelectBtns.size(), 2u);
+    EXPECT_EQ(p.upgradeShopSelectBtns.size(), 2u);
+    EXPECT_EQ(manager->tunningShop.get(), p.tunningShop.get());
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// Every garage button calls its handler: the hub opens the shops and leaves through the
+// building, each level and wheel sets its own value, and its lock buys that same item.
+TEST_F(GameplaySceneTest, EveryGarageButtonReachesItsHandler) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
+    const std::string ui = garage->Car_Customization_UI->name;
+    const std::vector<std::pair<std::string, std::string>> wiring = {
+        {"Menu/Paint", "Gearloft_Manager.OpenPaintShop"},
+        {"Menu/Upgrade", "Gearloft_Manager.OpenUpgradeShop"},
+        {"Menu/Tuning", "Gearloft_Manager.OpenTunningShop"},
+        {"Menu/Performance", "Gearloft_Manager.OpenPerformanceShop"},
+        {"Menu/Sticker", "Gearloft_Manager.OpenStickerShop"},
+        {"Menu/Exit", "VL_Car_Customization.GarageExit"},
+        {"PaintShop/BodyTab", "Gearloft_Manager.BodyPaintSelect"},
+        {"PaintShop/WheelTab", "Gearloft_Manager.WheelPaintSelect"},
+        {"PaintShop/StickerTab", "Gearloft_Manager.StickerPaintSelect"},
+        {"PaintShop/GlassTab", "Gearloft_Manager.GlassPaintSelect"},
+        {"PaintShop/CarBack", "Gearloft_Manager.PaintBack"},
+        {"UpgradeShop/WheelTab", "Gearloft_Manager.WheelSelect"},
+        {"UpgradeShop/PlateTab", "Gearloft_Manager.PLateSelect"},
+        {"TuningShop/CamberTab", "Gearloft_Manager.CamberSelect"},
+        {"TuningShop/SuspensionTab", "Gearloft_Manager.susPensionSelect"},
+        {"PerformanceShop/TopSpeedTab", "Gearloft_Manager.TopSpeedSelect"},
+        {"PerformanceShop/BrakeTab", "Gearloft_Manager.BrakeSelect"},
+        {"PerformanceShop/TorqueTab", "Gearloft_Manager.TorqueSelect"},
+        {"PerformanceShop/Back", "Gearloft_Manager.PerformanceShopBack"},
+    };
+    for (auto& [path, handler] : wiring) {
+        GameObject* go = find(ui + "/" + path);
+        if (!go) continue;
+        auto* button = go->GetComponent<Button>();
+        ASSERT_NE(button, nullptr) << path;
+        auto got = handlersOf(button);
+        EXPECT_EQ(std::count(got.begin(), got.end(), handler), 1) << path << " -> " << handler;
+    }
+    EXPECT_EQ(find(ui + "/Menu/Exit")->GetComponent<Button>()->onClick.persistent.at(0).target.get(),
+              garage);
+
+    auto lockOf = [](const Button* b) {
+        Transform* t = b->gameObject()->transform();
+        return t->childCount() ? t->GetChild(0)->gameObject()->GetComponent<Button>() : nullptr;
+    };
+    auto* perf = all<ProformanceShopConfig>().at(0);
+    const std::vector<std::tuple<const std::vector<Ref<Button>>*, std::string, std::string>> rows = {
+        {&perf->Torque, "Gearloft_Manager.SetTorque", "ProformanceShopConfig.BuyTorque"},
+        {&perf->Brake, "Gearloft_Manager.Setbrake", "ProformanceShopConfig.BuyBrake"},
+        {&perf->TopSpeed, "Gearloft_Manager.SetTopSpeed", "ProformanceShopConfig.BuyTopSpeed"}};
+    for (auto& [row, set, buy] : rows) {
+        ASSERT_EQ(row->size(), 10u) << set;
+        for (int i = 0; i < 10; ++i) {
+            SCOPED_TRACE(set + " level " + std::to_string(i));
+            const Button* level = (*row)[size_t(i)].get();
+            ASSERT_TRUE(level);
+            EXPECT_EQ(handlersOf(level), std::vector<std::string>{set});
+            EXPECT_EQ(argOf(level), Arg{float(i + 1) / 10});
+            const Button* lock = lockOf(level);
+            ASSERT_TRUE(lock);
+            EXPECT_EQ(handlersOf(lock), std::vector<std::string>{buy});
+            EXPECT_EQ(argOf(lock), Arg{i});
+        }
+    }
+    auto* wheels = all<UpgardeShopConfig>().at(0);
+    ASSERT_EQ(wheels->wheel.size(), 10u);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE("wheel " + std::to_string(i));
+        const Button* wheel = wheels->wheel[size_t(i)].get();
+        ASSERT_TRUE(wheel);
+        EXPECT_EQ(handlersOf(wheel), std::vector<std::string>{"Gearloft_Manager.SetCurrentCarWheel"});
+        EXPECT_EQ(argOf(wheel), Arg{i});
+        const Button* lock = lockOf(wheel);
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(handlersOf(lock), std::vector<std::string>{"UpgardeShopConfig.BuyStickers"});
+        EXPECT_EQ(argOf(lock), Arg{i});
+    }
+    // The four sliders write the car's camber and suspension as they move.
+    const GamePlayUi& p = garage->Car_Customization_UI->GetComponent<Gearloft_Manager>()->gamePlayUi;
+    const std::vector<std::pair<const Slider*, std::string>> sliders = {
+        {p.frontWheelCamber.get(), "SetCurrentCarFrontCamber"},
+        {p.backWheelCamber.get(), "SetCurrentCarRearCamber"},
+        {p.frontWheelSuspension.get(), "SetCurrentCarFrontSuspension"},
+        {p.backWheelSuspension.get(), "SetCurrentCarRearSuspension"}};
+    for (auto& [slider, method] : sliders) {
+        ASSERT_TRUE(slider) << method;
+        std::vector<std::string> got;
+        for (const PersistentCall& c : slider->onValueChanged.persistent)
+            if (c.target && c.method) got.push_back(c.method->name);
+        EXPECT_EQ(got, std::vector<std::string>{method});
+    }
+}
+
+// In the bay with the first car: the hub's buttons open a shop and come back, and its leave
+// button puts the car at the exit with the HUD back.
+TEST_F(GameplaySceneTest, GarageMenuOpensAShopAndLeavesForTheStreet) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
+    garage->Car_Customization_Start();
+    Engine::runFor(0.1);
+    // the canvas wakes with the first car in the bay
+    auto* manager = Gearloft_Manager::Instance.get();
+    ASSERT_TRUE(manager && manager->gameObject()->activeInHierarchy());
+    EXPECT_EQ(manager->gameObject(), garage->Car_Customization_UI.get());
+    EXPECT_EQ(manager->gameManager.get(), gm);
+    const GamePlayUi& p = manager->gamePlayUi;
+    EXPECT_TRUE(p.menu->activeSelf());
+    const std::string ui = manager->gameObject()->name;
+    ASSERT_TRUE(find(ui + "/Menu/Performance")->GetComponent<Button>()->Click());
+    EXPECT_TRUE(p.performanceShop->activeSelf());
+    EXPECT_FALSE(p.menu->activeSelf());
+    ASSERT_TRUE(find(ui + "/PerformanceShop/Back")->GetComponent<Button>()->Click());
+    EXPECT_TRUE(p.menu->activeSelf());
+
+    // The HUD stays drawn under the garage, but its buttons take no taps there: the top bar's
+    // Home would send the player home on foot and leave the car and the garage menu behind.
+    GameObject* home = find("Canvas/Top Bar/Go Home");
+    auto tapReaches = [](GameObject* go) -> Widget* {
+        const auto placed = ui::layout(1280, 720);
+        ui::Rect r;
+        if (!ui::objectRect(placed, go, r)) return nullptr;
+        return ui::handlerAt(placed, r.center());
+    };
+    for (const char* shop : {"Menu/Performance", "PerformanceShop/Back", "Menu/Tuning", "TuningShop/Back"}) {
+        SCOPED_TRACE(shop);
+        EXPECT_EQ(tapReaches(home), nullptr);
+        Button* b = find(ui + "/" + shop)->GetComponent<Button>();
+        ASSERT_EQ(tapReaches(b->gameObject()), b);
+        ASSERT_TRUE(b->Click());
+    }
+    Button* leave = find(ui + "/Menu/Exit")->GetComponent<Button>();
+    EXPECT_EQ(tapReaches(leave->gameObject()), leave);
+
+    ASSERT_TRUE(leave->Click());
+    EXPECT_FALSE(manager->gameObject()->activeInHierarchy());
+    EXPECT_EQ(tapReaches(home), home->GetComponent<Button>());
+    GameObject* car = gm->currentCar.get();
+    EXPECT_LT(Vector3::Distance(car->transform()->position(), garage->garageExitPoint->position()),
+              1e-3f);
+    EXPECT_TRUE(gm->Player_Car_Cam->activeSelf());
+    EXPECT_TRUE(hud->btn_pause->gameObject()->activeInHierarchy());
+    Engine::runFor(1);
+    EXPECT_GT(car->transform()->position().y, 0.3f) << "on its wheels";
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 

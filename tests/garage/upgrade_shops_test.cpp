@@ -111,12 +111,13 @@ TEST_F(UpgradeShopsTest, WithTheDeveloperFlagEverythingIsOfferedAndNothingStored
 TEST_F(UpgradeShopsTest, ALevelIsUnlockedAndFittedOnlyByAnEarnedAd) {
     driveCarZero();
     openShops();
+    const float before = ui().torqueFillAmount->fillAmount();
     for (bool earned : {false, true}) {
         SCOPED_TRACE(earned ? "earned" : "skipped");
         rewarded(earned, [&] { performance().BuyTorque(6); });
         EXPECT_EQ(Prefs().GetInt("Torque6"), earned ? 1 : 0);
         EXPECT_EQ(state(performance().Torque, 6), earned ? "open" : "locked");
-        EXPECT_FLOAT_EQ(ui().torqueFillAmount->fillAmount(), earned ? 0.7f : 1);
+        EXPECT_FLOAT_EQ(ui().torqueFillAmount->fillAmount(), earned ? 0.7f : before);
     }
     // Each level has its own key: the ones below stay locked.
     EXPECT_EQ(state(performance().Torque, 5), "locked");
