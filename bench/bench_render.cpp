@@ -1,6 +1,7 @@
 // Frames drawn at 1280x720 in the real window under Xvfb (Mesa's software renderer when no
-// GPU): the menu as the game ships it, and a city-like test scene of a few thousand
-// primitives with shadows. Reported: the median frame time and the draw calls of a frame.
+// GPU): the menu and the open world as the game ships them, and a city-like test scene of a
+// few thousand primitives with shadows. Reported: the median frame time and the draw calls
+// of a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,14 +10,20 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/runtime.h"
 #include "platform/services/display.h"
+#include "platform/store/settings_store.h"
 #include "platform/window/window.h"
 #include "shell/main_menu.h"
+#include "shell/progress_keys.h"
 #include "tests/window/test_display.h"
+#include "world/gameplay_hud.h"
+#include "world/gameplay_manager.h"
+#include "world/test_drive.h"
 
 namespace {
 
@@ -72,6 +79,51 @@ void menuFrames(benchmark::State& state, void (*show)()) {
     Engine::reset();
     Runtime::shutdown();
 }
+
+// The open world as a returning player meets it (no cut scene), in the first car, driving a
+// straight road through the city while the traffic drives its loops; at quality Low and High.
+// Ten seconds of driving, which keeps the car within the city.
+void BM_OpenWorldFrame(benchmark::State& state) {
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    const auto data = std::filesystem::temp_directory_path() / "gearloft-bench-render";
+    Runtime::start({data.string(), Runtime::defaultContentDir(), true, false});
+    // What the menu has stored by then: the first car, owned by every player, and a visit.
+    Prefs().SetInt(gearloft::Keys::CurrentGun(0), 1);
+    Prefs().SetInt(gearloft::Keys::FirstEntry, 1);
+    SceneManager::LoadScene("Gameplay");
+    Engine::loadPendingScene();
+    Engine::runFrames(5);
+    auto* gm = gearloft::Gamemanager::instance.get();
+    auto* hud = gearloft::UiManager_Game::instance.get();
+    GameObject* car = gm ? gm->gameManager_Player_Cars.at(0).get() : nullptr;
+    auto* checkpoint = car ? car->GetComponentInChildren<gearloft::VL_Car_Checkpoint>() : nullptr;
+    if (!checkpoint) {
+        state.SkipWithError("the open world has no first car");
+    } else {
+        gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
+                                                         Vector3{0, -0.4f, 0});
+        Engine::runFrames(12);
+        if (!hud->btn_sitOut->Click() || !gm->isPlayerInCar) {
+            state.SkipWithError("the player did not get into the car");
+        } else {
+            // North up the west avenue, through the middle of the city.
+            car->transform()->setPosition({-53, 0.6f, -140});
+            car->transform()->setRotation(Quaternion::identity());
+            Engine::runFrames(30);
+            Input::holdAxis("Vertical", 0.5f);
+            Engine::runFrames(60);
+            // after the scene's own device set-up has chosen a level
+            QualitySettings::SetQualityLevel(int(state.range(0)));
+            measure(state, *w);
+        }
+    }
+    Input::reset();
+    Engine::reset();
+    Runtime::shutdown();
+}
+BENCHMARK(BM_OpenWorldFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 void BM_MenuFrame(benchmark::State& state) { menuFrames(state, nullptr); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -10,16 +10,26 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/docs/screenshots"
 
 # Where pictures start from: the menu, past the splash (consent, then 10 s) and the menu's
-# app-open ad; the open world, after choosing the first car and the 5 s loading cover.
+# app-open ad; the open world, after choosing the first car, the 5 s loading cover and the
+# interstitial of the arrival, as a returning player (no first-visit cut scene) with coins.
 MENU='wait 18
 expect scene MainMenu'
 WORLD="$MENU
+pref set int FirstEntry 1
+pref set int TotalCoins 5000
 call VL_MainMenuManager.Play
 call VL_MainMenuManager.SelecteMode 0
 wait 3.5
 call VL_MainMenuManager.selectGun
 wait 6
-expect scene Gameplay"
+expect scene Gameplay
+wait 3"
+# In the first car: the player walks up to its door and gets in.
+CAR="$WORLD
+place tag:Player at -137 0 -168
+wait 0.3
+press Gamemanager.GameManager_Get_In_Get_Out_Car
+expect field Gamemanager.isPlayerInCar true"
 
 declare -A SHOTS=(
   [splash]='wait 1.5'
@@ -40,15 +50,42 @@ wait 1.2"
   [settings]="$MENU
 call VL_MainMenuManager.Setting
 wait 4"
-  # The open world's pictures start from "$WORLD" (the city, a stunt course, a drag race,
-  # the helicopter) once the Gameplay scene holds them.
-  # The garage menu: past the first visit's cut scene, into the first car and through the
-  # gate; the menu comes 2 s after the inner trigger.
-  [garage]="pref set int FirstEntry 1
-$WORLD
-place tag:Player at -137 0.05 -168
+  # North up the west avenue, past the park, with the traffic on its loops.
+  [city]="$CAR
+place VehicleController at -53 0.6 -140 0
+wait 0.5
+hold Vertical 0.5
+wait 4"
+  # A stunt point's offer taken: the course 30 m up, driven at full throttle to its jump.
+  [stunt]="$CAR
+place VehicleController at tag:StuntPoint
 wait 0.3
-press Gamemanager.GameManager_Get_In_Get_Out_Car
+press UiManager_Game.OnStuntYes
+wait 6
+hold Vertical 1
+wait 2.5"
+  # A drag race: the cover, the 5 s countdown, then both cars off the line.
+  [drag]="$CAR
+place VehicleController at tag:DragRace
+wait 0.3
+press Gamemanager.OnDragRaceYes
+wait 10.1
+hold Vertical 1
+wait 1.5"
+  # Paid for at the counter, climbing clear of the towers (its camera rides 14 m behind),
+  # then nose down and away over the city.
+  [helicopter]="$WORLD
+place tag:Player at tag:Heli
+wait 0.3
+press Gamemanager.OnHelicpoterEnterCoins
+wait 1
+hold Lift 1
+wait 10
+hold Vertical 0.4
+wait 2"
+  # The garage menu: into the first car and through the gate; the menu comes 2 s after the
+  # inner trigger.
+  [garage]="$CAR
 wait 1
 place VehicleController at 0 0.7 -140 0
 wait 1.2
