@@ -103,25 +103,14 @@ void S::DriveCar(int index) {
     show(g->currentCar, false);
     car->SetActive(false);
 
-    g->CurrentPlayerCarId = index;
-    g->currentCar = car;
-    show(g->Player_Car_Cam, true);
-    car->SetActive(true);
-    g->SetCurrentControllerUiStatus(ControllerUiState::Car);
-
-    show(g->gameManager_Player, false);
-    show(g->gameManager_Player_Cam, false);
-    auto* playerCar = car->GetComponent<VL_Player_Car>();
-    if (playerCar) show(playerCar->Player_Car_Driver, true);
-    g->UpdateHudNavigation(car, g->car_cam.get());
-    g->currentV3Controller = car->GetComponent<VehicleController>();
+    g->seatPlayerIn(car, index);
 
     if (hud) show(hud->pnl_dummyCar, false);
     show(g->dummyCarHandler, false);
     show(g->DummyCarsPack, false);
     show(g->DummyBikesPack, false);
     g->SetCarRunnigStatus(RunnigStatus::CanGoNow);
-    if (playerCar) show(playerCar->Player_Car_Sit_Pos, false);
+    if (auto* pc = car->GetComponent<VL_Player_Car>()) show(pc->Player_Car_Sit_Pos, false);
     if (EnableLimitedTestDrives* drives = g->testDrives()) drives->CancelResetCar();
 
     if (hud) {

@@ -344,22 +344,13 @@ bool UiManager_Game::EnterTestDrive() {
         placeAt(car, spot.gameObject());
         spot.transform()->SetParent(car->transform());
     }
-    g->CurrentPlayerCarId = d;
-    show(g->Player_Car_Cam, true);
-    car->SetActive(true);
-    g->SetCurrentControllerUiStatus(ControllerUiState::Car);
-    show(g->gameManager_Player, false);
-    show(g->gameManager_Player_Cam, false);
-    auto* playerCar = car->GetComponent<VL_Player_Car>();
-    if (playerCar) show(playerCar->Player_Car_Driver, true);
-    g->UpdateHudNavigation(car, g->car_cam.get());
-    g->currentV3Controller = car->GetComponent<VehicleController>();
+    g->seatPlayerIn(car, d);
     show(pnl_dummyCar, false);
     spot.gameObject()->SetActive(false);
     show(g->DummyCarsPack, false);
     show(g->DummyBikesPack, false);
     g->SetCarRunnigStatus(RunnigStatus::CanGoNow);
-    if (playerCar) show(playerCar->Player_Car_Sit_Pos, false);
+    if (auto* pc = car->GetComponent<VL_Player_Car>()) show(pc->Player_Car_Sit_Pos, false);
     show(btn_sitOut, true);
     g->isPlayerInCar = true;
     if (auto* t = g->testDrives()) t->CancelResetCar();

@@ -316,6 +316,19 @@ void Gamemanager::UpdateHudNavigation(GameObject* obj, Camera* cam) {
     if (auto* nav = navigation()) nav->Follow(obj, cam);
 }
 
+void Gamemanager::seatPlayerIn(GameObject* car, int index) {
+    CurrentPlayerCarId = index;
+    currentCar = car;
+    show(Player_Car_Cam, true);
+    car->SetActive(true);
+    SetCurrentControllerUiStatus(ControllerUiState::Car);
+    show(gameManager_Player, false);
+    show(gameManager_Player_Cam, false);
+    if (auto* playerCar = car->GetComponent<VL_Player_Car>()) show(playerCar->Player_Car_Driver, true);
+    UpdateHudNavigation(car, car_cam.get());
+    currentV3Controller = car->GetComponent<VehicleController>();
+}
+
 // ---- getting in and out -------------------------------------------------------------------------
 
 void Gamemanager::GameManager_Get_In_Get_Out_Car() {

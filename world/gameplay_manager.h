@@ -163,6 +163,9 @@ public:
     EnableLimitedTestDrives* testDrives() const;
     // A car of the list, or null for an index outside it.
     eng::GameObject* playerCar(int index) const;
+    // The player takes the wheel of `car`, car `index` of the list, brought by a ride or the
+    // slider: its camera, controls and driver come, the figure on foot goes.
+    void seatPlayerIn(eng::GameObject* car, int index);
     eng::GameObject* playerBike(int index) const;
     // carchecks[index], false outside the list.
     bool carcheck(int index) const;

@@ -202,7 +202,10 @@ size_t floatsFromText(std::string_view s, float* out, size_t minCount, size_t n)
 
 std::string floatsToText(std::initializer_list<float> v) {
     std::string out;
-    for (float f : v) out += (out.empty() ? "" : ",") + formatFloat(f);
+    for (float f : v) {
+        if (!out.empty()) out += ',';
+        out += formatFloat(f);
+    }
     return out;
 }
 

@@ -26,6 +26,7 @@ Window* gCurrent = nullptr;
 // life of the process; they are theirs to free, so the leak checker does not count what they
 // allocate while we call them.
 struct SystemLibraries {
+    SystemLibraries() {}  // not trivial: empty without the sanitizers, and unwarned as unused
 #if defined(__SANITIZE_ADDRESS__)
     __lsan::ScopedDisabler off;
 #endif
