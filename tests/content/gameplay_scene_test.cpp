@@ -589,6 +589,16 @@ TEST_F(GameplaySceneTest, DragRaceOpponentReachesItsFinish) {
         ASSERT_TRUE(hud->pnl_123->activeSelf());
         GameObject* opponent = race->opponent();
         ASSERT_TRUE(opponent);
+        // The countdown is watched through the opponent's race view, both cars on the line.
+        const std::vector<Camera*> cameras = Camera::allCameras();
+        ASSERT_EQ(cameras.size(), 1u);
+        EXPECT_TRUE(cameras[0]->transform()->IsChildOf(opponent->transform()));
+        for (GameObject* car : {opponent, gm->currentCar.get()}) {
+            const Vector3 v = cameras[0]->WorldToViewportPoint(car->transform()->position());
+            EXPECT_GT(v.z, 0) << car->name;
+            EXPECT_TRUE(v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1) << car->name << " at " << v.x
+                                                                << ", " << v.y;
+        }
         const Vector3 start = opponent->transform()->position();
         for (int i = 0; i < 40 * 60 && !hud->pnl_dragRaceFail->activeSelf(); ++i) frame();
         ASSERT_TRUE(hud->pnl_dragRaceFail->activeSelf());
