@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/input/input.h"
 #include "platform/runtime.h"
@@ -324,6 +325,19 @@ TEST_F(ConsoleTest, WaitAndFramesRefuseCountsPastTheirBound) {
     EXPECT_EQ(asked, std::vector<int>(8, 1)) << "only the first line of each script ran";
     EXPECT_THAT(run("wait 1e30").message, HasSubstr("0 to 3600 seconds"));
     EXPECT_THAT(run("frames 216001").message, HasSubstr("0 to 216000"));
+}
+
+// A seed from a script gives the same draws every run; the seed in use can be read back.
+TEST_F(ConsoleTest, RandomSeedFixesTheDraws) {
+    ok("random seed 42");
+    EXPECT_EQ(run("random seed").message, "seed 42");
+    const float first = Random::value();
+    ok("random seed 42");
+    EXPECT_EQ(Random::value(), first);
+    Random::reset();
+    EXPECT_THAT(run("random seed").message, HasSubstr("(from the clock)"));
+    for (const char* line : {"random", "random seed x", "random seed 1.5", "random bark 1"})
+        EXPECT_EQ(run(line).status, 2) << line;
 }
 
 TEST_F(ConsoleTest, NetworkOverride) {
