@@ -11,65 +11,25 @@
 #include "garage/cars_slider.h"
 #include "garage/neon.h"
 #include "garage/random_color.h"
-#include "platform/core/assets.h"
-#include "platform/core/random.h"
-#include "platform/physics/physics.h"
 #include "platform/render/projector.h"
 #include "platform/render/renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 #include "shell/progress_keys.h"
-#include "shell/sound.h"
-#include "tests/ads/ad_service_fixture.h"
-#include "view/countdown_timer.h"
+#include "tests/content/gameplay_arrival.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/test_drive.h"
-#include "world/traffic.h"
 
 namespace gearloft {
 namespace {
 using namespace eng;
 
-class CarSliderSceneTest : public testing::AdServiceTest {
+class CarSliderSceneTest : public testing::GameplayArrivalTest {
 protected:
-    void SetUp() override {
-        AdServiceTest::SetUp();
-        Runtime::installHooks();
-        Physics::resetSettings();
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Prefs().DeleteAll();
-        Random::InitState(11);
-    }
-    void TearDown() override {
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
-        Prefs().DeleteAll();
-        Random::reset();
-        AdServiceTest::TearDown();
-        Physics::resetSettings();
-        Assets::setRoot(oldRoot_);
-    }
-
-    // Boot, the menu, then into the open world, as the player gets there.
-    void arrive() {
-        Prefs().SetInt("FirstEntry", 1);
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
-        makeAdService();
-        for (int i = 0; i < 2000 && SceneManager::GetActiveScene().name != "MainMenu"; ++i) frame();
-        ASSERT_EQ(SceneManager::GetActiveScene().name, "MainMenu");
-        SceneManager::LoadScene("Gameplay");
-        frame();
-        ASSERT_EQ(SceneManager::GetActiveScene().name, "Gameplay");
-        frame();
-        gm = Gamemanager::instance.get();
-        hud = UiManager_Game::instance.get();
-        ASSERT_TRUE(gm && hud && hud->sliderHandler);
+    void arriveAtSlider() {
+        ASSERT_NO_FATAL_FAILURE(arrive());
+        ASSERT_TRUE(hud->sliderHandler);
         slider = hud->sliderHandler.get();
     }
 
@@ -81,16 +41,13 @@ protected:
         return out;
     }
 
-    Gamemanager* gm = nullptr;
-    UiManager_Game* hud = nullptr;
     CarsSliderHandler* slider = nullptr;
-    std::string oldRoot_;
 };
 
 // One button per player car, in the manager's order, each bringing its own car by one of the
 // slider's two rides, labelled with the car's name; both rides are on offer.
 TEST_F(CarSliderSceneTest, EverySliderButtonBringsItsOwnCar) {
-    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(arriveAtSlider());
     EXPECT_EQ(slider->gameObject(), hud->pnl_carsSlider.get());
     ASSERT_TRUE(slider->VL_DummyCar);
     EXPECT_TRUE(slider->VL_DummyCar->transform()->IsChildOf(gm->DummyCarsPack->transform()));
@@ -141,7 +98,7 @@ TEST_F(CarSliderSceneTest, PlayerCarsPulseTheirOwnStoredNeon) {
     Prefs().SetFloat(Keys::PulseSpeed(5), 2);
     Prefs().SetFloat(Keys::neonR(5), 1);
     Prefs().SetFloat(Keys::neonG(5), 0.5f);
-    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(arriveAtSlider());
     std::set<const Material*> glows;
     for (size_t i = 0; i < 16; ++i) {
         SCOPED_TRACE("car " + std::to_string(i));
@@ -184,7 +141,7 @@ TEST_F(CarSliderSceneTest, PlayerCarsPulseTheirOwnStoredNeon) {
 // Street cars roll their own glowing trim and underglow; the fleet's shared paint assets stay
 // as they were.
 TEST_F(CarSliderSceneTest, StreetCarsRollALookOfTheirOwn) {
-    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(arriveAtSlider());
     auto painted = all<RandomColor>();
     auto glows = all<RandomNeonColor>();
     ASSERT_FALSE(painted.empty());
