@@ -25,6 +25,7 @@
 #include "platform/vehicles/waypoint_follower.h"
 #include "shell/sound.h"
 #include "tests/ads/ad_service_fixture.h"
+#include "tests/content/gameplay_arrival.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/drag_race.h"
@@ -44,49 +45,8 @@ namespace {
 using namespace eng;
 using nlohmann::json;
 
-class GameplaySceneTest : public testing::AdServiceTest {
+class GameplaySceneTest : public testing::GameplayArrivalTest {
 protected:
-    void SetUp() override {
-        AdServiceTest::SetUp();
-        Runtime::installHooks();
-        Physics::resetSettings();
-        Input::reset();
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Prefs().DeleteAll();
-        Random::InitState(7);
-    }
-    void TearDown() override {
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
-        Prefs().DeleteAll();
-        Random::reset();
-        AdServiceTest::TearDown();
-        Input::reset();
-        Physics::resetSettings();
-        Assets::setRoot(oldRoot_);
-    }
-
-    // Start-up as the game runs it, then into the open world; the log is kept from the load on.
-    void arrive(bool firstVisit = false) {
-        if (!firstVisit) Prefs().SetInt("FirstEntry", 1);
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
-        makeAdService();
-        for (int i = 0; i < 2000 && SceneManager::GetActiveScene().name != "MainMenu"; ++i) frame();
-        ASSERT_EQ(SceneManager::GetActiveScene().name, "MainMenu");
-        Logger::clear();
-        SceneManager::LoadScene("Gameplay");
-        frame();
-        ASSERT_EQ(SceneManager::GetActiveScene().name, "Gameplay");
-        frame();
-        gm = Gamemanager::instance.get();
-        hud = UiManager_Game::instance.get();
-        ASSERT_TRUE(gm && hud);
-    }
-
     static std::vector<std::string> problems() {
         std::vector<std::string> out;
         for (const LogLine& l : Logger::captured())
@@ -135,9 +95,6 @@ protected:
         return go && root && go->transform()->IsChildOf(root->transform());
     }
 
-    Gamemanager* gm = nullptr;
-    UiManager_Game* hud = nullptr;
-    std::string oldRoot_;
 };
 
 // The menu lists the vehicles by index; the open world's cars follow the same order.
