@@ -52,6 +52,7 @@ Routine PulseNeon(float& intensity, std::function<float()> speed, std::function<
 }
 
 void LoadNeon::Start() {
+    started_ = true;
     const int n = CarNumber;
     PulseSpeed = Prefs().GetFloat(Keys::PulseSpeed(n), 0);
     if (!(PulseSpeed > 0)) return;
@@ -60,6 +61,11 @@ void LoadNeon::Start() {
     pulseColor = {Prefs().GetFloat(Keys::neonR(n), 0), Prefs().GetFloat(Keys::neonG(n), 0),
                   Prefs().GetFloat(Keys::neonB(n), 0), 1};
     StartCoroutine(NeonPulseAnimation());
+}
+
+void LoadNeon::OnEnable() {
+    // The first showing is Start's; later ones restart what hiding stopped.
+    if (started_ && PulseSpeed > 0) StartCoroutine(NeonPulseAnimation());
 }
 
 Routine LoadNeon::NeonPulseAnimation() {

@@ -36,7 +36,12 @@ public:
     float Nintensity = 0;
 
     void Start() override;
+    // A hidden car's pulse stops with it; shown again, it pulses again.
+    void OnEnable() override;
     eng::Routine NeonPulseAnimation();
+
+private:
+    bool started_ = false;
 };
 
 // Hides its neon object and shows it again when it first runs, so the glow starts afresh.

@@ -1,6 +1,9 @@
 #include "garage/neon.h"
 
+#include <cmath>
+
 #include "garage/random_color.h"
+#include "platform/core/time.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/projector.h"
 #include "tests/garage/paint_fixture.h"
@@ -40,6 +43,29 @@ TEST_F(NeonTest, AStoredPulseComesUpFromDarkOnTheCarsOwnGlow) {
     Engine::runFor(0.5);
     EXPECT_LT(loader->NeonMat->color().b, 0.1f);
     EXPECT_EQ(loader->NeonMat->color().r, 0);
+}
+
+// A car hidden and shown again (a reset, a ride, a test drive) pulses again, once.
+TEST_F(NeonTest, AHiddenCarsPulseComesBackWhenItIsShown) {
+    Prefs().SetFloat("0PulseSpeed", 2);
+    Prefs().SetFloat("0neonR", 1);
+    Projector* p = projector("Neon", Material::Create("underglow"));
+    GameObject* car = Engine::createObject("Car");
+    auto* loader = car->AddComponent<LoadNeon>();
+    loader->Neon = p->gameObject();
+    frame();
+    Engine::runFor(0.2);
+    car->SetActive(false);
+    frame();
+    car->SetActive(true);
+    const float shown = loader->Nintensity;
+    Engine::runFor(0.2);
+    EXPECT_NE(loader->Nintensity, shown) << "the pulse stopped for good";
+    // One pulse, not two: the glow still takes half a second from dark to full.
+    Engine::runFor(0.35);
+    const float a = loader->Nintensity;
+    frame();
+    EXPECT_NEAR(std::abs(loader->Nintensity - a), Time::deltaTime() * 2, 1e-4f);
 }
 
 TEST_F(NeonTest, WithoutAStoredPulseTheGlowKeepsItsSceneLook) {
