@@ -95,6 +95,20 @@ release all
 wait 2.5
 expect active VL_Car_Customization.Car_Customization_UI true
 wait 0.5"
+  # The paint shop: in the bay, the shop opened on the body and the car sprayed blue.
+  [paint]="$CAR
+wait 1
+place VehicleController at 0 0.7 -140 0
+wait 1.2
+hold Vertical 1
+wait 3
+release all
+wait 2.5
+expect active VL_Car_Customization.Car_Customization_UI true
+press Gearloft_Manager.OpenPaintShop
+press Gearloft_Manager.BodyPaintSelect
+press ChangeColor.SetColor Blue
+wait 1"
 )
 
 bash "$root/tools/setup.sh"
