@@ -12,6 +12,8 @@
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
+#include "platform/render/material.h"
+#include "platform/render/renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 
@@ -695,6 +697,49 @@ Result expectText(const CommandArgs& a) {
     return text->text == a[1] ? Console::ok() : Console::failed(quotedWord(text->text));
 }
 
+// The first material of the renderer on the object the field refers to, or on the object at
+// CHILD below it ("" for the object itself): what the player sees, not what a controller holds.
+Result expectMaterial(const CommandArgs& a) {
+    if (a.size() != 4) return usage("expect material TYPE.FIELD \"CHILD\" PROPERTY VALUE");
+    std::string why;
+    auto ref = referenceField(a.word(0), why);
+    if (!ref) return Console::error(why);
+    GameObject* go = objectOf(ref->target);
+    if (!go) return Console::failed("an empty reference");
+    if (!a[1].empty()) {
+        eng::Transform* t = go->transform()->Find(a[1]);
+        if (!t) return Console::failed(fmt::format("no \"{}\" under \"{}\"", a[1], go->path()));
+        go = t->gameObject();
+    }
+    auto* renderer = go->GetComponent<eng::Renderer>();
+    const auto material = renderer ? renderer->sharedMaterial() : nullptr;
+    if (!material) return Console::failed(fmt::format("no material on \"{}\"", go->path()));
+    const std::string &property = a[2], &want = a[3];
+    if (material->HasColor(property)) {
+        auto w = fromText<eng::Color>(want);
+        if (!w) return Console::error(fmt::format("\"{}\" is not a valid colour", want));
+        const eng::Color c = material->GetColor(property);
+        const bool holds = std::abs(c.r - w->r) <= eng::kExpectTolerance &&
+                           std::abs(c.g - w->g) <= eng::kExpectTolerance &&
+                           std::abs(c.b - w->b) <= eng::kExpectTolerance &&
+                           std::abs(c.a - w->a) <= eng::kExpectTolerance;
+        return holds ? Console::ok() : Console::failed(eng::toText(c));
+    }
+    if (material->HasFloat(property)) {
+        auto w = fromText<float>(want);
+        if (!w) return Console::error(fmt::format("\"{}\" is not a number", want));
+        const float v = material->GetFloat(property);
+        return std::abs(v - *w) <= eng::kExpectTolerance ? Console::ok()
+                                                         : Console::failed(eng::toText(v));
+    }
+    if (material->HasTexture(property)) {
+        const auto t = material->GetTexture(property);
+        const std::string found = t ? t->name : "none";
+        return found == want ? Console::ok() : Console::failed(quotedWord(found));
+    }
+    return Console::failed(fmt::format("{} has no property {}", material->name, property));
+}
+
 Result expectLog(const CommandArgs& a) {
     if (a.size() != 1) return usage("expect log \"TEXT\"");
     return eng::Logger::contains(a[0]) ? Console::ok() : Console::failed("no such line");
@@ -761,6 +806,11 @@ REGISTER_EXPECT("expect field", "TYPE.FIELD VALUE: a scalar field's value (float
                 expectField);
 REGISTER_EXPECT("expect text", "TYPE.FIELD \"TEXT\": the text of the label the field refers to",
                 expectText);
+REGISTER_EXPECT("expect material",
+                "TYPE.FIELD \"CHILD\" PROPERTY VALUE: a property of the material on the object "
+                "the field refers to, or on CHILD below it (a colour r,g,b[,a], a number, a "
+                "texture's name or none)",
+                expectMaterial);
 REGISTER_EXPECT("expect log", "\"TEXT\": a captured log line contains TEXT", expectLog);
 REGISTER_EXPECT("expect nolog", "\"TEXT\": no captured log line contains TEXT", expectNoLog);
 REGISTER_EXPECT("expect logcount", "\"TEXT\" N: exactly N captured log lines contain TEXT",

@@ -18,13 +18,16 @@ namespace {
 
 using eng::CommandResult;
 
-// A listener's fixed argument as a script writes it; objects have no such spelling.
+// A listener's fixed argument as a script writes it; an object by its name, so a script can
+// tell apart buttons that differ only in the object they hand over (a colour swatch).
 std::optional<std::string> argText(const eng::Arg& a) {
     return std::visit(
         [](const auto& v) -> std::optional<std::string> {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate> || std::is_same_v<V, eng::Object*>)
+            if constexpr (std::is_same_v<V, std::monostate>)
                 return std::nullopt;
+            else if constexpr (std::is_same_v<V, eng::Object*>)
+                return v ? std::optional<std::string>(v->name) : std::nullopt;
             else
                 return eng::toText(v);
         },

@@ -30,6 +30,16 @@ place tag:Player at -137 0 -168
 wait 0.3
 press Gamemanager.GameManager_Get_In_Get_Out_Car
 expect field Gamemanager.isPlayerInCar true"
+# In the garage's bay: through the gate; the menu comes 2 s after the inner trigger.
+BAY="$CAR
+wait 1
+place VehicleController at 0 0.7 -140 0
+wait 1.2
+hold Vertical 1
+wait 3
+release all
+wait 2.5
+expect active VL_Car_Customization.Car_Customization_UI true"
 
 declare -A SHOTS=(
   [splash]='wait 1.5'
@@ -83,18 +93,15 @@ hold Lift 1
 wait 10
 hold Vertical 0.4
 wait 2"
-  # The garage menu: into the first car and through the gate; the menu comes 2 s after the
-  # inner trigger.
-  [garage]="$CAR
-wait 1
-place VehicleController at 0 0.7 -140 0
-wait 1.2
-hold Vertical 1
-wait 3
-release all
-wait 2.5
-expect active VL_Car_Customization.Car_Customization_UI true
+  # The garage menu beside the first car in the bay.
+  [garage]="$BAY
 wait 0.5"
+  # The paint shop: in the bay, the shop opened on the body and the car sprayed blue.
+  [paint]="$BAY
+press Gearloft_Manager.OpenPaintShop
+press Gearloft_Manager.BodyPaintSelect
+press ChangeColor.SetColor Blue
+wait 1"
 )
 
 bash "$root/tools/setup.sh"

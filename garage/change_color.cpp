@@ -179,15 +179,21 @@ void ChangeColor::Start() {
 
 void ChangeColor::OnStart() {
     if (auto m = Gearloft_Manager::Instance) CarSelected = m->SelectedCar;
-    loadPaint(CarSelected);
     for (int p = 0; p < int(colorMat.size()); ++p) {
-        if (Material* m = colorMat[size_t(p)].get()) {
-            const int washed = Prefs().GetInt(Keys::RustTexture(p), 0);
-            if (washed == 0) m->SetTexture("_DetailAlbedoMap", RustTexture);
-            if (washed == 1) m->SetTexture("_DetailAlbedoMap", nullptr);
-        }
-        UpdateAllValues(p);
+        Material* m = colorMat[size_t(p)].get();
+        if (!m) continue;
+        const int washed = Prefs().GetInt(Keys::RustTexture(p), 0);
+        if (washed == 0) m->SetTexture("_DetailAlbedoMap", RustTexture);
+        if (washed == 1) m->SetTexture("_DetailAlbedoMap", nullptr);
+        // Each car its own stored paint: the values in hand belong to the car in the bay only,
+        // and would repaint the whole row in its colour and glass.
+        loadPaint(p);
+        m->SetColor("_Color", {R, G, B, 255});
+        m->SetFloat("_Glossiness", Glossiness);
+        m->SetFloat("_Metallic", Metallic);
     }
+    loadPaint(CarSelected);
+    UpdateAllValues(CarSelected);
 }
 
 void ChangeColor::StartUpdate() {

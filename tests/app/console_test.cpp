@@ -12,6 +12,8 @@
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/input/input.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/runtime.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -266,6 +268,44 @@ TEST_F(ConsoleTest, ExpectActiveAndText) {
     EXPECT_EQ(run(R"(expect text ConsoleProbe.title "x")").status, 1);
     EXPECT_EQ(run("expect active ConsoleProbe.count true").status, 2);
     EXPECT_EQ(run("expect active ConsoleProbe.panel maybe").status, 2);
+}
+
+// What a renderer draws with, on the object a field names or on a child below it.
+TEST_F(ConsoleTest, ExpectMaterialReadsTheRenderersMaterial) {
+    GameObject* body = Engine::createObject("Body");
+    body->transform()->SetParent(probe->panel->transform());
+    auto paint = std::make_shared<Material>("TestPaint");
+    paint->SetColor("_Color", {0.5f, 0.25f, 0, 1});
+    paint->SetFloat("_Metallic", 0.3f);
+    paint->SetTexture("_DetailAlbedoMap", nullptr);
+    body->AddComponent<MeshRenderer>()->sharedMaterials = {paint};
+
+    for (const char* line : {R"(expect material ConsoleProbe.panel "Body" _Color 0.5,0.25,0)",
+                             R"(expect material ConsoleProbe.panel "Body" _Color 0.50005,0.25,0,1)",
+                             R"(expect material ConsoleProbe.panel "Body" _Metallic 0.3)",
+                             R"(expect material ConsoleProbe.panel "Body" _DetailAlbedoMap none)"})
+        ok(line);
+    struct Case {
+        const char* line;
+        int status;
+        const char* message;
+    };
+    for (auto [line, status, message] : {
+             Case{R"(expect material ConsoleProbe.panel "Body" _Color 0.5,0.25,0,0.5)", 1,
+                  "found 0.5,0.25,0,1"},
+             Case{R"(expect material ConsoleProbe.panel "Body" _Metallic 0.4)", 1, "found 0.3"},
+             Case{R"(expect material ConsoleProbe.panel "Body" _Gloss 1)", 1,
+                  "found TestPaint has no property _Gloss"},
+             Case{R"(expect material ConsoleProbe.panel "Roof" _Color 1,1,1)", 1,
+                  "found no \"Roof\" under \"Panel\""},
+             Case{R"(expect material ConsoleProbe.panel "" _Color 1,1,1)", 1,
+                  "found no material on \"Panel\""},
+             Case{R"(expect material ConsoleProbe.panel "Body" _Color red)", 2,
+                  "\"red\" is not a valid colour"}}) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, status) << line;
+        EXPECT_EQ(r.message, message) << line;
+    }
 }
 
 TEST_F(ConsoleTest, KeysQueueAndTapLastsOneFrame) {

@@ -25,6 +25,7 @@ struct WiredPanel : Behaviour {
     void Unwired() {}
     void Break() { throw std::runtime_error("handler broke"); }
     void Tidy() { log += "tidy;"; }
+    void Hand(GameObject* go) { log += "hand " + (go ? go->name : "null") + ";"; }
 };
 REGISTER(WiredPanel)
     .method("Open", &WiredPanel::Open)
@@ -33,7 +34,8 @@ REGISTER(WiredPanel)
     .method("Close", &WiredPanel::Close)
     .method("Unwired", &WiredPanel::Unwired)
     .method("Break", &WiredPanel::Break)
-    .method("Tidy", &WiredPanel::Tidy);
+    .method("Tidy", &WiredPanel::Tidy)
+    .method("Hand", &WiredPanel::Hand);
 
 // Two pick buttons, one whose first handler throws, a named one, and a close button that is
 // only shown with its dialog.
@@ -52,6 +54,8 @@ constexpr const char* kScene = R"({"objects": [
         {"target": "Panel", "component": "WiredPanel", "method": "Tidy"}]}]},
     {"name": "Named", "components": [{"type": "Button", "onClick": [
         {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "two words"}]}]},
+    {"name": "Swatch", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Hand", "arg": {"ref": "Canvas/Swatch"}}]}]},
     {"name": "Dialog", "active": false, "children": [
       {"name": "Close", "components": [{"type": "Button", "onClick": [
           {"target": "Panel", "component": "WiredPanel", "method": "Close"}]}]}]}]}]})";
@@ -78,7 +82,8 @@ TEST_F(WiringCommandsTest, PressTapsTheButtonWiredToTheOperation) {
     for (auto [line, heard] :
          {Case{"press WiredPanel.Open", "open;"}, Case{"press WiredPanel.Pick 2", "pick 2;name x;"},
           Case{"press WiredPanel.Pick 1", "pick 1;"},
-          Case{R"(press WiredPanel.Name "two words")", "name two words;"}}) {
+          Case{R"(press WiredPanel.Name "two words")", "name two words;"},
+          Case{"press WiredPanel.Hand Swatch", "hand Swatch;"}}) {
         panel->log.clear();
         auto r = run(line);
         EXPECT_EQ(r.status, 0) << line << ": " << r.message;
@@ -114,6 +119,7 @@ TEST_F(WiringCommandsTest, PressRefusesWhatAPlayerCouldNotTap) {
              Case{"press WiredPanel.Unwired", "no button is wired to WiredPanel.Unwired"},
              Case{"press WiredPanel.Pick 3", "no button is wired to WiredPanel.Pick 3"},
              Case{"press WiredPanel.Pick", "no button is wired to WiredPanel.Pick"},
+             Case{"press WiredPanel.Hand Other", "no button is wired to WiredPanel.Hand Other"},
              Case{"press WiredPanel.Missing", "WiredPanel has no operation \"Missing\""},
              Case{"press Nothing.Open", "no component type \"Nothing\""},
              Case{"press WiredPanel", "expected TYPE.OPERATION, got \"WiredPanel\""},
