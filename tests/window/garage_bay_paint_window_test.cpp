@@ -11,7 +11,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
-#include "tests/window/window_fixture.h"
+#include "tests/window/open_world_window.h"
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
@@ -24,67 +24,21 @@ namespace {
 
 using namespace eng;
 
-class GarageBayPaintWindowTest : public WindowTest {
+class GarageBayPaintWindowTest : public OpenWorldWindow {
 protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        if (IsSkipped()) return;
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Resources::clear();
-        Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
-        Prefs().DeleteAll();
-        Prefs().SetInt(Keys::CurrentGun(0), 1);
-        Prefs().SetInt(Keys::FirstEntry, 1);
-        Random::InitState(7);
-        SceneManager::LoadScene("Gameplay");
-        frames(60);
-        gm = Gamemanager::instance.get();
-        hud = UiManager_Game::instance.get();
-        ASSERT_TRUE(gm && hud) << "the open world is up";
-    }
-    void TearDown() override {
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
-        WindowTest::TearDown();
-        if (!oldRoot_.empty()) Assets::setRoot(oldRoot_);
-        Prefs().DeleteAll();
-        Random::reset();
-    }
-
-    bool project(const Camera& cam, Vector3 world, int& x, int& y) const {
-        const Vector3 s = cam.WorldToScreenPoint(world);
-        x = int(s.x);
-        y = window->height() - 1 - int(s.y);
-        return s.z > 0 && x >= 0 && y >= 0 && x < window->width() && y < window->height();
-    }
     GameObject* find(GameObject* root, const std::string& path) {
         Transform* t = root->transform()->Find(path);
         EXPECT_TRUE(t) << path;
         return t ? t->gameObject() : nullptr;
     }
-
-    Gamemanager* gm = nullptr;
-    UiManager_Game* hud = nullptr;
-    std::string oldRoot_;
 };
 
 // In the shade of the bay light the flank is a dark blue.
 bool blue(Rgb p) { return p.b > 60 && p.b > 2 * p.r && p.b > 2 * p.g; }
 
 TEST_F(GarageBayPaintWindowTest, TheTappedSwatchPaintsTheCarInTheBay) {
-    GameObject* car = gm->gameManager_Player_Cars.at(0).get();
-    auto* checkpoint = car->GetComponentInChildren<VL_Car_Checkpoint>();
-    ASSERT_TRUE(checkpoint);
-    gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
-                                                     Vector3{0, -0.4f, 0});
-    frames(12);
-    ASSERT_TRUE(hud->btn_sitOut->Click());
-    frames(30);
+    GameObject* car = getIntoFirstCar();
+    ASSERT_TRUE(car && gm->isPlayerInCar);
     auto* garage = dynamic_cast<VL_Car_Customization*>(gm->gameManger_Customization.get());
     ASSERT_TRUE(garage);
     garage->Car_Customization_Start();
