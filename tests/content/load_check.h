@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,10 +143,20 @@ std::string expectLoadOrLoadError(const std::string& label, F&& f, std::string& 
 // Registers the library, and `extra`, as prefabs; one named as the checked file gives way
 // to it. Only the checked file is validated: the rest is what it may instance.
 inline void registerLibrary(const std::string& name, const std::vector<PrefabFile>& extra) {
-    for (const auto* files : {&prefabLibrary(), &extra})
-        for (const PrefabFile& f : *files)
-            if (f.name != name)
-                eng::Resources::registerPrefab(f.name, writeFile(f.name + ".prefab.json", f.text));
+    // The library never changes, so its files are written once, in a folder of their own
+    // where the checked file's bytes never land.
+    static const std::map<std::string, std::string> libraryPaths = [] {
+        std::map<std::string, std::string> out;
+        std::filesystem::create_directories(checkDir() / "library");
+        for (const PrefabFile& f : prefabLibrary())
+            out[f.name] = writeFile("library/" + f.name + ".prefab.json", f.text);
+        return out;
+    }();
+    for (const auto& [prefab, path] : libraryPaths)
+        if (prefab != name) eng::Resources::registerPrefab(prefab, path);
+    for (const PrefabFile& f : extra)
+        if (f.name != name)
+            eng::Resources::registerPrefab(f.name, writeFile(f.name + ".prefab.json", f.text));
 }
 
 }  // namespace detail
