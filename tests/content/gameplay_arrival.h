@@ -13,6 +13,7 @@
 #include "platform/store/settings_store.h"
 #include "shell/sound.h"
 #include "tests/ads/ad_service_fixture.h"
+#include "tests/world/world_signals.h"
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
@@ -33,10 +34,7 @@ protected:
         eng::Random::InitState(7);
     }
     void TearDown() override {
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
+        forgetWorldSignalListeners();
         eng::Prefs().DeleteAll();
         eng::Random::reset();
         AdServiceTest::TearDown();

@@ -13,6 +13,7 @@
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
 #include "tests/window/window_fixture.h"
+#include "tests/world/world_signals.h"
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
@@ -47,10 +48,7 @@ protected:
         ASSERT_TRUE(gm && hud) << "the open world is up";
     }
     void TearDown() override {
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
+        forgetWorldSignalListeners();
         WindowTest::TearDown();
         if (!oldRoot_.empty()) Assets::setRoot(oldRoot_);
         Prefs().DeleteAll();

@@ -24,6 +24,7 @@
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/sound.h"
 #include "tests/ads/ad_service_fixture.h"
+#include "tests/world/world_signals.h"
 #include "view/countdown_timer.h"
 #include "world/developer_option.h"
 #include "world/drag_race.h"
@@ -81,10 +82,7 @@ protected:
     }
     void TearDown() override {
         DeveloperOption::enabled = false;
-        Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
-        GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
-        GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
-        VL_SoundManager::vfxClick.RemoveAllListeners();
+        forgetWorldSignalListeners();
         eng::Prefs().DeleteAll();
         eng::Random::reset();
         AdServiceTest::TearDown();

@@ -1,0 +1,17 @@
+#pragma once
+// The open world's static signals outlive a test's scene: the listeners its objects left
+// there are dropped, so the next test starts with none.
+#include "shell/sound.h"
+#include "view/countdown_timer.h"
+#include "world/hud_link.h"
+
+namespace gearloft::testing {
+
+inline void forgetWorldSignalListeners() {
+    Timer_Kivex::showStuntFailPanel.RemoveAllListeners();
+    GameplayHudLink::OnDummyPanelRewarded2x.RemoveAllListeners();
+    GameplayHudLink::hideDummyCarPanel.RemoveAllListeners();
+    VL_SoundManager::vfxClick.RemoveAllListeners();
+}
+
+}  // namespace gearloft::testing
