@@ -98,6 +98,8 @@ REGISTER(ChangeColor)
     .method("SetWheelR", &C::SetWheelR)
     .method("SetWheelG", &C::SetWheelG)
     .method("SetWheelB", &C::SetWheelB)
+    .method("SetGlossiness", &C::SetGlossiness)
+    .method("SetMetallic", &C::SetMetallic)
     .method("PlateNext", &C::PlateNext)
     .method("PlatePrevious", &C::PlatePrevious)
     .method("PlateSet", &C::PlateSet)
@@ -486,6 +488,17 @@ Routine ChangeColor::NeonPulseAnimation() {
         if (run == pulseRun_) IsPulseAnimation = false;
     };
     return PulseNeon(Nintensity, speed, showPulse, true, ended);
+}
+
+// Nothing else sets the gloss and metal that every save writes and every load reads back.
+void ChangeColor::SetGlossiness(float value) {
+    Glossiness = value;
+    UpdateAllValues(CarSelected);
+}
+
+void ChangeColor::SetMetallic(float value) {
+    Metallic = value;
+    UpdateAllValues(CarSelected);
 }
 
 }  // namespace gearloft

@@ -123,6 +123,10 @@ public:
     eng::Routine NeonPulseAnimation();
     void PaintStart() {}
     void PlayPaintParticles() {}
+    // The body's gloss and metal from the paint shop's sliders; kept in memory until
+    // ConfirmColor, as the tint and neon are.
+    void SetGlossiness(float value);
+    void SetMetallic(float value);
 
     // A list entry the scene did not supply: named in the log once, and the step skipped.
     void reportMissing(const char* what, int i);

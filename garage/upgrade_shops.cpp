@@ -15,6 +15,7 @@ using namespace eng;
 using world::show;
 using P = ProformanceShopConfig;
 using U = UpgardeShopConfig;
+using S = StickerShopConfig;
 
 REGISTER(ProformanceShopConfig)
     .FIELD(Torque)
@@ -37,6 +38,13 @@ REGISTER(UpgardeShopConfig)
     .method("updateStickers", &U::updateStickers)
     .method("BuyStickers", &U::BuyStickers)
     .method("AdStickers", &U::AdStickers);
+
+REGISTER(StickerShopConfig)
+    .FIELD(sticker)
+    .method("intiStickers", &S::intiStickers)
+    .method("updateStickers", &S::updateStickers)
+    .method("BuyStickers", &S::BuyStickers)
+    .method("AdStickers", &S::AdStickers);
 
 namespace {
 using Row = std::vector<Ref<Button>>;
@@ -127,15 +135,20 @@ void ProformanceShopConfig::AdTopSpeed(int id) {
 
 // ---- wheels -----------------------------------------------------------------------------------
 
-void UpgardeShopConfig::intiStickers() {
+namespace {
+// A row whose items are all offered alike: with aMZ open and unstored, else the free ones.
+void setUpRow(const Row& row, KeyOf key) {
     if (allAvailable()) {
-        for (const auto& b : wheel) setLocked(b, false);
+        for (const auto& b : row) setLocked(b, false);
         return;
     }
-    unlockFreeItems(&Keys::Wheel);
-    lockAll(wheel);
-    updateStickers();
+    unlockFreeItems(key);
+    lockAll(row);
+    showStored(row, key);
 }
+}  // namespace
+
+void UpgardeShopConfig::intiStickers() { setUpRow(wheel, &Keys::Wheel); }
 
 void UpgardeShopConfig::updateStickers() { showStored(wheel, &Keys::Wheel); }
 
@@ -146,6 +159,23 @@ void UpgardeShopConfig::BuyStickers(int id) {
 void UpgardeShopConfig::AdStickers(int id) {
     Prefs().SetInt(Keys::Wheel(id), 1);
     updateStickers();
+}
+
+// ---- stickers ---------------------------------------------------------------------------------
+
+void StickerShopConfig::intiStickers() { setUpRow(sticker, &Keys::Sticker); }
+
+void StickerShopConfig::updateStickers() { showStored(sticker, &Keys::Sticker); }
+
+void StickerShopConfig::BuyStickers(int id) {
+    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdStickers(id); }});
+}
+
+void StickerShopConfig::AdStickers(int id) {
+    Prefs().SetInt(Keys::Sticker(id), 1);
+    updateStickers();
+    // What the player watched the ad for goes on the car, as a tap on it would.
+    if (id >= 0 && size_t(id) < sticker.size() && sticker[size_t(id)]) sticker[size_t(id)]->Click();
 }
 
 }  // namespace gearloft

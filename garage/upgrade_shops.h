@@ -1,5 +1,6 @@
 #pragma once
-// The garage's two rewarded shops: performance levels (torque, brake, top speed) and wheels.
+// The garage's rewarded shops: performance levels (torque, brake, top speed), wheels and the
+// sticker shop's liveries.
 // The first four items of each row are always there; each further one is unlocked for good,
 // for every car, by a rewarded ad, never by coins. With the manager's aMZ flag every item is
 // shown as available and nothing is stored.
@@ -48,6 +49,21 @@ public:
     void intiStickers();
     void updateStickers();
     // A rewarded ad; its reward unlocks the wheel (fitting it is the wheel button's part).
+    void BuyStickers(int id);
+    void AdStickers(int id);
+};
+
+// The sticker shop: one button per stock livery, unlocked under "Sticker" + i, the keys the
+// livery painter keeps for its stickers. An earned livery is put on the car at once, by its
+// own button, so the reward fits whatever the scene wired that button to.
+class StickerShopConfig : public eng::Behaviour {
+public:
+    std::vector<eng::Ref<eng::Button>> sticker;  // item i at index i
+
+    void Start() override { intiStickers(); }
+    void intiStickers();
+    void updateStickers();
+    // A rewarded ad; its reward unlocks the item and presses it.
     void BuyStickers(int id);
     void AdStickers(int id);
 };

@@ -99,6 +99,10 @@ TEXTURES = {
     "GarageDecal0": band(64, 64, (20, 20, 20, 200), 12),
     "GarageDecal1": band(64, 64, (30, 120, 220, 220), 16),
     "GaragePalette": palette(16, PAINTS),
+    # The sticker shop's liveries beyond the first three; 4 and 5 are behind a rewarded ad.
+    "GarageLivery3": livery(64, (255, 255, 255, 255), (200, 30, 30, 255), 8),
+    "GarageLivery4": checker(64, 8, (255, 255, 255, 255), (30, 30, 30, 255)),
+    "GarageLivery5": stripes(64, 16, 6, (255, 255, 255, 255), (40, 90, 200, 255)),
 }
 
 
