@@ -10,6 +10,7 @@
 #include "garage/change_color.h"
 #include "garage/garage_events.h"
 #include "garage/modification_manager.h"
+#include "garage/upgrade_shops.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -122,7 +123,8 @@ TEST_F(GaragePaintSceneTest, EveryPaintShopControlReachesItsOperation) {
     }
     const std::vector<std::pair<std::string, std::string>> sliders = {
         {"Glass Opacity", "SetGlassA"}, {"Neon Red", "SetNeonR"}, {"Neon Green", "SetNeonG"},
-        {"Neon Blue", "SetNeonB"},      {"Neon Pulse", "SetNeonPulseSpeed"}};
+        {"Neon Blue", "SetNeonB"},      {"Neon Pulse", "SetNeonPulseSpeed"},
+        {"Gloss", "SetGlossiness"},     {"Metal", "SetMetallic"}};
     for (auto& [name, op] : sliders) {
         auto* s = at("PaintShop/Details/" + name)->GetComponent<Slider>();
         ASSERT_TRUE(s) << name;
@@ -187,6 +189,42 @@ TEST_F(GaragePaintSceneTest, PerCarMaterialsAreTheCarsOwnInVehicleIndexOrder) {
             EXPECT_TRUE(seen.insert((*list)[i].get()).second)
                 << (*list)[i]->name << " is shared with another car";
         }
+    }
+}
+
+// One sticker shop item per stock livery and one plate button per design, each reaching the
+// paint controller with its own index; a livery's lock asks for the ad for that livery.
+TEST_F(GaragePaintSceneTest, EveryLiveryAndPlateDesignHasItsButton) {
+    using Calls = std::vector<std::pair<std::string, Arg>>;
+    auto* shop = at("StickerShop")->GetComponent<StickerShopConfig>();
+    ASSERT_TRUE(shop);
+    Transform* liveries = at("StickerShop/Liveries")->transform();
+    ASSERT_EQ(shop->sticker.size(), paint->Livery.size());
+    ASSERT_EQ(size_t(liveries->childCount()), paint->Livery.size());
+    for (int i = 0; i < liveries->childCount(); ++i) {
+        SCOPED_TRACE("livery " + std::to_string(i));
+        Button* item = shop->sticker[size_t(i)].get();
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->gameObject(), liveries->GetChild(i)->gameObject()) << "in list order";
+        EXPECT_EQ(calls(item->onClick), (Calls{{"ChangeColor.SetLivery", i}}));
+        EXPECT_EQ(item->onClick.persistent.at(0).target.get(), paint);
+        auto* lock = item->transform()->GetChild(0)->gameObject()->GetComponent<Button>();
+        ASSERT_TRUE(lock);
+        EXPECT_EQ(calls(lock->onClick), (Calls{{"StickerShopConfig.BuyStickers", i}}));
+    }
+    EXPECT_EQ(calls(at("StickerShop/Back")->GetComponent<Button>()->onClick),
+              (Calls{{"Gearloft_Manager.OpenPaintShop", {}}}));
+
+    Transform* plates = manager->gamePlayUi.plateSelection->transform();
+    ASSERT_EQ(plates->gameObject(), at("UpgradeShop/Plates"));
+    ASSERT_EQ(size_t(plates->childCount()), paint->Plates.size());
+    for (int i = 0; i < plates->childCount(); ++i) {
+        SCOPED_TRACE("plate " + std::to_string(i));
+        auto* b = plates->GetChild(i)->gameObject()->GetComponent<Button>();
+        ASSERT_TRUE(b);
+        // Kept at once: the plate tab has no save of its own.
+        EXPECT_EQ(calls(b->onClick), (Calls{{"ChangeColor.PlateSet", i}, {"ChangeColor.ConfirmColor", {}}}));
+        for (const PersistentCall& c : b->onClick.persistent) EXPECT_EQ(c.target.get(), paint);
     }
 }
 

@@ -111,6 +111,8 @@ TEST_F(ChangeColorTest, WhatTheCarIsGivenIsStoredUnderItsKeysAndComesBackAfterAR
         c->SetPaintPart(1);
         c->SetColor(swatch({0.4f, 0.5f, 0.6f, 1}));
         c->SetGlassA(0.7f);
+        c->SetGlossiness(0.35f);
+        c->SetMetallic(0.9f);
         c->SetWheelR(0.11f);
         c->SetWheelG(0.12f);
         c->SetWheelB(0.13f);
@@ -131,7 +133,7 @@ TEST_F(ChangeColorTest, WhatTheCarIsGivenIsStoredUnderItsKeysAndComesBackAfterAR
         };
         for (const FloatKey& k : std::initializer_list<FloatKey>{
                  {n + "RedMat", 0.1f}, {n + "GreenMat", 0.2f}, {n + "BlueMat", 0.3f},
-                 {n + "GlossMat", 1}, {n + "MetalMat", 0.3f}, {n + "GlassR", 0.4f},
+                 {n + "GlossMat", 0.35f}, {n + "MetalMat", 0.9f}, {n + "GlassR", 0.4f},
                  {n + "GlassG", 0.5f}, {n + "GlassB", 0.6f}, {n + "GlassA", 0.7f},
                  {n + "wheel1R", 0.11f}, {n + "wheel1G", 0.12f}, {n + "wheel1B", 0.13f},
                  {n + "neonR", 0.9f}, {n + "neonG", 0.8f}, {n + "neonB", 0.7f},
@@ -155,6 +157,8 @@ TEST_F(ChangeColorTest, WhatTheCarIsGivenIsStoredUnderItsKeysAndComesBackAfterAR
         frame();
         const auto at = size_t(car);
         expectColor(again->colorMat[at]->GetColor("_Color"), {0.1f, 0.2f, 0.3f, 255});
+        EXPECT_FLOAT_EQ(again->colorMat[at]->GetFloat("_Glossiness"), 0.35f);
+        EXPECT_FLOAT_EQ(again->colorMat[at]->GetFloat("_Metallic"), 0.9f);
         expectColor(again->GMat[at]->GetColor("_Color"), {0.4f, 0.5f, 0.6f, 0.7f});
         expectColor(again->w1Mat[at]->GetColor("_Color"), {0.11f, 0.12f, 0.13f, 1});
         EXPECT_FLOAT_EQ(again->NeonPulseSpeed, 2);
@@ -177,6 +181,27 @@ TEST_F(ChangeColorTest, ASaveKeepsTheLoadedCarsPlateText) {
     c->SetColor(swatch({1, 0, 0, 1}));  // a colour tap saves everything
     EXPECT_EQ(Prefs().GetString("Plate_Text1", "?"), "ABC");
     EXPECT_FALSE(Prefs().GetString("Plate_Text0", "") == "MINE0") << "unsaved changes dropped";
+}
+
+// The gloss and metal sliders show on the car at once, as the tint does, and are kept only by
+// a save: switching car first drops them.
+TEST_F(ChangeColorTest, GlossAndMetalShowAtOnceAndAreKeptOnlyBySaving) {
+    makeGarage();
+    ChangeColor* c = makePaint();
+    frame();
+    c->SetGlossiness(0.2f);
+    c->SetMetallic(0.75f);
+    EXPECT_FLOAT_EQ(c->colorMat[0]->GetFloat("_Glossiness"), 0.2f);
+    EXPECT_FLOAT_EQ(c->colorMat[0]->GetFloat("_Metallic"), 0.75f);
+    EXPECT_FALSE(Prefs().HasKey("0GlossMat"));
+    c->SetCarSelected(1);
+    c->SetCarSelected(0);
+    EXPECT_FLOAT_EQ(c->Glossiness, 1) << "unsaved gloss dropped";
+    EXPECT_FLOAT_EQ(c->colorMat[0]->GetFloat("_Metallic"), 0.3f);
+    c->SetMetallic(0.6f);
+    c->ConfirmColor();
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("0MetalMat", -1), 0.6f);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("0GlossMat", -1), 1);
 }
 
 TEST_F(ChangeColorTest, ABikeInTheGarageSavesNoNeonOrDecal) {

@@ -48,6 +48,11 @@ TEST_F(GarageUiTest, EveryShopIsReachedAndWorksFromItsButtons) {
     EXPECT_FALSE(tap("UpgradeShop/Wheels/W5")) << "locked";
     ASSERT_TRUE(tap("UpgradeShop/PlateTab"));
     EXPECT_TRUE(shown("GarageUI/UpgradeShop/Plates"));
+    // A design chosen here is kept at once: the plate tab has no save of its own.
+    ASSERT_TRUE(tap("UpgradeShop/Plates/Plate2"));
+    EXPECT_EQ(Prefs().GetInt("Plate0", -1), 2);
+    ASSERT_TRUE(tap("UpgradeShop/WheelTab"));
+    EXPECT_FALSE(tap("UpgradeShop/Plates/Plate1")) << "hidden with its tab";
     ASSERT_TRUE(tap("UpgradeShop/Back"));
 
     ASSERT_TRUE(tap("Menu/Tuning"));
@@ -66,8 +71,15 @@ TEST_F(GarageUiTest, EveryShopIsReachedAndWorksFromItsButtons) {
     ASSERT_TRUE(tap("PaintShop/CarBack"));
     ASSERT_TRUE(tap("Menu/Sticker"));
     EXPECT_TRUE(shown("GarageUI/StickerShop"));
-    obj("GarageUI/StickerShop")->SetActive(false);
-    obj("GarageUI/Menu")->SetActive(true);
+    frame();
+    ASSERT_TRUE(tap("StickerShop/Liveries/Livery2"));
+    EXPECT_EQ(Prefs().GetInt("0Livery", -1), 2);
+    EXPECT_FALSE(tap("StickerShop/Liveries/Livery5")) << "locked";
+    // Back, as the livery painter goes back: to the paint shop, then its own back to the hub.
+    ASSERT_TRUE(tap("StickerShop/Back"));
+    EXPECT_TRUE(shown("GarageUI/PaintShop"));
+    EXPECT_FALSE(shown("GarageUI/StickerShop"));
+    ASSERT_TRUE(tap("PaintShop/CarBack"));
 
     ASSERT_TRUE(tap("Menu/Exit"));
     EXPECT_FALSE(shown("GarageUI"));

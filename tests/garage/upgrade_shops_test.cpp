@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "garage/change_color.h"
+#include "platform/render/material.h"
 #include "platform/sdk/ad_mediation.h"
 #include "tests/garage/garage_fixture.h"
 
@@ -19,10 +21,12 @@ protected:
         return *comp<ProformanceShopConfig>("GarageUI/PerformanceShop");
     }
     UpgardeShopConfig& wheels() { return *comp<UpgardeShopConfig>("GarageUI/UpgradeShop"); }
-    // Both shops shown and started.
+    StickerShopConfig& stickers() { return *comp<StickerShopConfig>("GarageUI/StickerShop"); }
+    // The three shops shown and started.
     void openShops() {
         obj("GarageUI/PerformanceShop")->SetActive(true);
         obj("GarageUI/UpgradeShop")->SetActive(true);
+        obj("GarageUI/StickerShop")->SetActive(true);
         frame();
     }
     // Item i: whether it is offered (interactable, lock hidden); a mix of the two is reported.
@@ -49,7 +53,8 @@ protected:
         return {{"Torque", &performance().Torque},
                 {"Brake", &performance().Brake},
                 {"TopSpeed", &performance().TopSpeed},
-                {"Wheel", &wheels().wheel}};
+                {"Wheel", &wheels().wheel},
+                {"Sticker", &stickers().sticker}};
     }
     // The asking, then the ad watched to its close.
     template <class F>
@@ -67,7 +72,7 @@ TEST_F(UpgradeShopsTest, OnAFreshInstallTheFirstFourOfEachRowAreFree) {
     openShops();
     for (const Shelf& s : shelves()) {
         SCOPED_TRACE(s.key);
-        EXPECT_EQ(states(*s.row), firstFourOpen(kLevels));
+        EXPECT_EQ(states(*s.row), firstFourOpen(s.row->size()));
         for (int i = 0; i < kLevels; ++i)
             EXPECT_EQ(Prefs().GetInt(s.key + std::to_string(i)), i < 4 ? 1 : 0) << i;
     }
@@ -97,7 +102,7 @@ TEST_F(UpgradeShopsTest, WithTheDeveloperFlagEverythingIsOfferedAndNothingStored
     openShops();
     for (const Shelf& s : shelves()) {
         SCOPED_TRACE(s.key);
-        for (int i = 0; i < kLevels; ++i) {
+        for (int i = 0; i < int(s.row->size()); ++i) {
             EXPECT_FALSE((*s.row)[size_t(i)]->transform()->GetChild(0)->gameObject()->activeSelf());
             EXPECT_FALSE(Prefs().HasKey(s.key + std::to_string(i))) << i;
         }
@@ -106,6 +111,7 @@ TEST_F(UpgradeShopsTest, WithTheDeveloperFlagEverythingIsOfferedAndNothingStored
     EXPECT_FALSE(performance().TopSpeed[1]->interactable);
     EXPECT_TRUE(performance().Torque[6]->interactable);
     EXPECT_EQ(states(wheels().wheel), std::vector<std::string>(kLevels, "open"));
+    EXPECT_EQ(states(stickers().sticker), std::vector<std::string>(stickers().sticker.size(), "open"));
 }
 
 TEST_F(UpgradeShopsTest, ALevelIsUnlockedAndFittedOnlyByAnEarnedAd) {
@@ -152,6 +158,31 @@ TEST_F(UpgradeShopsTest, WheelsUnlockByAnAdFromTheShopOrTheManagerAndStayUnlocke
     std::vector<std::string> expected = firstFourOpen(kLevels);
     expected[4] = expected[8] = "open";
     EXPECT_EQ(states(wheels().wheel), expected);
+}
+
+// A livery beyond the first four is the sticker shop's rewarded item: a skipped ad leaves it
+// locked and the car as it was, an earned one unlocks it for good and puts it on the car.
+TEST_F(UpgradeShopsTest, AnEarnedLiveryIsUnlockedAndPutOnTheCarInTheBay) {
+    driveCarZero();
+    garage().OpenStickerShop();
+    frame();
+    const auto& paint = *comp<ChangeColor>("GarageUI/Paint");
+    ASSERT_EQ(stickers().sticker.size(), paint.Livery.size()) << "one item per stock livery";
+    ASSERT_EQ(paint.CarSelected, 0);
+    EXPECT_FALSE(stickers().sticker[4]->Click()) << "locked";
+    ASSERT_TRUE(stickers().sticker[1]->Click());
+    EXPECT_EQ(Prefs().GetInt("0Livery", -1), 1);
+
+    rewarded(false, [&] { stickers().BuyStickers(4); });
+    EXPECT_EQ(state(stickers().sticker, 4), "locked");
+    EXPECT_EQ(Prefs().GetInt("Sticker4"), 0);
+    EXPECT_EQ(Prefs().GetInt("0Livery", -1), 1);
+    rewarded(true, [&] { stickers().BuyStickers(4); });
+    EXPECT_EQ(state(stickers().sticker, 4), "open");
+    EXPECT_EQ(Prefs().GetInt("Sticker4"), 1);
+    EXPECT_EQ(Prefs().GetInt("0Livery", -1), 4);
+    EXPECT_EQ(paint.Mat[0]->mainTexture(), paint.Livery[4]);
+    EXPECT_EQ(state(stickers().sticker, 5), "locked") << "each item its own key";
 }
 
 }  // namespace
