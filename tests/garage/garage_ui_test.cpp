@@ -66,8 +66,9 @@ TEST_F(GarageUiTest, EveryShopIsReachedAndWorksFromItsButtons) {
     ASSERT_TRUE(tap("TuningShop/Back"));
 
     ASSERT_TRUE(tap("Menu/Paint"));
-    ASSERT_TRUE(tap("PaintShop/StickerTab"));
-    EXPECT_FALSE(shown("GarageUI/PaintShop/Picker"));
+    // A car's paint shop has no sticker tab: its liveries are the sticker shop's.
+    EXPECT_FALSE(tap("PaintShop/StickerTab"));
+    EXPECT_TRUE(shown("GarageUI/PaintShop/Picker"));
     ASSERT_TRUE(tap("PaintShop/CarBack"));
     ASSERT_TRUE(tap("Menu/Sticker"));
     EXPECT_TRUE(shown("GarageUI/StickerShop"));
