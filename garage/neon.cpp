@@ -1,5 +1,6 @@
 #include "garage/neon.h"
 
+#include "garage/modification_manager.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
@@ -56,8 +57,10 @@ void LoadNeon::Start() {
     const int n = CarNumber;
     PulseSpeed = Prefs().GetFloat(Keys::PulseSpeed(n), 0);
     if (!(PulseSpeed > 0)) return;
+    // The car's own glow asset, the one the paint shop tints, so the neon chosen there is the
+    // one the street shows.
     auto* p = Neon ? Neon->GetComponent<Projector>() : nullptr;
-    NeonMat = p ? p->ownMaterial() : nullptr;
+    NeonMat = p ? p->material : nullptr;
     pulseColor = {Prefs().GetFloat(Keys::neonR(n), 0), Prefs().GetFloat(Keys::neonG(n), 0),
                   Prefs().GetFloat(Keys::neonB(n), 0), 1};
     StartCoroutine(NeonPulseAnimation());
@@ -71,6 +74,10 @@ void LoadNeon::OnEnable() {
 Routine LoadNeon::NeonPulseAnimation() {
     auto speed = [this] { return PulseSpeed; };
     auto showPulse = [this] {
+        // While the paint shop works on this car its own pulse drives the glow.
+        auto garage = Gearloft_Manager::Instance;
+        if (garage && garage->gameObject()->activeInHierarchy() && garage->SelectedCar == CarNumber)
+            return;
         if (NeonMat)
             NeonMat->SetColor("_Color", {pulseColor.r * Nintensity, pulseColor.g * Nintensity,
                                          pulseColor.b * Nintensity, 1});

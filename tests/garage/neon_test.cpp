@@ -23,20 +23,21 @@ protected:
     }
 };
 
+// On the projector's own asset, the one the paint shop tints for that car (each car has its
+// own), so the garage and the street show one glow.
 TEST_F(NeonTest, AStoredPulseComesUpFromDarkOnTheCarsOwnGlow) {
     Prefs().SetFloat("4PulseSpeed", 2);
     Prefs().SetFloat("4neonB", 1);
-    auto shared = Material::Create("underglow");
-    shared->SetColor("_Color", {0, 1, 0, 1});
-    Projector* p = projector("Neon", shared);
+    auto own = Material::Create("underglow");
+    own->SetColor("_Color", {0, 1, 0, 1});
+    Projector* p = projector("Neon", own);
     auto* loader = Engine::createObject("Car")->AddComponent<LoadNeon>();
     loader->Neon = p->gameObject();
     loader->CarNumber = 4;
     frame();
     ASSERT_NE(loader->NeonMat, nullptr);
-    EXPECT_NE(loader->NeonMat, shared) << "other cars keep the shared glow";
-    EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
-    EXPECT_EQ(p->material, loader->NeonMat);
+    EXPECT_EQ(loader->NeonMat, own);
+    EXPECT_EQ(p->material, own);
     EXPECT_LT(loader->NeonMat->color().b, 0.1f) << "starts dark";
     Engine::runFor(0.5);
     EXPECT_GT(loader->NeonMat->color().b, 0.9f) << "full half a cycle later";
