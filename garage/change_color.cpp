@@ -13,6 +13,7 @@
 #include "shell/main_menu.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
+#include "world/player_car.h"
 
 namespace gearloft {
 using namespace eng;
@@ -497,8 +498,17 @@ void ChangeColor::ChangeRustTexture() {
         m->SetTexture("_DetailAlbedoMap", nullptr);
     Prefs().SetInt(Keys::RustTexture(CarSelected), 1);
     auto manager = Gearloft_Manager::Instance;
-    if (manager && CarSelected >= 0 && size_t(CarSelected) < manager->driveCars.size())
-        Prefs().SetInt(Keys::CurrentGun(CarSelected + 1), 1);
+    if (!manager || CarSelected < 0 || size_t(CarSelected) >= manager->driveCars.size()) return;
+    const int next = CarSelected + 1;
+    Prefs().SetInt(Keys::CurrentGun(next), 1);
+    // The house shows the cars the player owns when the world loads; the one just earned
+    // joins them now, parked with its data and what the garage stored for it.
+    if (size_t(next) >= manager->driveCars.size()) return;
+    GameObject* car = manager->driveCars[size_t(next)].get();
+    if (!car || car->activeSelf()) return;
+    car->SetActive(true);
+    if (auto* parked = car->GetComponent<VL_Player_Car>()) parked->Player_Car_Load_Data();
+    ShowStoredLook(next);
 }
 
 void ChangeColor::DetfualtRustTexture(std::shared_ptr<Texture> t) {

@@ -291,10 +291,18 @@ TEST_F(ChangeColorTest, WashingTheRustOffUnlocksTheNextCar) {
         Engine::reset();
         Prefs().DeleteAll();
         Prefs().SetInt(Keys::SelectedGun, k.car);
-        makeGarage(k.driveCars);
+        Gearloft_Manager* garage = makeGarage(k.driveCars);
         ChangeColor* c = makePaint();
         frame();
+        // The house hid the next car while it was not the player's.
+        GameObject* next = size_t(k.car + 1) < garage->driveCars.size()
+                               ? garage->driveCars[size_t(k.car + 1)].get()
+                               : nullptr;
+        if (next) next->SetActive(false);
         c->ChangeRustTexture();
+        if (next) {
+            EXPECT_TRUE(next->activeSelf()) << "the earned car is on show at once";
+        }
         EXPECT_EQ(c->colorMat[size_t(k.car)]->GetTexture("_DetailAlbedoMap"), nullptr);
         EXPECT_EQ(Prefs().GetInt(Keys::RustTexture(k.car)), 1);
         EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(k.car + 1)), k.unlocks ? 1 : 0);
