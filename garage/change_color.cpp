@@ -178,6 +178,14 @@ void ChangeColor::Start() {
     StartUpdate();
 }
 
+void ChangeColor::OnDisable() {
+    auto m = Gearloft_Manager::Instance;
+    if (!m || !m->car || CarSelected < 0 || size_t(CarSelected) >= m->driveCars.size()) return;
+    GameObject* car = m->driveCars[size_t(CarSelected)].get();
+    if (auto* glow = car ? car->GetComponent<LoadNeon>() : nullptr)
+        glow->TakeOver(NeonPulseSpeed, PulseColor);
+}
+
 void ChangeColor::OnStart() {
     if (auto m = Gearloft_Manager::Instance) CarSelected = m->SelectedCar;
     // Each car its own stored look: the values in hand belong to the car in the bay only, and

@@ -86,6 +86,8 @@ public:
     static constexpr int kPaintedLiveryLast = 116;
 
     void Start() override;
+    // Hidden with the garage: the pulse stops here and the car's own LoadNeon carries on.
+    void OnDisable() override;
 
     void OnStart();
     void StartUpdate();

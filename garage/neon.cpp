@@ -1,5 +1,6 @@
 #include "garage/neon.h"
 
+#include "garage/garage_links.h"
 #include "garage/modification_manager.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
@@ -66,6 +67,19 @@ void LoadNeon::Start() {
     StartCoroutine(NeonPulseAnimation());
 }
 
+void LoadNeon::TakeOver(float speed, Color color) {
+    started_ = true;
+    PulseSpeed = speed;
+    pulseColor = {color.r, color.g, color.b, 1};
+    auto* p = Neon ? Neon->GetComponent<Projector>() : nullptr;
+    NeonMat = p ? p->material : nullptr;
+    StopAllCoroutines();
+    if (PulseSpeed > 0 && gameObject()->activeInHierarchy())
+        StartCoroutine(NeonPulseAnimation());
+    else if (NeonMat && !(PulseSpeed > 0))
+        NeonMat->SetColor("_Color", pulseColor);
+}
+
 void LoadNeon::OnEnable() {
     // The first showing is Start's; later ones restart what hiding stopped.
     if (started_ && PulseSpeed > 0) StartCoroutine(NeonPulseAnimation());
@@ -76,8 +90,8 @@ Routine LoadNeon::NeonPulseAnimation() {
     auto showPulse = [this] {
         // While the paint shop works on this car its own pulse drives the glow.
         auto garage = Gearloft_Manager::Instance;
-        if (garage && garage->gameObject()->activeInHierarchy() && garage->SelectedCar == CarNumber)
-            return;
+        GaragePaintController* shop = garage ? garage->changeColor.get() : nullptr;
+        if (shop && shop->isActiveAndEnabled() && garage->SelectedCar == CarNumber) return;
         if (NeonMat)
             NeonMat->SetColor("_Color", {pulseColor.r * Nintensity, pulseColor.g * Nintensity,
                                          pulseColor.b * Nintensity, 1});

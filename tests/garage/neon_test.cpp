@@ -69,6 +69,37 @@ TEST_F(NeonTest, AHiddenCarsPulseComesBackWhenItIsShown) {
     EXPECT_NEAR(std::abs(loader->Nintensity - a), Time::deltaTime() * 2, 1e-4f);
 }
 
+// Leaving the garage hands the neon set there to the car, saved or not: a pulse goes on on the
+// road, and a steady light stays in its colour rather than where the shop's pulse stopped.
+TEST_F(NeonTest, TheShopsNeonGoesOnWithTheCarWhenTheGarageCloses) {
+    for (float speed : {2.0f, 0.0f}) {
+        SCOPED_TRACE(speed);
+        Engine::reset();
+        Gearloft_Manager* garage = makeGarage();
+        ChangeColor* paint = makePaint();
+        garage->changeColor = paint;
+        Projector* p = projector("Neon", paint->Nmat[0]);
+        auto* loader = garage->driveCars[0]->AddComponent<LoadNeon>();
+        loader->Neon = p->gameObject();
+        frame();
+        paint->SetNeonR(1);
+        paint->SetNeonPulseSpeed(2);
+        Engine::runFor(0.3);
+        paint->SetNeonPulseSpeed(speed);
+        paint->gameObject()->SetActive(false);
+        frame();
+        EXPECT_EQ(loader->NeonMat, p->material);
+        if (speed > 0) {
+            const float a = p->material->color().r;
+            Engine::runFor(0.2);
+            EXPECT_NE(p->material->color().r, a) << "still pulsing";
+        } else {
+            Engine::runFor(0.2);
+            EXPECT_EQ(p->material->color(), Color(1, 0, 0, 1));
+        }
+    }
+}
+
 TEST_F(NeonTest, WithoutAStoredPulseTheGlowKeepsItsSceneLook) {
     auto shared = Material::Create("underglow");
     shared->SetColor("_Color", {0, 1, 0, 1});
