@@ -13,6 +13,7 @@
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/render/material.h"
+#include "platform/render/projector.h"
 #include "platform/render/renderer.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
@@ -697,8 +698,9 @@ Result expectText(const CommandArgs& a) {
     return text->text == a[1] ? Console::ok() : Console::failed(quotedWord(text->text));
 }
 
-// The first material of the renderer on the object the field refers to, or on the object at
-// CHILD below it ("" for the object itself): what the player sees, not what a controller holds.
+// The first material of the renderer (or the projector: a car's underglow) on the object the
+// field refers to, or on the object at CHILD below it ("" for the object itself): what the
+// player sees, not what a controller holds.
 Result expectMaterial(const CommandArgs& a) {
     if (a.size() != 4) return usage("expect material TYPE.FIELD \"CHILD\" PROPERTY VALUE");
     std::string why;
@@ -712,7 +714,9 @@ Result expectMaterial(const CommandArgs& a) {
         go = t->gameObject();
     }
     auto* renderer = go->GetComponent<eng::Renderer>();
-    const auto material = renderer ? renderer->sharedMaterial() : nullptr;
+    auto* projector = renderer ? nullptr : go->GetComponent<eng::Projector>();
+    const auto material = renderer ? renderer->sharedMaterial()
+                                   : projector ? projector->material : nullptr;
     if (!material) return Console::failed(fmt::format("no material on \"{}\"", go->path()));
     const std::string &property = a[2], &want = a[3];
     if (material->HasColor(property)) {

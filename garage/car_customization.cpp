@@ -1,5 +1,7 @@
 #include "garage/car_customization.h"
 
+#include "garage/garage_links.h"
+#include "garage/modification_manager.h"
 #include "platform/core/reflection.h"
 #include "platform/physics/physics.h"
 #include "platform/render/animator.h"
@@ -40,6 +42,11 @@ void moveTo(GameObject* car, const Transform* spot) {
 
 Gamemanager* VL_Car_Customization::gm() const {
     return Manager ? Manager.get() : Gamemanager::instance.get();
+}
+
+void VL_Car_Customization::ShowStoredLook(int car) {
+    auto* ui = Car_Customization_UI ? Car_Customization_UI->GetComponent<Gearloft_Manager>() : nullptr;
+    if (ui && ui->changeColor) ui->changeColor->ShowStoredLook(car);
 }
 
 void VL_Car_Customization::GameManager_Garage_Gate_Open_Close(bool state) {

@@ -36,6 +36,8 @@ public:
     void Car_Customization_Start() override;
     void GarageExit();
     eng::GameObject* enterCam() const override { return Car_Customization_Enter_Cam.get(); }
+    // Through the garage UI's paint controller, hidden or not.
+    void ShowStoredLook(int car) override;
 
 private:
     // Manager, or the gameplay manager's instance when the scene left it out.

@@ -13,6 +13,7 @@
 #include "shell/main_menu.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
+#include "world/player_car.h"
 
 namespace gearloft {
 using namespace eng;
@@ -179,23 +180,70 @@ void ChangeColor::Start() {
     StartUpdate();
 }
 
+void ChangeColor::OnDisable() {
+    auto m = Gearloft_Manager::Instance;
+    if (!m || !m->car || CarSelected < 0 || size_t(CarSelected) >= m->driveCars.size()) return;
+    GameObject* car = m->driveCars[size_t(CarSelected)].get();
+    if (auto* glow = car ? car->GetComponent<LoadNeon>() : nullptr)
+        glow->TakeOver(NeonPulseSpeed, PulseColor);
+}
+
 void ChangeColor::OnStart() {
     if (auto m = Gearloft_Manager::Instance) CarSelected = m->SelectedCar;
-    for (int p = 0; p < int(colorMat.size()); ++p) {
-        Material* m = colorMat[size_t(p)].get();
-        if (!m) continue;
-        const int washed = Prefs().GetInt(Keys::RustTexture(p), 0);
-        if (washed == 0) m->SetTexture("_DetailAlbedoMap", RustTexture);
-        if (washed == 1) m->SetTexture("_DetailAlbedoMap", nullptr);
-        // Each car its own stored paint: the values in hand belong to the car in the bay only,
-        // and would repaint the whole row in its colour and glass.
-        loadPaint(p);
-        m->SetColor("_Color", {R, G, B, 255});
-        m->SetFloat("_Glossiness", Glossiness);
-        m->SetFloat("_Metallic", Metallic);
-    }
+    // Each car its own stored look: the values in hand belong to the car in the bay only, and
+    // would repaint the whole row in its colour and glass.
+    for (int p = 0; p < int(colorMat.size()); ++p) ShowStoredLook(p);
     loadPaint(CarSelected);
     UpdateAllValues(CarSelected);
+}
+
+namespace {
+// A part with any of its channels stored is read as a load reads it, with its defaults; a
+// part with none keeps what the material shows.
+void showStoredColor(Material* m, const std::string& r, const std::string& g,
+                     const std::string& b, Color defaults, float alpha) {
+    auto& store = Prefs();
+    if (!m || !(store.HasKey(r) || store.HasKey(g) || store.HasKey(b))) return;
+    m->SetColor("_Color", {store.GetFloat(r, defaults.r), store.GetFloat(g, defaults.g),
+                           store.GetFloat(b, defaults.b), alpha});
+}
+}  // namespace
+
+void ChangeColor::ShowStoredLook(int p) {
+    const int n = p;
+    auto& store = Prefs();
+    if (Material* m = slot(*this, colorMat, p, "paint material")) {
+        const int washed = store.GetInt(Keys::RustTexture(n), 0);
+        if (washed == 0) m->SetTexture("_DetailAlbedoMap", RustTexture);
+        if (washed == 1) m->SetTexture("_DetailAlbedoMap", nullptr);
+        // The paint's alpha is the one the bay gives it.
+        showStoredColor(m, Keys::RedMat(n), Keys::GreenMat(n), Keys::BlueMat(n), defaultColor, 255);
+        if (store.HasKey(Keys::GlossMat(n)))
+            m->SetFloat("_Glossiness", store.GetFloat(Keys::GlossMat(n), 1));
+        if (store.HasKey(Keys::MetalMat(n)))
+            m->SetFloat("_Metallic", store.GetFloat(Keys::MetalMat(n), 0.3f));
+    }
+    if (store.HasKey(Keys::Livery(n))) {
+        const int liv = store.GetInt(Keys::Livery(n), 0);
+        if (!paintedLivery(liv)) showLivery(p, liv);
+    }
+    if (Material* glass = slot(*this, GMat, p, "glass material")) {
+        const Color noTint = setting() == Setting::Menu ? defaultGlass : Color(0, 0, 0, 0);
+        const float alpha = glass->GetColor("_Color", Color::white()).a;
+        showStoredColor(glass, Keys::GlassR(n), Keys::GlassG(n), Keys::GlassB(n), noTint,
+                        store.GetFloat(Keys::GlassA(n), alpha));
+    }
+    if (store.HasKey(Keys::WindShield_Decal(n)))
+        showDecal(p, store.GetInt(Keys::WindShield_Decal(n), 0));
+    showStoredColor(slot(*this, w1Mat, p, "wheel material"), Keys::wheel1R(n), Keys::wheel1G(n),
+                    Keys::wheel1B(n), defaultWheels, 1);
+    // A stored pulse is the car's LoadNeon's to run; a steady light is its colour.
+    if (Material* glow = slot(*this, Nmat, p, "neon material"))
+        showStoredColor(glow, Keys::neonR(n), Keys::neonG(n), Keys::neonB(n), Color(0, 0, 0, 0),
+                        glow->GetColor("_Color", Color::white()).a);
+    if (store.HasKey(Keys::Plate_Text(n)))
+        if (TextMesh* label = slot(*this, PlateTexts, p, "plate text"))
+            label->text = store.GetString(Keys::Plate_Text(n), "ZPX");
 }
 
 void ChangeColor::StartUpdate() {
@@ -251,7 +299,7 @@ void ChangeColor::LoadColor(int car) {
     const int n = car;
     loadPaint(car);
     SelectedLivery = Prefs().GetInt(Keys::Livery(n), 0);
-    if (!paintedLivery(SelectedLivery)) showLivery(car);
+    if (!paintedLivery(SelectedLivery)) showLivery(car, SelectedLivery);
     const Setting where = setting();
     if (where == Setting::GarageOther || where == Setting::Neither) return;
     const bool menu = where == Setting::Menu;
@@ -279,7 +327,7 @@ void ChangeColor::LoadColor(int car) {
         label->text = PlateTextValue;
 
     DecalsIndex = Prefs().GetInt(Keys::WindShield_Decal(n), 0);
-    showDecal(car);
+    showDecal(car, DecalsIndex);
 
     UpdateAllValues(menu ? car : CarSelected);
 }
@@ -369,10 +417,9 @@ GL_CHANNEL_SETTER(SetWheelG, w1G)
 GL_CHANNEL_SETTER(SetWheelB, w1B)
 #undef GL_CHANNEL_SETTER
 
-void ChangeColor::showLivery(int car) {
+void ChangeColor::showLivery(int car, int liv) {
     Material* body = slot(*this, Mat, car, "body material");
-    if (body && has(*this, Livery, SelectedLivery, "livery"))
-        body->setMainTexture(Livery[size_t(SelectedLivery)]);
+    if (body && has(*this, Livery, liv, "livery")) body->setMainTexture(Livery[size_t(liv)]);
 }
 
 void ChangeColor::showPlate() {
@@ -380,15 +427,15 @@ void ChangeColor::showPlate() {
         PlateMaterial->setMainTexture(Plates[size_t(PlateIndex)]);
 }
 
-void ChangeColor::showDecal(int car) {
+void ChangeColor::showDecal(int car, int decal) {
     Material* glass = slot(*this, GMat, car, "glass material");
     if (!glass) return;
-    if (DecalsIndex == 0) {
+    if (decal == 0) {
         glass->SetTexture("_DecalsLayer", CompleteAlpha);
         return;
     }
-    if (has(*this, Decals, DecalsIndex, "decal"))
-        glass->SetTexture("_DecalsLayer", Decals[size_t(DecalsIndex)]);
+    if (has(*this, Decals, decal, "decal"))
+        glass->SetTexture("_DecalsLayer", Decals[size_t(decal)]);
 }
 
 namespace {
@@ -453,7 +500,7 @@ Routine ChangeColor::loadBody(int car) {
         co_await WaitSeconds{0.2f};
         co_return;
     }
-    showLivery(car);
+    showLivery(car, SelectedLivery);
 }
 
 void ChangeColor::ChangeRustTexture() {
@@ -461,8 +508,17 @@ void ChangeColor::ChangeRustTexture() {
         m->SetTexture("_DetailAlbedoMap", nullptr);
     Prefs().SetInt(Keys::RustTexture(CarSelected), 1);
     auto manager = Gearloft_Manager::Instance;
-    if (manager && CarSelected >= 0 && size_t(CarSelected) < manager->driveCars.size())
-        Prefs().SetInt(Keys::CurrentGun(CarSelected + 1), 1);
+    if (!manager || CarSelected < 0 || size_t(CarSelected) >= manager->driveCars.size()) return;
+    const int next = CarSelected + 1;
+    Prefs().SetInt(Keys::CurrentGun(next), 1);
+    // The house shows the cars the player owns when the world loads; the one just earned
+    // joins them now, parked with its data and what the garage stored for it.
+    if (size_t(next) >= manager->driveCars.size()) return;
+    GameObject* car = manager->driveCars[size_t(next)].get();
+    if (!car || car->activeSelf()) return;
+    car->SetActive(true);
+    if (auto* parked = car->GetComponent<VL_Player_Car>()) parked->Player_Car_Load_Data();
+    ShowStoredLook(next);
 }
 
 void ChangeColor::DetfualtRustTexture(std::shared_ptr<Texture> t) {

@@ -86,6 +86,8 @@ public:
     static constexpr int kPaintedLiveryLast = 116;
 
     void Start() override;
+    // Hidden with the garage: the pulse stops here and the car's own LoadNeon carries on.
+    void OnDisable() override;
 
     void OnStart();
     void StartUpdate();
@@ -128,6 +130,11 @@ public:
     void SetGlossiness(float value);
     void SetMetallic(float value);
 
+    // Car p's stored look on its own materials and plate label: rust, paint, livery, glass
+    // and decal, wheels, a steady neon and the plate text, each part only where the store has
+    // it (a car never painted keeps the scene's look). The values in hand are left alone.
+    void ShowStoredLook(int p) override;
+
     // A list entry the scene did not supply: named in the log once, and the step skipped.
     void reportMissing(const char* what, int i);
 
@@ -138,9 +145,10 @@ private:
     static bool detailsHandled();
     // Body colour, gloss and metal of car n from the store.
     void loadPaint(int n);
-    void showLivery(int car);
+    void showLivery(int car, int liv);
     void showPlate();
-    void showDecal(int car);
+    // Decal index 0 is no decal.
+    void showDecal(int car, int decal);
     void stepPlate(int by);
     void stepDecal(int by);
 

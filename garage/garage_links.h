@@ -9,6 +9,11 @@ namespace gearloft {
 // The paint controller of the garage's display cars. The manager only holds it for the
 // screens that share it.
 class GaragePaintController : public eng::Behaviour {
+public:
+    // Car `car` as the garage stored it, put on that car's own materials, whether or not the
+    // garage has been shown in this run.
+    virtual void ShowStoredLook(int /*car*/) {}
+
 protected:
     GaragePaintController() = default;
 };

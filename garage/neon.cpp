@@ -1,5 +1,7 @@
 #include "garage/neon.h"
 
+#include "garage/garage_links.h"
+#include "garage/modification_manager.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
@@ -56,11 +58,26 @@ void LoadNeon::Start() {
     const int n = CarNumber;
     PulseSpeed = Prefs().GetFloat(Keys::PulseSpeed(n), 0);
     if (!(PulseSpeed > 0)) return;
+    // The car's own glow asset, the one the paint shop tints, so the neon chosen there is the
+    // one the street shows.
     auto* p = Neon ? Neon->GetComponent<Projector>() : nullptr;
-    NeonMat = p ? p->ownMaterial() : nullptr;
+    NeonMat = p ? p->material : nullptr;
     pulseColor = {Prefs().GetFloat(Keys::neonR(n), 0), Prefs().GetFloat(Keys::neonG(n), 0),
                   Prefs().GetFloat(Keys::neonB(n), 0), 1};
     StartCoroutine(NeonPulseAnimation());
+}
+
+void LoadNeon::TakeOver(float speed, Color color) {
+    started_ = true;
+    PulseSpeed = speed;
+    pulseColor = {color.r, color.g, color.b, 1};
+    auto* p = Neon ? Neon->GetComponent<Projector>() : nullptr;
+    NeonMat = p ? p->material : nullptr;
+    StopAllCoroutines();
+    if (PulseSpeed > 0 && gameObject()->activeInHierarchy())
+        StartCoroutine(NeonPulseAnimation());
+    else if (NeonMat && !(PulseSpeed > 0))
+        NeonMat->SetColor("_Color", pulseColor);
 }
 
 void LoadNeon::OnEnable() {
@@ -71,6 +88,10 @@ void LoadNeon::OnEnable() {
 Routine LoadNeon::NeonPulseAnimation() {
     auto speed = [this] { return PulseSpeed; };
     auto showPulse = [this] {
+        // While the paint shop works on this car its own pulse drives the glow.
+        auto garage = Gearloft_Manager::Instance;
+        GaragePaintController* shop = garage ? garage->changeColor.get() : nullptr;
+        if (shop && shop->isActiveAndEnabled() && garage->SelectedCar == CarNumber) return;
         if (NeonMat)
             NeonMat->SetColor("_Color", {pulseColor.r * Nintensity, pulseColor.g * Nintensity,
                                          pulseColor.b * Nintensity, 1});

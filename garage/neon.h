@@ -39,6 +39,9 @@ public:
     // A hidden car's pulse stops with it; shown again, it pulses again.
     void OnEnable() override;
     eng::Routine NeonPulseAnimation();
+    // The paint shop's neon, handed over when the shop lets the car go: pulsing at `speed`
+    // (from dark) or, at 0 or less, steady in `color`.
+    void TakeOver(float speed, eng::Color color);
 
 private:
     bool started_ = false;

@@ -49,7 +49,21 @@ def arrow():
     return extrude(outline, [(0, 1, 2), (0, 2, 6), (3, 4, 5)], 0.15)
 
 
-MESHES = {"arrow": (arrow, "a guide arrow pointing along +z, 1 long, 0.8 wide, 0.15 thick")}
+def rim(sides, turn=0.0):
+    # A flat wheel face of that many sides, across the unit circle and 2 thick like the
+    # "cylinder", so it takes a rim's place under the same scale and turn.
+    import math
+    outline = [(0.5 * math.cos(2 * math.pi * (i + turn) / sides),
+                0.5 * math.sin(2 * math.pi * (i + turn) / sides)) for i in range(sides)]
+    return extrude(outline, [(0, i, i + 1) for i in range(1, sides - 1)], 2)
+
+
+MESHES = {
+    "arrow": (arrow, "a guide arrow pointing along +z, 1 long, 0.8 wide, 0.15 thick"),
+    "rim5": (lambda: rim(5, 0.25), "a five-sided wheel face, 1 across, 2 thick"),
+    "rim6": (lambda: rim(6), "a six-sided wheel face, 1 across, 2 thick"),
+    "rim8": (lambda: rim(8, 0.5), "an eight-sided wheel face, 1 across, 2 thick"),
+}
 
 
 def number(v):

@@ -14,6 +14,9 @@ public:
     virtual void Car_Customization_Start() = 0;
     // The camera that watches the car drive in; may be null.
     virtual eng::GameObject* enterCam() const = 0;
+    // Player car `car` (its vehicle index) wearing what the garage stored for it: called
+    // after the car's data has set its look, which would otherwise win.
+    virtual void ShowStoredLook(int /*car*/) {}
 };
 
 }  // namespace gearloft

@@ -6,6 +6,7 @@
 
 #include "ads/consent.h"
 #include "platform/audio/audio.h"
+#include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -25,6 +26,8 @@ inline void resetScriptWorld() {
     eng::Runtime::installHooks();  // input, the stand-ins' answers, saving: as the game runs
     eng::sdk::resetAll();
     eng::Prefs().DeleteAll();
+    // Materials and car data read afresh, as a new process would: the garage changes them.
+    eng::Assets::setRoot(eng::Assets::root());
     eng::Logger::clear();
     eng::Input::reset();
     eng::Application::setReachabilityOverride(true);

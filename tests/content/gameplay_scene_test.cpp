@@ -269,8 +269,9 @@ TEST_F(GameplaySceneTest, PlayerCarsFollowTheVehicleIndex) {
                 distinct.insert(rim.get());
             }
         }
-        EXPECT_EQ(pc->ary_FL_Tyres_Rims.size(), 4u);
-        EXPECT_EQ(distinct.size(), 16u) << "four wheels, four rims each";
+        // Every wheel the wheel shop offers fits.
+        EXPECT_EQ(pc->ary_FL_Tyres_Rims.size(), 10u);
+        EXPECT_EQ(distinct.size(), 40u) << "four wheels, ten rims each";
 
         auto checkpoints = car->GetComponentsInChildren<VL_Car_Checkpoint>(true);
         ASSERT_EQ(checkpoints.size(), 1u);

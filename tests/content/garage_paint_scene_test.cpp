@@ -16,6 +16,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/render/projector.h"
 #include "platform/render/renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/runtime.h"
@@ -169,10 +170,7 @@ TEST_F(GaragePaintSceneTest, PerCarMaterialsAreTheCarsOwnInVehicleIndexOrder) {
     ASSERT_EQ(cars.size(), 16u);
     for (const auto* list : {&paint->Mat, &paint->colorMat, &paint->GMat, &paint->w1Mat, &paint->Nmat})
         EXPECT_EQ(list->size(), cars.size());
-    // The plate being edited is shown on the bay's board, for whichever car is in the bay.
     ASSERT_EQ(paint->PlateTexts.size(), cars.size());
-    for (const auto& label : paint->PlateTexts)
-        EXPECT_EQ(label.get(), GameObject::Find("Garage/Plate Board")->GetComponent<TextMesh>());
     std::set<const Material*> seen;
     for (size_t i = 0; i < cars.size() && i < paint->Nmat.size(); ++i) {
         Transform* car = cars[i]->transform();
@@ -184,6 +182,11 @@ TEST_F(GaragePaintSceneTest, PerCarMaterialsAreTheCarsOwnInVehicleIndexOrder) {
             EXPECT_EQ(paint->w1Mat[i].get(),
                       materialOf(car->Find(std::string(wheel) + "/Model/Rim 0")->gameObject()))
                 << wheel;
+        // Each car's own plate label, and its street neon on the glow the shop tints.
+        EXPECT_EQ(paint->PlateTexts[i].get(), car->Find("Plate")->GetComponent<TextMesh>());
+        auto* glow = car->Find("Neon")->GetComponent<Projector>();
+        ASSERT_TRUE(glow);
+        EXPECT_EQ(paint->Nmat[i], glow->material);
         for (const auto* list : {&paint->colorMat, &paint->GMat, &paint->w1Mat, &paint->Nmat}) {
             ASSERT_TRUE((*list)[i]);
             EXPECT_TRUE(seen.insert((*list)[i].get()).second)

@@ -53,8 +53,9 @@ TEST_F(ChangeColorTest, ACarWithNothingStoredShowsTheDefaults) {
     for (int p = 0; p < kCars; ++p) EXPECT_EQ(c->colorMat[size_t(p)]->GetTexture("_DetailAlbedoMap"), c->RustTexture);
 }
 
-// Opening the garage on one car leaves every other car in its own stored paint, and its glass
-// and wheels alone, rather than painting the whole row like the car in the bay.
+// Opening the garage on one car leaves every other car in its own stored paint (a car never
+// painted in the paint the scene gave it), rather than painting the whole row like the car in
+// the bay.
 TEST_F(ChangeColorTest, StartingLeavesEveryOtherCarInItsOwnPaint) {
     Prefs().SetInt(Keys::SelectedGun, 1);
     Prefs().SetFloat("0RedMat", 0.1f);
@@ -70,8 +71,8 @@ TEST_F(ChangeColorTest, StartingLeavesEveryOtherCarInItsOwnPaint) {
     EXPECT_FLOAT_EQ(c->colorMat[0]->GetFloat("_Glossiness"), 0.5f);
     EXPECT_FLOAT_EQ(c->colorMat[0]->GetFloat("_Metallic"), 0.9f);
     expectColor(colorOf(c->colorMat, 1), {0.6f, kDefaultPaint.g, kDefaultPaint.b, 255});
-    expectColor(colorOf(c->colorMat, 2), {kDefaultPaint.r, kDefaultPaint.g, kDefaultPaint.b, 255});
-    EXPECT_FLOAT_EQ(c->colorMat[2]->GetFloat("_Metallic"), 0.3f);
+    EXPECT_FALSE(c->colorMat[2]->HasColor("_Color"));
+    EXPECT_FALSE(c->colorMat[2]->HasFloat("_Metallic"));
     expectColor(colorOf(c->GMat, 1), {0.7f, 0, 0, c->gA});
     expectColor(colorOf(c->GMat, 2), {0.2f, 0.2f, 0.2f, 0.5f});
     EXPECT_FALSE(c->GMat[0]->HasColor("_Color"));
@@ -315,10 +316,18 @@ TEST_F(ChangeColorTest, WashingTheRustOffUnlocksTheNextCar) {
         Engine::reset();
         Prefs().DeleteAll();
         Prefs().SetInt(Keys::SelectedGun, k.car);
-        makeGarage(k.driveCars);
+        Gearloft_Manager* garage = makeGarage(k.driveCars);
         ChangeColor* c = makePaint();
         frame();
+        // The house hid the next car while it was not the player's.
+        GameObject* next = size_t(k.car + 1) < garage->driveCars.size()
+                               ? garage->driveCars[size_t(k.car + 1)].get()
+                               : nullptr;
+        if (next) next->SetActive(false);
         c->ChangeRustTexture();
+        if (next) {
+            EXPECT_TRUE(next->activeSelf()) << "the earned car is on show at once";
+        }
         EXPECT_EQ(c->colorMat[size_t(k.car)]->GetTexture("_DetailAlbedoMap"), nullptr);
         EXPECT_EQ(Prefs().GetInt(Keys::RustTexture(k.car)), 1);
         EXPECT_EQ(Prefs().GetInt(Keys::CurrentGun(k.car + 1)), k.unlocks ? 1 : 0);

@@ -23,20 +23,21 @@ protected:
     }
 };
 
+// On the projector's own asset, the one the paint shop tints for that car (each car has its
+// own), so the garage and the street show one glow.
 TEST_F(NeonTest, AStoredPulseComesUpFromDarkOnTheCarsOwnGlow) {
     Prefs().SetFloat("4PulseSpeed", 2);
     Prefs().SetFloat("4neonB", 1);
-    auto shared = Material::Create("underglow");
-    shared->SetColor("_Color", {0, 1, 0, 1});
-    Projector* p = projector("Neon", shared);
+    auto own = Material::Create("underglow");
+    own->SetColor("_Color", {0, 1, 0, 1});
+    Projector* p = projector("Neon", own);
     auto* loader = Engine::createObject("Car")->AddComponent<LoadNeon>();
     loader->Neon = p->gameObject();
     loader->CarNumber = 4;
     frame();
     ASSERT_NE(loader->NeonMat, nullptr);
-    EXPECT_NE(loader->NeonMat, shared) << "other cars keep the shared glow";
-    EXPECT_EQ(shared->color(), Color(0, 1, 0, 1));
-    EXPECT_EQ(p->material, loader->NeonMat);
+    EXPECT_EQ(loader->NeonMat, own);
+    EXPECT_EQ(p->material, own);
     EXPECT_LT(loader->NeonMat->color().b, 0.1f) << "starts dark";
     Engine::runFor(0.5);
     EXPECT_GT(loader->NeonMat->color().b, 0.9f) << "full half a cycle later";
@@ -66,6 +67,37 @@ TEST_F(NeonTest, AHiddenCarsPulseComesBackWhenItIsShown) {
     const float a = loader->Nintensity;
     frame();
     EXPECT_NEAR(std::abs(loader->Nintensity - a), Time::deltaTime() * 2, 1e-4f);
+}
+
+// Leaving the garage hands the neon set there to the car, saved or not: a pulse goes on on the
+// road, and a steady light stays in its colour rather than where the shop's pulse stopped.
+TEST_F(NeonTest, TheShopsNeonGoesOnWithTheCarWhenTheGarageCloses) {
+    for (float speed : {2.0f, 0.0f}) {
+        SCOPED_TRACE(speed);
+        Engine::reset();
+        Gearloft_Manager* garage = makeGarage();
+        ChangeColor* paint = makePaint();
+        garage->changeColor = paint;
+        Projector* p = projector("Neon", paint->Nmat[0]);
+        auto* loader = garage->driveCars[0]->AddComponent<LoadNeon>();
+        loader->Neon = p->gameObject();
+        frame();
+        paint->SetNeonR(1);
+        paint->SetNeonPulseSpeed(2);
+        Engine::runFor(0.3);
+        paint->SetNeonPulseSpeed(speed);
+        paint->gameObject()->SetActive(false);
+        frame();
+        EXPECT_EQ(loader->NeonMat, p->material);
+        if (speed > 0) {
+            const float a = p->material->color().r;
+            Engine::runFor(0.2);
+            EXPECT_NE(p->material->color().r, a) << "still pulsing";
+        } else {
+            Engine::runFor(0.2);
+            EXPECT_EQ(p->material->color(), Color(1, 0, 0, 1));
+        }
+    }
 }
 
 TEST_F(NeonTest, WithoutAStoredPulseTheGlowKeepsItsSceneLook) {

@@ -117,13 +117,14 @@ TEST_F(GameWindowTest, TheVehicleSelectionShowsTheChosenVehicleOnItsTurntable) {
         "screenshot " +
         path("second.png") + "\n";
     ASSERT_EQ(run(script), 0) << output();
-    // Vehicle 0 is painted red, vehicle 1 blue; between the arrows, under the horizon.
+    // Vehicle 0 is painted red, vehicle 1 blue; between the arrows, under the horizon. The rust
+    // the garage keeps until it is washed off streaks the paint, so not every body pixel counts.
     auto red = [](int r, int g, int b) { return r > 110 && g < 50 && b < 50; };
     auto blue = [](int r, int g, int b) { return b > 110 && r < 60 && g < 100; };
     eng::Image8 first = picture("first.png"), second = picture("second.png");
-    EXPECT_GT(count(first, 300, 230, 980, 500, red), 20000) << "the first car";
+    EXPECT_GT(count(first, 300, 230, 980, 500, red), 15000) << "the first car";
     EXPECT_EQ(count(first, 300, 230, 980, 500, blue), 0);
-    EXPECT_GT(count(second, 300, 230, 980, 500, blue), 20000) << "the next one";
+    EXPECT_GT(count(second, 300, 230, 980, 500, blue), 15000) << "the next one";
     EXPECT_EQ(count(second, 300, 230, 980, 500, red), 0);
 }
 

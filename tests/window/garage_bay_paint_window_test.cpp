@@ -68,5 +68,33 @@ TEST_F(GarageBayPaintWindowTest, TheTappedSwatchPaintsTheCarInTheBay) {
                              << "," << int(shown.g) << "," << int(shown.b);
 }
 
+// A run that starts with the car painted blue: the car camera finds blue on the car's back
+// the moment the player drives it, though the garage has not been opened in this run.
+TEST_F(GarageBayPaintWindowTest, AStoredPaintIsOnTheCarInTheStreetInAFreshRun) {
+    Prefs().SetFloat("0RedMat", 0.1f);
+    Prefs().SetFloat("0GreenMat", 0.3f);
+    Prefs().SetFloat("0BlueMat", 0.9f);
+    Prefs().SetInt(Keys::RustTexture(0), 1);
+    // A new process reads the materials from their files again.
+    Assets::setRoot(Assets::root());
+    SceneManager::LoadScene("Gameplay");
+    frames(60);
+    gm = Gamemanager::instance.get();
+    hud = UiManager_Game::instance.get();
+    ASSERT_TRUE(gm && hud);
+    GameObject* car = getIntoFirstCar();
+    ASSERT_TRUE(car && gm->isPlayerInCar);
+    Camera* cam = gm->car_cam.get();
+    ASSERT_TRUE(cam && cam->isActiveAndEnabled());
+    Transform* body = car->transform()->Find("Body");
+    // Above the plate, on the body's back.
+    const Vector3 back = body->position() - body->forward() * 1.9f + body->up() * 0.2f;
+    int x = 0, y = 0;
+    ASSERT_TRUE(project(*cam, back, x, y));
+    const Rgb shown = pixel(window->readPixels(), x, y);
+    EXPECT_TRUE(blue(shown)) << "the back at " << x << ", " << y << " shows " << int(shown.r)
+                             << "," << int(shown.g) << "," << int(shown.b);
+}
+
 }  // namespace
 }  // namespace gearloft::testing
