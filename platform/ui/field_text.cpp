@@ -90,7 +90,8 @@ std::string asText(const json& v, const FieldText& f) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? f.whenTrue : f.whenFalse;
     if (v.is_number_integer()) return std::to_string(v.get<long long>());
-    if (v.is_number()) return fmt::format("{}", v.get<double>());
+    // Fields are floats: shown as the float they hold, not its double widening.
+    if (v.is_number()) return fmt::format("{}", float(v.get<double>()));
     if (v.is_null()) return "";
     return v.dump();
 }
