@@ -587,6 +587,13 @@ std::vector<std::string> handlersOf(const Button* b) {
     return out;
 }
 
+// Into car 0 and on into the garage's bay, its canvas up.
+void intoTheBay(Gamemanager* gm, UiManager_Game* hud) {
+    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    gm->gameManger_Customization->Car_Customization_Start();
+    Engine::runFor(0.1);
+}
+
 // The fixed argument a button's single call passes, as the scene wrote it.
 Arg argOf(const Button* b) {
     return b->onClick.persistent.size() == 1 ? b->onClick.persistent[0].arg : Arg{};
@@ -773,10 +780,8 @@ TEST_F(GameplaySceneTest, EveryGarageButtonReachesItsHandler) {
 // button puts the car at the exit with the HUD back.
 TEST_F(GameplaySceneTest, GarageMenuOpensAShopAndLeavesForTheStreet) {
     ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
     auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
-    garage->Car_Customization_Start();
-    Engine::runFor(0.1);
     // the canvas wakes with the first car in the bay
     auto* manager = Gearloft_Manager::Instance.get();
     ASSERT_TRUE(manager && manager->gameObject()->activeInHierarchy());
@@ -940,10 +945,8 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
 // turns Buy into Select.
 TEST_F(GameplaySceneTest, CatalogueShowsTheCarItsPriceOwnershipAndWallet) {
     ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
     auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
-    garage->Car_Customization_Start();
-    Engine::runFor(0.1);
     ASSERT_TRUE(find("GarageUI/Menu/Cars")->GetComponent<Button>()->Click());
     Engine::runFor(0.1);
     auto label = [&](const char* name) {
@@ -993,9 +996,7 @@ TEST_F(GameplaySceneTest, CatalogueShowsTheCarItsPriceOwnershipAndWallet) {
 // the player's taps.
 TEST_F(GameplaySceneTest, RepairOnAnIntactCarLeavesTheMenuInReach) {
     ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
-    find("Garage")->GetComponent<VL_Car_Customization>()->Car_Customization_Start();
-    Engine::runFor(0.1);
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
     ASSERT_TRUE(find("GarageUI/Menu/Repair")->GetComponent<Button>()->Click());
     Engine::runFor(0.1);
     EXPECT_TRUE(find("GarageSideScreens/Repair")->activeInHierarchy());
