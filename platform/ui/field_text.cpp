@@ -18,6 +18,7 @@ REGISTER(FieldText)
     .FIELD(format)
     .FIELD(whenTrue)
     .FIELD(whenFalse)
+    .FIELD(choices)
     .FIELD(shownWhenTrue)
     .FIELD(shownWhenFalse)
     .FIELD(everyFrame)
@@ -89,7 +90,11 @@ std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view pa
 std::string asText(const json& v, const FieldText& f) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? f.whenTrue : f.whenFalse;
-    if (v.is_number_integer()) return std::to_string(v.get<long long>());
+    if (v.is_number_integer()) {
+        const long long i = v.get<long long>();
+        if (i >= 0 && size_t(i) < f.choices.size()) return f.choices[size_t(i)];
+        return std::to_string(i);
+    }
     // Fields are floats: shown as the float they hold, not its double widening.
     if (v.is_number()) return fmt::format("{}", float(v.get<double>()));
     if (v.is_null()) return "";

@@ -20,6 +20,7 @@ public:
     std::string field;
     std::string format = "{}";  // the label's text, the value in place of {}
     std::string whenTrue = "true", whenFalse = "false";  // how a flag reads
+    std::vector<std::string> choices;  // an int as one of these words (outside them: the number)
     std::vector<Ref<GameObject>> shownWhenTrue, shownWhenFalse;  // a flag's objects
     bool everyFrame = true;  // else only when Refresh is called
 

@@ -23,6 +23,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui_layout.h"
+#include "platform/services/display.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/field_text.h"
 #include "platform/ui/widgets.h"
@@ -1008,6 +1009,37 @@ TEST_F(GameplaySceneTest, RepairOnAnIntactCarLeavesTheMenuInReach) {
         ASSERT_TRUE(ui::objectRect(placed, go, r)) << path;
         EXPECT_EQ(ui::handlerAt(placed, r.center()), go->GetComponent<Button>()) << path;
     }
+}
+
+// The options screen, opened from the menu, reads back each choice as it is made.
+TEST_F(GameplaySceneTest, OptionsShowTheirChoices) {
+    // the choices reach the display, which outlives the test
+    struct Restore {
+        ~Restore() { Screen::resetForTests(); }
+    } restore;
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
+    ASSERT_TRUE(find("GarageUI/Menu/Options")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    const std::string o = "GarageSideScreens/Options/";
+    auto label = [&](const std::string& path) { return find(o + path)->GetComponent<Text>()->text; };
+    auto press = [&](const std::string& path) {
+        ASSERT_TRUE(find(o + path)->GetComponent<Button>()->Click()) << path;
+        Engine::runFor(0.05);
+    };
+    EXPECT_EQ(label("ResolutionValue"), "1280 x 720");
+    EXPECT_EQ(label("QualityValue"), "Low");
+    EXPECT_EQ(label("FullScreen/Value"), "On");
+    EXPECT_EQ(label("Bloom/Value"), "True");
+    press("ResolutionPrevious");
+    press("QualityPrevious");
+    press("FullScreen");
+    press("Bloom");
+    EXPECT_EQ(label("ResolutionValue"), "1920 x 1080");
+    EXPECT_EQ(label("QualityValue"), "Ultra");
+    EXPECT_EQ(label("FullScreen/Value"), "Off");
+    EXPECT_EQ(label("Bloom/Value"), "False");
+    EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
 }  // namespace

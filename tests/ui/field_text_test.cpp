@@ -74,6 +74,8 @@ TEST_F(FieldTextTest, ShowsTheFieldItNamesEachFrame) {
         {{{"field", "items[shown].owned"}, {"whenTrue", "Owned"}, {"whenFalse", "Locked"}},
          "Owned", "Locked"},
         {{{"field", "Money"}, {"format", "no value here"}}, "no value here", "no value here"},
+        {{{"field", "shown"}, {"choices", {"first", "second"}}}, "first", "second"},
+        {{{"field", "Money"}, {"choices", {"none"}}}, "120", "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.dump());
