@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -50,7 +51,9 @@ std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view pa
         std::string_view step = path.substr(0, dot);
         path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
         std::string_view index;
+        bool indexed = false;
         if (const size_t open = step.find('['); open != std::string_view::npos) {
+            indexed = true;
             if (step.back() != ']') {
                 why = fmt::format("\"{}\" is not NAME or NAME[INDEX]", step);
                 return std::nullopt;
@@ -67,18 +70,26 @@ std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view pa
             why = fmt::format("no \"{}\" in {}", step, at->dump());
             return std::nullopt;
         }
-        if (index.empty()) continue;
+        if (!indexed) continue;
         json i;
-        if (index.find_first_not_of("0123456789") == std::string_view::npos) {
-            i = std::stoll(std::string(index));
+        long long n = 0;
+        const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), n);
+        if (error == std::errc() && end == index.data() + index.size() && !index.empty()) {
+            i = n;
         } else {
             i = valueOf(type, c, index, why);
             if (!why.empty()) return std::nullopt;
         }
-        if (!i.is_number_integer() || !at->is_array() || i.get<long long>() < 0 ||
-            size_t(i.get<long long>()) >= at->size()) {
-            why = fmt::format("{}[{}] is past its {} entries", step, i.dump(),
-                              at->is_array() ? at->size() : 0);
+        if (!at->is_array()) {
+            why = fmt::format("{} is not a list", step);
+            return std::nullopt;
+        }
+        if (!i.is_number_integer()) {
+            why = fmt::format("{}[{}]: the index is {}, not an int", step, index, i.dump());
+            return std::nullopt;
+        }
+        if (i.get<long long>() < 0 || size_t(i.get<long long>()) >= at->size()) {
+            why = fmt::format("{}[{}] is past its {} entries", step, i.dump(), at->size());
             return std::nullopt;
         }
         at = (*at)[size_t(i.get<long long>())];
