@@ -102,6 +102,19 @@ press Gearloft_Manager.OpenPaintShop
 press Gearloft_Manager.BodyPaintSelect
 press ChangeColor.SetColor Blue
 wait 1"
+  # The catalogue: in the bay, opened from the menu and turned to the fourth car, locked,
+  # on the turntable beside the player's own.
+  [catalogue]="$BAY
+press CarSelector.UpdateAllValues
+press CarSelector.Next
+press CarSelector.Next
+press CarSelector.Next
+wait 1"
+  # The repair screen for the car in the bay, damaged to 40: its second price, its dents.
+  [repair]="$BAY
+pref set float Coupe_Life 40
+press CarRepairSystem.Load
+wait 1"
 )
 
 bash "$root/tools/setup.sh"

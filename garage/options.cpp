@@ -52,6 +52,14 @@ void O::applyScreen(bool fullScreen) const {
     Screen::SetResolution(s.width, s.height, fullScreen);
 }
 
+void O::Awake() {
+    // The field starts with the stored name: every refresh stores what the field holds, and
+    // an empty field would wipe the name the player typed before.
+    if (PlayerNameInput)
+        PlayerNameInput->SetTextWithoutNotify(
+            Prefs().GetString(Keys::PLayerName, PlayerNameInput->text()));
+}
+
 void O::UpdateValues() {
     if (BloomOutput) BloomOutput->text = Bloom ? "True" : "False";
     // Without the field there is no name to take, and a stored one is kept.

@@ -40,6 +40,8 @@ public:
     // The background blur: a layer over the scene, shown while the screen is open.
     eng::Ref<eng::GameObject> Blur;
 
+    void Awake() override;
+
     void OpenOptions();
     void BackVoid();
     void NextResolution();

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "garage/car_customization.h"
+#include "garage/car_repair_system.h"
+#include "garage/car_selector.h"
+#include "garage/change_color.h"
+#include "garage/race_selection.h"
 #include "garage/modification_manager.h"
 #include "garage/upgrade_shops.h"
 #include "platform/core/assets.h"
@@ -19,7 +23,9 @@
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/ui_layout.h"
+#include "platform/services/display.h"
 #include "platform/store/settings_store.h"
+#include "platform/ui/field_text.h"
 #include "platform/ui/widgets.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "platform/vehicles/waypoint_follower.h"
@@ -583,6 +589,13 @@ std::vector<std::string> handlersOf(const Button* b) {
     return out;
 }
 
+// Into car 0 and on into the garage's bay, its canvas up.
+void intoTheBay(Gamemanager* gm, UiManager_Game* hud) {
+    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    gm->gameManger_Customization->Car_Customization_Start();
+    Engine::runFor(0.1);
+}
+
 // The fixed argument a button's single call passes, as the scene wrote it.
 Arg argOf(const Button* b) {
     return b->onClick.persistent.size() == 1 ? b->onClick.persistent[0].arg : Arg{};
@@ -769,10 +782,8 @@ TEST_F(GameplaySceneTest, EveryGarageButtonReachesItsHandler) {
 // button puts the car at the exit with the HUD back.
 TEST_F(GameplaySceneTest, GarageMenuOpensAShopAndLeavesForTheStreet) {
     ASSERT_NO_FATAL_FAILURE(arrive());
-    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
     auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
-    garage->Car_Customization_Start();
-    Engine::runFor(0.1);
     // the canvas wakes with the first car in the bay
     auto* manager = Gearloft_Manager::Instance.get();
     ASSERT_TRUE(manager && manager->gameObject()->activeInHierarchy());
@@ -816,6 +827,219 @@ TEST_F(GameplaySceneTest, GarageMenuOpensAShopAndLeavesForTheStreet) {
     EXPECT_TRUE(hud->btn_pause->gameObject()->activeInHierarchy());
     Engine::runFor(1);
     EXPECT_GT(car->transform()->position().y, 0.3f) << "on its wheels";
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// ---- the catalogue and the side screens -----------------------------------------------------
+
+// The catalogue is the sixteen player cars at their vehicle indices, each shown on the
+// turntable beside the bay; the repair list follows it car by car, and the track list is the
+// world's drag strips and stunt courses, each raced in the open world.
+TEST_F(GameplaySceneTest, CatalogueAndSideScreensFollowThePlayerCars) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    auto* selector = find("GarageUI/Catalogue")->GetComponent<CarSelector>();
+    ASSERT_TRUE(selector);
+    EXPECT_EQ(selector->ColorScript.get(), find("GarageUI/Paint")->GetComponent<ChangeColor>());
+    GameObject* stand = find("Garage Showroom");
+    const auto& cars = selector->car;
+    ASSERT_EQ(cars.size(), gm->gameManager_Player_Cars.size());
+    for (size_t i = 0; i < cars.size(); ++i) {
+        SCOPED_TRACE("car " + std::to_string(i));
+        EXPECT_EQ(cars[i].name, gm->gameManager_Player_Cars[i]->name);
+        ASSERT_TRUE(cars[i].carObj);
+        EXPECT_TRUE(under(cars[i].carObj.get(), stand));
+        EXPECT_FALSE(cars[i].carObj->activeSelf()) << "shown by the catalogue";
+        EXPECT_GT(cars[i].HorsePower, 0);
+        if (i > 0) {
+            EXPECT_GT(cars[i].price, cars[i - 1].price);
+        }
+    }
+    EXPECT_EQ(cars.front().price, 0);
+    EXPECT_EQ(cars.back().price, selector->StartMoney) << "the whole starting wallet";
+
+    auto* repair = find("GarageSideScreens/Repair")->GetComponent<CarRepairSystem>();
+    ASSERT_TRUE(repair);
+    EXPECT_EQ(repair->CarSelectorScript.get(), selector);
+    EXPECT_EQ(repair->MainMenu.get(), find("GarageUI/Menu"));
+    ASSERT_EQ(repair->Car.size(), cars.size());
+    for (size_t i = 0; i < cars.size(); ++i) {
+        SCOPED_TRACE("repair " + std::to_string(i));
+        const CarRepairSystem::Cars& c = repair->Car[i];
+        EXPECT_EQ(c.CarName, cars[i].name);
+        ASSERT_EQ(c.DamagePrice.size(), 3u);
+        EXPECT_GT(c.DamagePrice[0], 0);
+        EXPECT_LT(c.DamagePrice[0], c.DamagePrice[1]);
+        EXPECT_LT(c.DamagePrice[1], c.DamagePrice[2]);
+        ASSERT_TRUE(c.Damage);
+        EXPECT_TRUE(under(c.Damage.get(), cars[i].carObj.get()));
+        EXPECT_FALSE(c.Damage->activeSelf());
+    }
+
+    auto* race = find("GarageSideScreens/Tracks")->GetComponent<RaceSelection>();
+    ASSERT_TRUE(race);
+    std::vector<std::string> names;
+    for (const RaceSelection::Tracks& t : race->track) {
+        names.push_back(t.name);
+        EXPECT_EQ(t.SceneName, "Gameplay") << t.name;
+        EXPECT_GT(t.price, 0) << t.name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Drag Strip 1", "Drag Strip 2", "Stunt Course 1",
+                                               "Stunt Course 2"}));
+    EXPECT_TRUE(find("Drag Race/Strip 1") && find("Drag Race/Strip 2"));
+    EXPECT_TRUE(find("Stunts/Course 1") && find("Stunts/Course 2"));
+    // the screens wait for the menu
+    for (const char* panel : {"GarageSideScreens/Tracks", "GarageSideScreens/Options",
+                              "GarageSideScreens/Repair", "GarageUI/Catalogue/Panel"})
+        EXPECT_FALSE(find(panel)->activeSelf()) << panel;
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// Every button of the catalogue and of the menu's way to the side screens calls exactly what
+// it should, in that order.
+TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    using H = std::vector<std::string>;
+    const std::vector<std::pair<std::string, H>> wiring = {
+        {"GarageUI/Menu/Cars", {"PanelSwitch.Hide", "PanelSwitch.Show", "CarSelector.UpdateAllValues"}},
+        {"GarageUI/Menu/Tracks", {"PanelSwitch.Hide", "PanelSwitch.Show", "RaceSelection.ActivateBlur"}},
+        {"GarageUI/Menu/Options", {"PanelSwitch.Hide", "PanelSwitch.Show", "Options.OpenOptions"}},
+        {"GarageUI/Menu/Repair", {"PanelSwitch.Show", "CarRepairSystem.Load"}},
+        {"GarageUI/Menu/Exit", {"VL_Car_Customization.GarageExit", "PanelSwitch.Hide"}},
+        {"GarageUI/Catalogue/Panel/Previous", {"CarSelector.Previous"}},
+        {"GarageUI/Catalogue/Panel/Next", {"CarSelector.Next"}},
+        {"GarageUI/Catalogue/Panel/Buy", {"CarSelector.BuyFunc", "FieldText.Refresh"}},
+        {"GarageUI/Catalogue/Panel/Select", {"CarSelector.SelectFunc"}},
+        {"GarageUI/Catalogue/Panel/Back",
+         {"CarSelector.BackFunc", "PanelSwitch.Hide", "PanelSwitch.Show", "ChangeColor.OnStart",
+          "ChangeColor.StartUpdate"}},
+        {"GarageUI/Catalogue/Not Enough Money/NotMoneyBack", {"CarSelector.NotMoneyBack", "PanelSwitch.Hide"}},
+        {"GarageSideScreens/Tracks/Back", {"RaceSelection.Back", "PanelSwitch.Hide", "PanelSwitch.Show"}},
+        {"GarageSideScreens/Options/Back", {"Options.BackVoid", "PanelSwitch.Hide", "PanelSwitch.Show"}},
+        {"GarageSideScreens/Repair/Damaged/Back",
+         {"CarRepairSystem.Back", "PanelSwitch.Hide", "PanelSwitch.Show"}},
+    };
+    for (auto& [path, handlers] : wiring) {
+        GameObject* go = find(path);
+        ASSERT_TRUE(go) << path;
+        auto* button = go->GetComponent<Button>();
+        ASSERT_TRUE(button) << path;
+        EXPECT_EQ(handlersOf(button), handlers) << path;
+    }
+    // the panels they open and close
+    auto targetOf = [&](const std::string& path, size_t i) {
+        return find(path)->GetComponent<Button>()->onClick.persistent.at(i).target->gameObject();
+    };
+    GameObject* menu = find("GarageUI/Menu");
+    EXPECT_EQ(targetOf("GarageUI/Menu/Cars", 0), menu);
+    EXPECT_EQ(targetOf("GarageUI/Menu/Cars", 1), find("GarageUI/Catalogue/Panel"));
+    EXPECT_EQ(targetOf("GarageUI/Menu/Tracks", 1), find("GarageSideScreens/Tracks"));
+    EXPECT_EQ(targetOf("GarageUI/Menu/Options", 1), find("GarageSideScreens/Options"));
+    EXPECT_EQ(targetOf("GarageUI/Menu/Repair", 0), find("GarageSideScreens/Repair"));
+    EXPECT_EQ(targetOf("GarageUI/Menu/Exit", 1), find("GarageSideScreens/Repair"));
+    for (const char* back : {"GarageUI/Catalogue/Panel/Back", "GarageSideScreens/Tracks/Back",
+                             "GarageSideScreens/Options/Back", "GarageSideScreens/Repair/Damaged/Back"})
+        EXPECT_EQ(targetOf(back, 2), menu) << back;
+    EXPECT_EQ(targetOf("GarageUI/Catalogue/Panel/Back", 3), find("GarageUI/Paint"));
+}
+
+// In the bay: the catalogue reads the car on show, its price, whether the player owns it and
+// the wallet; the garage camera sees the car on the turntable clear of the panel; a purchase
+// turns Buy into Select.
+TEST_F(GameplaySceneTest, CatalogueShowsTheCarItsPriceOwnershipAndWallet) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
+    auto* garage = find("Garage")->GetComponent<VL_Car_Customization>();
+    ASSERT_TRUE(find("GarageUI/Menu/Cars")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    auto label = [&](const char* name) {
+        return find(std::string("GarageUI/Catalogue/Panel/") + name)->GetComponent<Text>()->text;
+    };
+    auto shown = [&](const char* name) {
+        return find(std::string("GarageUI/Catalogue/Panel/") + name)->activeInHierarchy();
+    };
+    EXPECT_FALSE(find("GarageUI/Menu")->activeSelf());
+    EXPECT_EQ(label("Name"), "Coupe");
+    EXPECT_EQ(label("State"), "Locked");
+    EXPECT_EQ(label("Price"), "Price 0 $");
+    EXPECT_EQ(label("Power"), "120 hp");
+    EXPECT_EQ(label("Wallet"), "Wallet 50000 $");
+    EXPECT_TRUE(shown("Buy"));
+    EXPECT_FALSE(shown("Select"));
+
+    ASSERT_TRUE(find("GarageUI/Catalogue/Panel/Next")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    EXPECT_EQ(label("Name"), "Sedan");
+    EXPECT_EQ(label("Price"), "Price 3000 $");
+    auto* selector = find("GarageUI/Catalogue")->GetComponent<CarSelector>();
+    GameObject* model = selector->car[1].carObj.get();
+    EXPECT_TRUE(model->activeInHierarchy());
+    EXPECT_FALSE(selector->car[0].carObj->activeSelf());
+    // in the garage camera's picture, right of the panel (which ends at a quarter of the width)
+    const Camera* cam = garage->Car_Customization_Cam->GetComponent<Camera>();
+    const Vector3 v = cam->WorldToViewportPoint(model->transform()->position());
+    EXPECT_GT(v.z, 0);
+    EXPECT_GT(v.x, 0.3f);
+    EXPECT_LT(v.x, 0.95f);
+    EXPECT_GT(v.y, 0.1f);
+    EXPECT_LT(v.y, 0.9f);
+
+    ASSERT_TRUE(find("GarageUI/Catalogue/Panel/Buy")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    EXPECT_EQ(label("State"), "Owned");
+    EXPECT_EQ(label("Wallet"), "Wallet 47000 $");
+    EXPECT_FALSE(shown("Buy"));
+    EXPECT_TRUE(shown("Select"));
+    EXPECT_FALSE(find("GarageUI/Catalogue/Not Enough Money")->activeSelf());
+    EXPECT_EQ(Prefs().GetInt("1CarUnlocked"), 1);
+    EXPECT_EQ(problems(), std::vector<std::string>{});
+}
+
+// The repair screen opened on an intact car shows nothing, and the menu under it still takes
+// the player's taps.
+TEST_F(GameplaySceneTest, RepairOnAnIntactCarLeavesTheMenuInReach) {
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
+    ASSERT_TRUE(find("GarageUI/Menu/Repair")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    EXPECT_TRUE(find("GarageSideScreens/Repair")->activeInHierarchy());
+    EXPECT_FALSE(find("GarageSideScreens/Repair/Damaged")->activeSelf());
+    for (const char* path : {"GarageUI/Menu/Paint", "GarageUI/Menu/Cars", "GarageUI/Menu/Exit"}) {
+        GameObject* go = find(path);
+        const auto placed = ui::layout(1280, 720);
+        ui::Rect r;
+        ASSERT_TRUE(ui::objectRect(placed, go, r)) << path;
+        EXPECT_EQ(ui::handlerAt(placed, r.center()), go->GetComponent<Button>()) << path;
+    }
+}
+
+// The options screen, opened from the menu, reads back each choice as it is made.
+TEST_F(GameplaySceneTest, OptionsShowTheirChoices) {
+    // the choices reach the display, which outlives the test
+    struct Restore {
+        ~Restore() { Screen::resetForTests(); }
+    } restore;
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud));
+    ASSERT_TRUE(find("GarageUI/Menu/Options")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    const std::string o = "GarageSideScreens/Options/";
+    auto label = [&](const std::string& path) { return find(o + path)->GetComponent<Text>()->text; };
+    auto press = [&](const std::string& path) {
+        ASSERT_TRUE(find(o + path)->GetComponent<Button>()->Click()) << path;
+        Engine::runFor(0.05);
+    };
+    EXPECT_EQ(label("ResolutionValue"), "1280 x 720");
+    EXPECT_EQ(label("QualityValue"), "Low");
+    EXPECT_EQ(label("FullScreen/Value"), "On");
+    EXPECT_EQ(label("Bloom/Value"), "True");
+    press("ResolutionPrevious");
+    press("QualityPrevious");
+    press("FullScreen");
+    press("Bloom");
+    EXPECT_EQ(label("ResolutionValue"), "1920 x 1080");
+    EXPECT_EQ(label("QualityValue"), "Ultra");
+    EXPECT_EQ(label("FullScreen/Value"), "Off");
+    EXPECT_EQ(label("Bloom/Value"), "False");
     EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 

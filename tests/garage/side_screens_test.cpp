@@ -378,6 +378,18 @@ TEST_F(SideScreensTest, TheNameAndPixelDensityAreStored) {
     EXPECT_EQ(played(), (Clips{"click", "back"}));
 }
 
+// Opening the screen after a restart keeps the name typed before: the field shows it rather
+// than storing its own empty text over it.
+TEST_F(SideScreensTest, TheStoredNameSurvivesOpeningTheScreen) {
+    Prefs().SetString("PLayerName", "Ada");
+    open();
+    options().OpenOptions();
+    EXPECT_EQ(Prefs().GetString("PLayerName"), "Ada");
+    EXPECT_EQ(obj("Options/Name")->GetComponent<InputField>()->text(), "Ada");
+    options().BackVoid();
+    EXPECT_EQ(Prefs().GetString("PLayerName"), "Ada");
+}
+
 // ---- repair ----------------------------------------------------------------------------------------
 
 TEST_F(SideScreensTest, AFreshInstallFindsEveryCarIntact) {
