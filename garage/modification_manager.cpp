@@ -208,6 +208,13 @@ void Gearloft_Manager::Awake() {
 }
 
 void Gearloft_Manager::OnEnable() {
+    // The shops work on the car standing in the bay, which need not be the one picked in the
+    // menu: the player may have driven in any car of the house.
+    if (car) {
+        GameObject* inBay = currentCar();
+        for (size_t i = 0; inBay && i < driveCars.size(); ++i)
+            if (driveCars[i].get() == inBay) SelectedCar = int(i);
+    }
     if (const VL_Player_Car_Data* d = currentCarData()) UpdateKivexUi(*d);
 }
 

@@ -501,8 +501,8 @@ TEST_F(GameplaySceneTest, RunsWithThePlayerOnFootAndTrafficMoving) {
 }
 
 // Into car 0, the one every player owns, from its checkpoint.
-void getIntoFirstCar(Gamemanager* gm, UiManager_Game* hud) {
-    GameObject* car = gm->gameManager_Player_Cars[0].get();
+void getIntoCar(Gamemanager* gm, UiManager_Game* hud, size_t index) {
+    GameObject* car = gm->gameManager_Player_Cars.at(index).get();
     auto* checkpoint = car->GetComponentInChildren<VL_Car_Checkpoint>();
     gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
                                                      Vector3{0, -0.4f, 0});
@@ -510,6 +510,8 @@ void getIntoFirstCar(Gamemanager* gm, UiManager_Game* hud) {
     ASSERT_TRUE(hud->btn_sitOut->Click());
     ASSERT_TRUE(gm->isPlayerInCar);
 }
+
+void getIntoFirstCar(Gamemanager* gm, UiManager_Game* hud) { getIntoCar(gm, hud, 0); }
 
 // Both stunt courses can be driven from their start to the finish line at the stunt limits:
 // the jumps clear their gaps and the run pays.
@@ -589,11 +591,33 @@ std::vector<std::string> handlersOf(const Button* b) {
     return out;
 }
 
-// Into car 0 and on into the garage's bay, its canvas up.
-void intoTheBay(Gamemanager* gm, UiManager_Game* hud) {
-    ASSERT_NO_FATAL_FAILURE(getIntoFirstCar(gm, hud));
+// Into a car (car 0 unless told) and on into the garage's bay, its canvas up.
+void intoTheBay(Gamemanager* gm, UiManager_Game* hud, size_t car = 0) {
+    ASSERT_NO_FATAL_FAILURE(getIntoCar(gm, hud, car));
     gm->gameManger_Customization->Car_Customization_Start();
     Engine::runFor(0.1);
+}
+
+// The menu picked car 0, but the player drove another car of the house into the bay: the
+// garage's shops and paint work on the car standing there.
+TEST_F(GameplaySceneTest, TheGarageWorksOnTheCarInTheBay) {
+    Prefs().SetInt("CurrentGun2", 1);
+    ASSERT_NO_FATAL_FAILURE(arrive());
+    ASSERT_EQ(Prefs().GetInt("SelectedGun"), 0);
+    ASSERT_NO_FATAL_FAILURE(intoTheBay(gm, hud, 2));
+    auto* manager = find("GarageUI")->GetComponent<Gearloft_Manager>();
+    auto* paint = find("GarageUI/Paint")->GetComponent<ChangeColor>();
+    EXPECT_EQ(manager->SelectedCar, 2);
+    EXPECT_EQ(paint->CarSelected, 2);
+    ASSERT_TRUE(find("GarageUI/Menu/Paint")->GetComponent<Button>()->Click());
+    Engine::runFor(0.1);
+    GameObject* blue = find("GarageUI/PaintShop/Picker/Blue");
+    ASSERT_TRUE(blue->GetComponent<Button>()->Click());
+    const Color c = blue->GetComponent<Image>()->color;
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("2BlueMat", -1), c.b);
+    EXPECT_FALSE(Prefs().HasKey("0BlueMat")) << "the menu's car was painted";
+    EXPECT_EQ(paint->colorMat.at(2)->color(), (Color{c.r, c.g, c.b, 255}));
+    EXPECT_EQ(problems(), std::vector<std::string>{});
 }
 
 // The fixed argument a button's single call passes, as the scene wrote it.
