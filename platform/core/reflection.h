@@ -81,6 +81,10 @@ struct FieldInfo {
     // Lists of references only: how many there are, and what the one at an index points at.
     std::function<std::size_t(const void*)> count;
     std::function<Object*(const void*, std::size_t)> element;
+    // Vectors of any kind: how many entries, and one entry as write gives it, so a reader of
+    // one entry does not write the whole list.
+    std::function<std::size_t(const void*)> entries;
+    std::function<json(const void*, std::size_t, SaveContext&)> writeEntry;
 };
 
 struct MethodInfo {
@@ -576,6 +580,11 @@ auto nearFrom(Get get) {
     };
 }
 
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
 // What FIELD hands the builders: a function from the class to the member's pointer.
 template <class F, class C>
 concept MemberOf = !std::is_member_pointer_v<F> && std::invocable<F, C*>;
@@ -605,6 +614,15 @@ FieldInfo makeField(std::string name, T Owner::*member) {
     if constexpr (NearCodec<T>)
         f.near = nearFrom<T>(
             [member](const void* o) -> const T& { return static_cast<const Owner*>(o)->*member; });
+    if constexpr (IsVector<T>::value) {
+        f.entries = [member](const void* o) -> std::size_t {
+            return (static_cast<const Owner*>(o)->*member).size();
+        };
+        f.writeEntry = [member](const void* o, std::size_t i, SaveContext& ctx) {
+            return Codec<typename T::value_type>::write((static_cast<const Owner*>(o)->*member).at(i),
+                                                        ctx);
+        };
+    }
     if constexpr (ReferenceList<T>) {
         f.count = [member](const void* o) -> std::size_t {
             return (static_cast<const Owner*>(o)->*member).size();
@@ -859,6 +877,11 @@ private:
                 };
             if (f.target) f.target = [g = f.target, cup](const void* o) { return g(cup(o)); };
             if (f.count) f.count = [c = f.count, cup](const void* o) { return c(cup(o)); };
+            if (f.entries)
+                f.entries = [c = f.entries, cup](const void* o) { return c(cup(o)); };
+            if (f.writeEntry)
+                f.writeEntry = [w = f.writeEntry, cup](const void* o, std::size_t i,
+                                                       SaveContext& ctx) { return w(cup(o), i, ctx); };
             if (f.element)
                 f.element = [e = f.element, cup](const void* o, std::size_t i) {
                     return e(cup(o), i);

@@ -32,17 +32,43 @@ struct NoRefs : SaveContext {
     json refFor(const Object*) override { return nullptr; }
 };
 
-json valueOf(const TypeInfo& type, Component* c, std::string_view name, std::string& why) {
+const FieldInfo* fieldOf(const TypeInfo& type, std::string_view name, std::string& why) {
     const FieldInfo* f = type.field(name);
-    if (!f) {
-        why = fmt::format("{} has no field \"{}\"", type.name, name);
-        return json();
-    }
+    if (!f) why = fmt::format("{} has no field \"{}\"", type.name, name);
+    return f;
+}
+
+json valueOf(const TypeInfo& type, Component* c, std::string_view name, std::string& why) {
+    const FieldInfo* f = fieldOf(type, name, why);
+    if (!f) return json();
     NoRefs refs;
     return f->write(type.cast(c), refs);
 }
 
+// An index, a number or an int field of the component; null with the reason when it misses.
+json indexValue(const TypeInfo& type, Component* c, std::string_view index, std::string& why) {
+    long long n = 0;
+    const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), n);
+    if (error == std::errc() && end == index.data() + index.size() && !index.empty()) return n;
+    return valueOf(type, c, index, why);
+}
+
+// Whether entry i of a list of `size` may be read; the reason when not.
+bool inRange(const json& i, std::size_t size, std::string_view step, std::string_view index,
+             std::string& why) {
+    if (!i.is_number_integer()) {
+        why = fmt::format("{}[{}]: the index is {}, not an int", step, index, i.dump());
+        return false;
+    }
+    if (i.get<long long>() < 0 || size_t(i.get<long long>()) >= size) {
+        why = fmt::format("{}[{}] is past its {} entries", step, i.dump(), size);
+        return false;
+    }
+    return true;
+}
+
 // Walks "a[i].b" through the field's value; nullopt with the reason when the path misses.
+// The first step's entry is written alone: a label reads one entry of a long list each frame.
 std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view path,
                          std::string& why) {
     std::optional<json> at;
@@ -62,8 +88,19 @@ std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view pa
             step = step.substr(0, open);
         }
         if (!at) {
-            at = valueOf(type, c, step, why);
-            if (!why.empty()) return std::nullopt;
+            const FieldInfo* f = fieldOf(type, step, why);
+            if (!f) return std::nullopt;
+            if (indexed && f->writeEntry) {
+                const json i = indexValue(type, c, index, why);
+                if (!why.empty()) return std::nullopt;
+                const void* self = type.cast(c);
+                if (!inRange(i, f->entries(self), step, index, why)) return std::nullopt;
+                NoRefs refs;
+                at = f->writeEntry(self, size_t(i.get<long long>()), refs);
+                continue;
+            }
+            NoRefs refs;
+            at = f->write(type.cast(c), refs);
         } else if (at->is_object() && at->contains(step)) {
             at = (*at)[std::string(step)];
         } else {
@@ -71,27 +108,13 @@ std::optional<json> walk(const TypeInfo& type, Component* c, std::string_view pa
             return std::nullopt;
         }
         if (!indexed) continue;
-        json i;
-        long long n = 0;
-        const auto [end, error] = std::from_chars(index.data(), index.data() + index.size(), n);
-        if (error == std::errc() && end == index.data() + index.size() && !index.empty()) {
-            i = n;
-        } else {
-            i = valueOf(type, c, index, why);
-            if (!why.empty()) return std::nullopt;
-        }
+        const json i = indexValue(type, c, index, why);
+        if (!why.empty()) return std::nullopt;
         if (!at->is_array()) {
             why = fmt::format("{} is not a list", step);
             return std::nullopt;
         }
-        if (!i.is_number_integer()) {
-            why = fmt::format("{}[{}]: the index is {}, not an int", step, index, i.dump());
-            return std::nullopt;
-        }
-        if (i.get<long long>() < 0 || size_t(i.get<long long>()) >= at->size()) {
-            why = fmt::format("{}[{}] is past its {} entries", step, i.dump(), at->size());
-            return std::nullopt;
-        }
+        if (!inRange(i, at->size(), step, index, why)) return std::nullopt;
         at = (*at)[size_t(i.get<long long>())];
     }
     if (!at) why = "no field named";
