@@ -2,9 +2,12 @@
 // Debug log: every line goes to stderr, to gearloft.log in the data folder once it is
 // opened, and to an in-memory capture that tests and the console read.
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/core/recent_window.h"
 
 namespace eng {
 
@@ -21,6 +24,20 @@ void LogWarning(std::string_view text);
 void LogError(std::string_view text);
 }  // namespace Debug
 
+// Files the game keeps appending to (the log, the services' records) would fill a phone in
+// a long session: before a line would take one past kLimit bytes it moves to its older name,
+// replacing the one there, and a new file starts. Each keeps at most twice kLimit on disk.
+namespace LogFiles {
+inline constexpr std::uintmax_t kLimit = std::uintmax_t(1) << 20;
+// "dir/gearloft.log" -> "dir/gearloft.1.log"; a name without an extension gains ".1".
+std::string olderName(const std::string& path);
+// Whether a file of size bytes must move on before adding more (an empty one never does,
+// so a single line longer than the limit is still written).
+bool full(std::uintmax_t size, std::size_t adding);
+// Moves path over its older name.
+bool rotate(const std::string& path, std::error_code& ec);
+}  // namespace LogFiles
+
 class Logger {
 public:
     static void write(LogLevel level, std::string_view text);
@@ -28,12 +45,13 @@ public:
     static void openFile(const std::string& path);
     static void closeFile();
     static void setEcho(bool toStderr);
-    static const std::deque<LogLine>& captured();
+    static const RecentWindow<LogLine>& captured();
     static void clear();
     static bool contains(std::string_view needle);
     static std::size_t count(std::string_view needle);
-    // Oldest lines are dropped past this many, so a long run does not grow without bound.
-    static constexpr std::size_t kCaptureLimit = 200000;
+    // The capture keeps the latest lines only, so a long run does not grow without bound;
+    // the file keeps the rest.
+    static constexpr std::size_t kCaptureLimit = 5000;
 };
 
 }  // namespace eng

@@ -61,7 +61,7 @@ void StandInAnalytics::record(const std::string& name, std::vector<Parameter> pa
         ps.push_back({{"name", p.name}, {"value", value}});
     }
     detail::appendJsonLine(file_, {{"name", e.name}, {"params", ps}, {"t", e.t}});
-    events_.push_back(std::move(e));
+    events_.push(std::move(e));
 }
 
 void StandInAnalytics::logEvent(const std::string& name) { record(name, {}); }
@@ -228,6 +228,10 @@ CommandResult analyticsCommand(const CommandArgs& a) {
     return CommandResult::ok();
 }
 
+std::string kept(const StandInAnalytics& an) {
+    return detail::windowNote(an.events().size(), an.events().dropped());
+}
+
 CommandResult analyticsExpect(const CommandArgs& a) {
     auto& an = AnalyticsStandIn();
     if (a.size() == 3 && a[0] == "count") {
@@ -235,14 +239,15 @@ CommandResult analyticsExpect(const CommandArgs& a) {
         if (!n) return CommandResult::usage(kAnalyticsExpectUsage);
         size_t actual = an.count(a[1]);
         if (actual == size_t(*n)) return CommandResult::ok();
-        return CommandResult::failed(fmt::format("{} events named {}", actual, a[1]));
+        return CommandResult::failed(fmt::format("{} events named {}{}", actual, a[1], kept(an)));
     }
     if (a.size() == 5 && a[0] == "param") {
         auto index = countFromText(a[2]);
         if (!index) return CommandResult::usage(kAnalyticsExpectUsage);
         const LoggedEvent* e = an.event(a[1], size_t(*index));
         if (!e)
-            return CommandResult::failed(fmt::format("{} events named {}", an.count(a[1]), a[1]));
+            return CommandResult::failed(
+                fmt::format("{} events named {}{}", an.count(a[1]), a[1], kept(an)));
         for (const auto& p : e->params)
             if (p.name == a[3]) {
                 if (valueMatches(p.value, a[4])) return CommandResult::ok();

@@ -1,6 +1,6 @@
 #pragma once
-// The analytics service and its cloud messaging. The stand-in's sink keeps every logged event
-// in memory and appends it as one JSON line to analytics.jsonl in the data folder.
+// The analytics service and its cloud messaging. The stand-in's sink keeps the latest logged
+// events in memory and appends each as one JSON line to analytics.jsonl in the data folder.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/enum_names.h"
+#include "platform/core/recent_window.h"
 #include "platform/sdk/dispatch.h"
 
 namespace eng::sdk {
@@ -171,7 +172,9 @@ public:
     void deliverMessage(Message m);
 
     // ---- queries ----
-    const std::vector<LoggedEvent>& events() const { return events_; }
+    // The latest kEventWindow events; the file keeps the rest.
+    const RecentWindow<LoggedEvent>& events() const { return events_; }
+    // Both count within the events kept.
     std::size_t count(std::string_view name) const;
     // The index-th (0-based) event of that name.
     const LoggedEvent* event(std::string_view name, std::size_t index) const;
@@ -189,6 +192,7 @@ public:
 
     static constexpr int kTaskFrames = 2;
     static constexpr int kTokenFrames = 3;
+    static constexpr std::size_t kEventWindow = 1000;
 
 private:
     void record(const std::string& name, std::vector<Parameter> params);
@@ -198,7 +202,7 @@ private:
     std::string file_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::mt19937_64 rng_{std::random_device{}()};
-    std::vector<LoggedEvent> events_;
+    RecentWindow<LoggedEvent> events_{kEventWindow};
     DependencyStatus deps_ = DependencyStatus::Available;
     bool collection_ = true;
     std::map<std::string, std::string> userProperties_;

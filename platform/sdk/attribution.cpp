@@ -78,7 +78,7 @@ void StandInAttribution::trackAdImpression(const ImpressionRecord& r) {
                 {"isRendered", r.isRendered},
                 {"customProperties", optionalMap(r.customProperties)},
                 {"t", t.t}});
-    impressions_.push_back(std::move(t));
+    impressions_.push(std::move(t));
 }
 
 std::size_t StandInAttribution::count(int adType) const {
@@ -109,9 +109,12 @@ CommandResult attributionExpect(const CommandArgs& a) {
     auto type = a.size() == 3 && a[0] == "count" ? fromText<int>(a[1]) : std::nullopt;
     auto n = a.size() == 3 ? countFromText(a[2]) : std::nullopt;
     if (!type || !n) return CommandResult::usage("attribution expect count ADTYPE N");
-    size_t actual = AttributionStandIn().count(*type);
+    const auto& sdk = AttributionStandIn();
+    size_t actual = sdk.count(*type);
     if (actual == size_t(*n)) return CommandResult::ok();
-    return CommandResult::failed(fmt::format("{} impressions of ad type {}", actual, *type));
+    return CommandResult::failed(
+        fmt::format("{} impressions of ad type {}{}", actual, *type,
+                    detail::windowNote(sdk.impressions().size(), sdk.impressions().dropped())));
 }
 }  // namespace
 

@@ -1,15 +1,15 @@
 #pragma once
-// The attribution service: told of every paid ad impression. The stand-in keeps the records
-// in memory and appends them as JSON lines to attribution.jsonl in the data folder. The app
-// key is a credential: it is never logged or written out.
+// The attribution service: told of every paid ad impression. The stand-in keeps the latest
+// records in memory and appends each as a JSON line to attribution.jsonl in the data folder. The
+// app key is a credential: it is never logged or written out.
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/core/events.h"
+#include "platform/core/recent_window.h"
 
 namespace eng::sdk {
 
@@ -80,10 +80,12 @@ public:
     bool initialized() const { return initialized_; }
     int initCalls() const { return initCalls_; }
     const std::optional<AttributionConfig>& config() const { return config_; }
-    const std::vector<TrackedImpression>& impressions() const { return impressions_; }
-    std::size_t count(int adType) const;
+    // The latest kRecordWindow impressions; the file keeps the rest.
+    const RecentWindow<TrackedImpression>& impressions() const { return impressions_; }
+    std::size_t count(int adType) const;  // within those kept
 
     static constexpr int kCallbackFrames = 3;
+    static constexpr std::size_t kRecordWindow = 1000;
 
 private:
     std::string file_;
@@ -92,7 +94,7 @@ private:
     bool initialized_ = false;
     int initCalls_ = 0;
     std::optional<AttributionConfig> config_;
-    std::vector<TrackedImpression> impressions_;
+    RecentWindow<TrackedImpression> impressions_{kRecordWindow};
 };
 
 AttributionSdk& Attribution();

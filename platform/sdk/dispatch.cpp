@@ -111,20 +111,38 @@ std::string dataFile(std::string_view name) {
 }
 
 bool appendJsonLine(std::string_view name, const nlohmann::json& line) {
-    static std::set<std::string> failing;
+    static std::set<std::string> failing, unmovable;
     std::string path = dataFile(name);
     if (path.empty()) return false;
-    std::ofstream out(path, std::ios::app);
     // invalid UTF-8 from a caller must not lose the whole line
-    if (out) out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    const std::string text =
+        line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n';
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && LogFiles::full(size, text.size())) {
+        // Not moved: the records stay where they are and the next line tries again.
+        if (LogFiles::rotate(path, ec))
+            unmovable.erase(path);
+        else if (unmovable.insert(path).second)
+            Debug::LogError(fmt::format("sdk: cannot move {} aside: {}", path, ec.message()));
+    }
+    std::ofstream out(path, std::ios::app);
+    if (out) out << text;
     out.flush();
     if (out) {
         failing.erase(path);
         return true;
     }
     if (failing.insert(path).second)
-        Debug::LogError(fmt::format("sdk: cannot append to {}; keeping records in memory", path));
+        Debug::LogError(
+            fmt::format("sdk: cannot append to {}; keeping the latest records in memory", path));
     return false;
+}
+
+std::string windowNote(std::size_t kept, std::uint64_t dropped) {
+    if (dropped == 0) return {};
+    return fmt::format(" among the latest {} kept ({} older are in the data folder's file only)",
+                       kept, dropped);
 }
 
 }  // namespace detail

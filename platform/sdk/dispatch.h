@@ -88,7 +88,11 @@ namespace detail {
 std::string dataFile(std::string_view name);
 // Appends one compact JSON line to <data folder>/name. A failure is logged once per file
 // until a later write succeeds; returns whether the line was written.
+// The data folder's copy moves to its older name past LogFiles::kLimit, as the log does.
 bool appendJsonLine(std::string_view name, const nlohmann::json& line);
+// Added to a count read from a stand-in's record once older entries have made way for newer
+// ones; empty before that.
+std::string windowNote(std::size_t kept, std::uint64_t dropped);
 }  // namespace detail
 
 }  // namespace eng::sdk

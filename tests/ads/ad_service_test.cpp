@@ -159,6 +159,30 @@ TEST_F(AdServiceTest, EachPaidImpressionIsReportedOnce) {
     EXPECT_EQ(events.count("ad_impression"), 2u);
 }
 
+TEST_F(AdServiceTest, ABannerLeftUpForLongKeepsItsRecordsWithinTheirWindows) {
+    auto* ads = makeAdService();
+    Engine::runFor(1.0);
+    mediation().setRefreshSeconds(0.05);  // many refreshes, each a paid impression
+    ads->Applovin_Show_MainMenu_Banner_Ad();
+    auto& events = sdk::AnalyticsStandIn();
+    auto& attribution = sdk::AttributionStandIn();
+    const std::size_t window = sdk::StandInAttribution::kRecordWindow;
+    for (int s = 0; s < 600 && attribution.impressions().dropped() < window / 2; ++s)
+        Engine::runFor(1.0);
+    ads->Applovin_Hide_MainMenu_Banner_Ad();
+    Engine::runFor(0.5);  // the last impression's reports arrive
+
+    EXPECT_EQ(attribution.impressions().size(), window);
+    EXPECT_EQ(events.events().size(), sdk::StandInAnalytics::kEventWindow);
+    const int paid = mediation().impressions("placeholder-mainmenu-banner");
+    EXPECT_GE(paid, int(window + window / 2));
+    // The files still hold every impression.
+    int tracked = 0;
+    for (const auto& line : readLines("attribution.jsonl"))
+        tracked += nlohmann::json::parse(line)["call"] == "trackAdImpression";
+    EXPECT_EQ(tracked, paid);
+}
+
 TEST_F(AdServiceTest, OneBannerAtATimeAndAppOpenFallsBackToTheBanner) {
     mediation().setFill(AdFormat::AppOpen, sdk::FillMode::None);
     auto* ads = makeAdService();

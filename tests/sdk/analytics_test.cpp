@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/sdk/attribution.h"
 #include "tests/sdk/sdk_fixture.h"
@@ -48,6 +51,42 @@ TEST_F(AnalyticsTest, EventsGoToMemoryAndOneJsonLineEachWithParametersInOrder) {
     EXPECT_EQ(last["params"], json::parse(R"([{"name":"ad_platform","value":"AppLovin"},
         {"name":"value","value":0.0015},{"name":"count","value":3},
         {"name":"currency","value":"USD"}])"));
+}
+
+TEST_F(AnalyticsTest, MemoryKeepsTheLatestEventsWhileTheFileKeepsEveryOne) {
+    const std::size_t window = StandInAnalytics::kEventWindow;
+    const std::size_t total = window * 3 + 7;
+    for (std::size_t i = 0; i < total; ++i)
+        api.logEvent(i % 2 ? "odd" : "even", Parameter("i", static_cast<long long>(i)));
+
+    const auto& kept = sdk.events();
+    ASSERT_EQ(kept.size(), window);
+    EXPECT_EQ(kept.dropped(), total - window);
+    EXPECT_EQ(kept.front().params[0].value,
+              Parameter::Value(static_cast<long long>(total - window)));
+    EXPECT_EQ(kept.back().params[0].value, Parameter::Value(static_cast<long long>(total - 1)));
+    EXPECT_EQ(sdk.count("even") + sdk.count("odd"), window);
+    // Indices count from the oldest event kept.
+    const LoggedEvent* firstOdd = sdk.event("odd", 0);
+    ASSERT_TRUE(firstOdd);
+    EXPECT_EQ(firstOdd->params[0].value, Parameter::Value(static_cast<long long>(total - window)));
+
+    auto lines = readLines("analytics.jsonl");
+    ASSERT_EQ(lines.size(), total);
+    EXPECT_EQ(json::parse(lines.front())["params"][0]["value"], 0);
+}
+
+TEST_F(AnalyticsTest, ARecordFileMovesAsideAtTheLimit) {
+    {
+        std::ofstream earlier(dir_ / "analytics.jsonl");
+        earlier << std::string(LogFiles::kLimit - 5, ' ') << '\n';
+    }
+    api.logEvent("Splash_Screen");
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "analytics.1.jsonl"), LogFiles::kLimit - 4);
+    auto lines = readLines("analytics.jsonl");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(json::parse(lines[0])["name"], "Splash_Screen");
+    EXPECT_FALSE(Logger::contains("cannot"));
 }
 
 TEST_F(AnalyticsTest, DisabledCollectionRecordsNothing) {
@@ -152,6 +191,22 @@ TEST_F(AttributionTest, RecordsGoToMemoryAndFileWithoutTheAppKey) {
     EXPECT_EQ(track["adNetworkAdId"], "placement-rw");
     EXPECT_TRUE(track["adNetworkAppId"].is_null());
     EXPECT_FALSE(Logger::contains(key));
+}
+
+TEST_F(AttributionTest, MemoryKeepsTheLatestImpressions) {
+    const std::size_t window = StandInAttribution::kRecordWindow;
+    ImpressionRecord r{"StandInNetwork", "MAX", std::nullopt, "placement", 5, 1.5, "USD", true,
+                       std::nullopt};
+    for (std::size_t i = 0; i < window * 2 + 3; ++i) {
+        r.adType = i < window ? 5 : 10;
+        Attribution().trackAdImpression(r);
+    }
+    auto& sdk = AttributionStandIn();
+    EXPECT_EQ(sdk.impressions().size(), window);
+    EXPECT_EQ(sdk.impressions().dropped(), window + 3);
+    EXPECT_EQ(sdk.count(5), 0u);
+    EXPECT_EQ(sdk.count(10), window);
+    EXPECT_EQ(readLines("attribution.jsonl").size(), window * 2 + 3);
 }
 
 TEST_F(AttributionTest, InitWithoutAKeyIsRefused) {

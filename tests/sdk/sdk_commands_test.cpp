@@ -94,6 +94,22 @@ TEST_F(SdkCommandsTest, ExpectsHoldOrReportWhatWasFound) {
     EXPECT_EQ(status({"attribution", "expect", "count", "10", "1"}), 1);
 }
 
+TEST_F(SdkCommandsTest, CountsPastTheWindowSayHowManyWereKept) {
+    const std::size_t window = StandInAnalytics::kEventWindow;
+    for (std::size_t i = 0; i < window + 4; ++i) Analytics().logEvent("ad_impression");
+    EXPECT_EQ(run({"analytics", "expect", "count", "ad_impression", "1"}).message,
+              fmt::format("found {0} events named ad_impression among the latest {0} kept (4 "
+                          "older are in the data folder's file only)",
+                          window));
+    EXPECT_EQ(status({"analytics", "expect", "count", "ad_impression", std::to_string(window)}), 0);
+
+    ImpressionRecord r{"n", "MAX", std::nullopt, "p", 5, 1.0, "USD", true, std::nullopt};
+    for (std::size_t i = 0; i < StandInAttribution::kRecordWindow + 1; ++i)
+        Attribution().trackAdImpression(r);
+    EXPECT_THAT(run({"attribution", "expect", "count", "5", "0"}).message,
+                ::testing::HasSubstr("(1 older are in the data folder's file only)"));
+}
+
 TEST_F(SdkCommandsTest, ConsentResetForgetsTheStoredAnswer) {
     Consent().requestConsentInfoUpdate({}, nullptr);
     frames(5);
