@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
@@ -63,6 +67,23 @@ void Runtime::shutdown() {
     Engine::reset();
     Prefs().close();
     Logger::closeFile();
+}
+
+void Runtime::abandon(int status, const std::string& why) {
+    static bool underWay = false;
+    if (!underWay) {
+        underWay = true;
+        Debug::LogError(why);
+        shutdown();
+    } else {
+        // Something in the shutdown failed the same way: keep what can be kept.
+        Prefs().close();
+        Logger::closeFile();
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 }  // namespace eng
