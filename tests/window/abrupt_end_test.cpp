@@ -1,9 +1,11 @@
-// The X server going away under a running game: the game ends on its own terms, with its
-// progress saved and one line to say why, and nothing is torn down twice on the way out.
+// Runs in the window that end from outside the game: the X server going away, a stop signal.
+// The game ends on its own terms, its progress saved, and nothing is freed twice on the way.
 #include <gtest/gtest.h>
 #include <spawn.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,14 +35,14 @@ size_t countOf(const std::string& text, const std::string& needle) {
     return n;
 }
 
-class DisplayLostTest : public ::testing::Test {
+class AbruptEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (gameBinary().empty()) GTEST_SKIP() << "CTest sets GEARLOFT_BIN";
         std::string why;
         server_ = startXvfb(display_, why);
         if (server_ < 0) GTEST_SKIP() << "no display for the window: " << why;
-        dir_ = fs::temp_directory_path() / ("gearloft-display-lost-" + std::to_string(getpid()));
+        dir_ = fs::temp_directory_path() / ("gearloft-abrupt-end-" + std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -59,19 +61,16 @@ protected:
         server_ = -1;
     }
 
-    // Starts the game in a window on this test's own X server, running the script.
+    // Starts the game in a window on this test's own X server, running the script if there
+    // is one, or as a player runs it.
     void startGame(const std::string& script) {
-        std::ofstream(dir_ / "script.gl") << script;
-        std::vector<std::string> args = {gameBinary(),
-                                         "--fresh",
-                                         "--data-dir",
-                                         (dir_ / "data").string(),
-                                         "--exec",
-                                         (dir_ / "script.gl").string(),
-                                         "--width",
-                                         "640",
-                                         "--height",
-                                         "360"};
+        std::vector<std::string> args = {gameBinary(), "--fresh",  "--data-dir",
+                                         (dir_ / "data").string(), "--width", "640",
+                                         "--height", "360"};
+        if (!script.empty()) {
+            std::ofstream(dir_ / "script.gl") << script;
+            args.insert(args.end(), {"--exec", (dir_ / "script.gl").string()});
+        }
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         env.push_back("DISPLAY=" + display_);
@@ -94,11 +93,12 @@ protected:
         ASSERT_EQ(rc, 0) << "cannot start " << args[0];
     }
 
-    // True once the game has made the file, false if it ended or took too long first.
-    bool waitForFile(const fs::path& p, std::chrono::seconds limit) {
+    // True once the file holds the text (any text when none is given), false if the game
+    // ended or took too long first.
+    bool waitForFile(const fs::path& p, std::chrono::seconds limit, const std::string& text = "") {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            if (fs::exists(p)) return true;
+            if (fs::exists(p) && readAll(p).find(text) != std::string::npos) return true;
             if (waitpid(game_, &status_, WNOHANG) == game_) {
                 game_ = -1;
                 return false;
@@ -128,7 +128,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(DisplayLostTest, TheGameSavesSaysWhyOnceAndEndsNonZero) {
+TEST_F(AbruptEndTest, LosingTheDisplaySavesSaysWhyOnceAndEndsWithStatusOne) {
     // Out on the street in the first car's world (cars on wheels are what a careless
     // teardown trips over), coins written, the picture taken to tell the test it may pull
     // the display, then a long wait for the display to go.
@@ -160,11 +160,30 @@ TEST_F(DisplayLostTest, TheGameSavesSaysWhyOnceAndEndsNonZero) {
     EXPECT_EQ(err.find("X connection to"), std::string::npos) << err;
     EXPECT_EQ(err.find("XIO:"), std::string::npos) << err;
 
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db-wal")) << "the store was closed";
     eng::SettingsStore store;
     ASSERT_TRUE(store.open((dir_ / "data" / "settings.db").string()));
     EXPECT_EQ(store.GetInt("DisplayLostCoins", 0), 4321);
     EXPECT_NE(readAll(dir_ / "data" / "gearloft.log").find("lost the display"),
               std::string::npos);
+}
+
+// Ctrl-C, a kill and the terminal closing all end the run through the quit path.
+TEST_F(AbruptEndTest, AStopSignalEndsTheRunAsQuittingDoes) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove_all(dir_ / "data");
+        startGame("");
+        ASSERT_TRUE(waitForFile(dir_ / "data" / "gearloft.log", 120s, "loaded scene"))
+            << readAll(dir_ / "stderr.txt");
+        kill(game_, sig);
+        const int status = waitForExit(60s);
+        const std::string err = readAll(dir_ / "stderr.txt");
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+        // The store was closed, not left to the next start: its write-ahead log is folded in.
+        EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db-wal")) << err;
+    }
 }
 
 }  // namespace
