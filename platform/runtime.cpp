@@ -1,7 +1,6 @@
 #include "platform/runtime.h"
 
 #include <fmt/format.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -685,25 +685,20 @@ void System::unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec*
     if (n.empty()) nodes_.erase(it);
 }
 
-void System::removeCollider(Collider& c) {
-    ColliderRec* r = Access::rec(c);
-    if (!r) return;
-    if (world_) detach(*r);
-    Access::rec(c) = nullptr;
-    unfile(r->node, r, nullptr, nullptr);
-    std::erase(movedColliders_, r);
-    std::erase_if(colliders_, [r](auto& p) { return p.get() == r; });
-    dropWorldIfEmpty();
-}
+void System::removeCollider(Collider& c) { dropCollider(c, true); }
 
 void System::colliderGone(Collider& c) {
     // What it still overlapped loses the pair without an exit: that side may be freed too.
     for (auto& e : events_)
         if (e.pair.a == &c || e.pair.b == &c) e.pair.a = e.pair.b = nullptr;
     std::erase_if(current_, [&](const Pair& p) { return p.a == &c || p.b == &c; });
+    dropCollider(c, false);
+}
+
+void System::dropCollider(Collider& c, bool live) {
     ColliderRec* r = Access::rec(c);
     if (!r) return;
-    if (world_) detach(*r, false);
+    if (world_) detach(*r, live);
     Access::rec(c) = nullptr;
     unfile(r->node, r, nullptr, nullptr);
     std::erase(movedColliders_, r);
@@ -781,18 +776,24 @@ void System::reownWheel(WheelRec& w) {
     }
 }
 
-void System::removeBody(RigidBody& rb) {
+void System::removeBody(RigidBody& rb) { dropBody(rb, true); }
+void System::bodyGone(RigidBody& rb) { dropBody(rb, false); }
+
+void System::dropBody(RigidBody& rb, bool live) {
     BodyRec* b = Access::rec(rb);
     if (!b) return;
     // Keep the motion for a body shown again.
-    Access::velocity(rb) = vec(b->body->getLinearVelocity());
-    Access::angularVelocity(rb) = vec(b->body->getAngularVelocity());
+    if (live) {
+        Access::velocity(rb) = vec(b->body->getLinearVelocity());
+        Access::angularVelocity(rb) = vec(b->body->getAngularVelocity());
+    }
+    // Parts and followers are built again at the next sync, on their own or on another body.
     for (ColliderRec* r : std::vector<ColliderRec*>(b->parts)) {
-        detach(*r);
+        detach(*r, live);
         r->rebuild = true;
     }
     for (ColliderRec* r : std::vector<ColliderRec*>(b->followers)) {
-        detach(*r);
+        detach(*r, live);
         r->rebuild = true;
     }
     structureDirty_ = true;
@@ -800,33 +801,15 @@ void System::removeBody(RigidBody& rb) {
     removeObject(b->body.get());
     Access::rec(rb) = nullptr;
     unfile(b->node, nullptr, b, nullptr);
-    // Its wheels go to the next body up, if there is one.
-    for (WheelRec* w : std::vector<WheelRec*>(b->wheels)) reownWheel(*w);
-    std::erase_if(bodies_, [b](auto& p) { return p.get() == b; });
-    dropWorldIfEmpty();
-}
-
-void System::bodyGone(RigidBody& rb) {
-    BodyRec* b = Access::rec(rb);
-    if (!b) return;
-    // Parts and followers are built again when next synced, should their objects live on.
-    for (ColliderRec* r : std::vector<ColliderRec*>(b->parts)) {
-        detach(*r, false);
-        r->rebuild = true;
-    }
-    for (ColliderRec* r : std::vector<ColliderRec*>(b->followers)) {
-        detach(*r, false);
-        r->rebuild = true;
-    }
-    structureDirty_ = true;
-    b->vehicle.reset();
-    removeObject(b->body.get());
-    Access::rec(rb) = nullptr;
-    unfile(b->node, nullptr, b, nullptr);
-    // Finding the next body up reads transforms that may be freed: that waits for the sync.
-    for (WheelRec* w : b->wheels) {
-        w->owner = nullptr;
-        unowned_.push_back(w);
+    // Its wheels go to the next body up, if there is one. Finding it reads the transforms
+    // above them, which a freed scene may have freed already: then that waits for the sync.
+    for (WheelRec* w : std::vector<WheelRec*>(b->wheels)) {
+        if (live) {
+            reownWheel(*w);
+        } else {
+            w->owner = nullptr;
+            unowned_.push_back(w);
+        }
     }
     std::erase_if(bodies_, [b](auto& p) { return p.get() == b; });
     dropWorldIfEmpty();

@@ -166,6 +166,9 @@ private:
     void detach(ColliderRec& r, bool rebuildOwner = true);
     void clearParts(BodyRec& b);
     void unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w);
+    // Live: the scene is whole, so parts are rebuilt and wheels find their next body at once.
+    void dropCollider(Collider& c, bool live);
+    void dropBody(RigidBody& rb, bool live);
     bool buildShape(ColliderRec& r);
     void addObject(btCollisionObject* o, int layer);
     void removeObject(btCollisionObject* o);

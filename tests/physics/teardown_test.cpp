@@ -122,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, TeardownTest,
                                            Case{"WheelsFirst", Order::WheelsFirst, false},
                                            Case{"PartsFirst", Order::PartsFirst, false},
                                            Case{"LevelFirstBodyFirst", Order::BodyFirst, true},
-                                           Case{"LevelFirstWheelsFirst", Order::WheelsFirst,
-                                                true}),
+                                           Case{"LevelFirstWheelsFirst", Order::WheelsFirst, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -64,9 +64,9 @@ protected:
     // Starts the game in a window on this test's own X server, running the script if there
     // is one, or as a player runs it.
     void startGame(const std::string& script) {
-        std::vector<std::string> args = {gameBinary(), "--fresh",  "--data-dir",
-                                         (dir_ / "data").string(), "--width", "640",
-                                         "--height", "360"};
+        std::vector<std::string> args = {
+            gameBinary(), "--fresh", "--data-dir", (dir_ / "data").string(),
+            "--width",    "640",     "--height",   "360"};
         if (!script.empty()) {
             std::ofstream(dir_ / "script.gl") << script;
             args.insert(args.end(), {"--exec", (dir_ / "script.gl").string()});
@@ -133,19 +133,20 @@ TEST_F(AbruptEndTest, LosingTheDisplaySavesSaysWhyOnceAndEndsWithStatusOne) {
     // teardown trips over), coins written, the picture taken to tell the test it may pull
     // the display, then a long wait for the display to go.
     const fs::path marker = dir_ / "ready.png";
-    startGame("pref set int FirstEntry 1\n"
-              "network on\n"
-              "wait 10.5\n"
-              "press VL_MainMenuManager.Play\n"
-              "press VL_MainMenuManager.SelecteMode 0\n"
-              "click VL_MainMenuManager.mainMenuManager_SelectBtn\n"
-              "wait 5.1\n"
-              "expect scene Gameplay\n"
-              "pref set int DisplayLostCoins 4321\n"
-              "screenshot " +
-              marker.string() +
-              "\n"
-              "wait 600\n");
+    startGame(
+        "pref set int FirstEntry 1\n"
+        "network on\n"
+        "wait 10.5\n"
+        "press VL_MainMenuManager.Play\n"
+        "press VL_MainMenuManager.SelecteMode 0\n"
+        "click VL_MainMenuManager.mainMenuManager_SelectBtn\n"
+        "wait 5.1\n"
+        "expect scene Gameplay\n"
+        "pref set int DisplayLostCoins 4321\n"
+        "screenshot " +
+        marker.string() +
+        "\n"
+        "wait 600\n");
     ASSERT_TRUE(waitForFile(marker, 120s)) << readAll(dir_ / "stderr.txt");
     stopServer();
     const int status = waitForExit(60s);
@@ -164,8 +165,7 @@ TEST_F(AbruptEndTest, LosingTheDisplaySavesSaysWhyOnceAndEndsWithStatusOne) {
     eng::SettingsStore store;
     ASSERT_TRUE(store.open((dir_ / "data" / "settings.db").string()));
     EXPECT_EQ(store.GetInt("DisplayLostCoins", 0), 4321);
-    EXPECT_NE(readAll(dir_ / "data" / "gearloft.log").find("lost the display"),
-              std::string::npos);
+    EXPECT_NE(readAll(dir_ / "data" / "gearloft.log").find("lost the display"), std::string::npos);
 }
 
 // Ctrl-C, a kill and the terminal closing all end the run through the quit path.
