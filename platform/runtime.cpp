@@ -61,8 +61,8 @@ void Runtime::start(const RuntimeOptions& o) {
 }
 
 void Runtime::shutdown() {
-    // Scenes go down through the engine, as a load takes them down: left to the static
-    // destructors, a car's body would outlive its own transform.
+    // Scenes go down through the engine, as a load takes them down, so what they do on the
+    // way out (OnDisable, OnDestroy) runs while the store is still open.
     Engine::reset();
     Prefs().close();
     Logger::closeFile();
