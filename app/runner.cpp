@@ -68,6 +68,8 @@ void runConsoleLines() {
 int runLoop(const Options& o, eng::Clock& clock) {
     auto previousInt = std::signal(SIGINT, onStopSignal);
     auto previousTerm = std::signal(SIGTERM, onStopSignal);
+    // The terminal the game was started from closing.
+    auto previousHup = std::signal(SIGHUP, onStopSignal);
     while (!eng::Application::quitRequested() && !gStopSignal) {
         if (o.seconds && eng::Time::realClock() + 1e-6 >= *o.seconds) break;
         eng::Engine::frame(clock.nextFrameDelta());
@@ -75,6 +77,7 @@ int runLoop(const Options& o, eng::Clock& clock) {
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
+    std::signal(SIGHUP, previousHup);
     return 0;
 }
 

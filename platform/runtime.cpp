@@ -1,8 +1,11 @@
 #include "platform/runtime.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
@@ -58,11 +61,28 @@ void Runtime::start(const RuntimeOptions& o) {
 }
 
 void Runtime::shutdown() {
-    // Scenes go down through the engine, as a load takes them down: left to the static
-    // destructors, a car's body would outlive its own transform.
+    // Scenes go down through the engine, as a load takes them down, so what they do on the
+    // way out (OnDisable, OnDestroy) runs while the store is still open.
     Engine::reset();
     Prefs().close();
     Logger::closeFile();
+}
+
+void Runtime::abandon(int status, const std::string& why) {
+    static bool underWay = false;
+    if (!underWay) {
+        underWay = true;
+        Debug::LogError(why);
+        shutdown();
+    } else {
+        // Something in the shutdown failed the same way: keep what can be kept.
+        Prefs().close();
+        Logger::closeFile();
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 }  // namespace eng

@@ -21,6 +21,12 @@ public:
     static void start(const RuntimeOptions& options);
     // Commits what is pending and closes the files.
     static void shutdown();
+    // Ends the run from a place that cannot be returned to (the display gone under a call
+    // into it): logs why as one error line, shuts down as above, and leaves with the status
+    // without the static destructors, which would tear down what the lost display's
+    // libraries still hold. A second call while the first is under way only saves and
+    // leaves.
+    [[noreturn]] static void abandon(int status, const std::string& why);
     // Input, saving and the other layers' frame work; idempotent.
     static void installHooks();
     static std::string defaultContentDir();

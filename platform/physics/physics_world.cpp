@@ -432,12 +432,15 @@ void System::attach(ColliderRec& r) {
     if (r.character) world_->addAction(r.character.get());
 }
 
-void System::detach(ColliderRec& r) {
+void System::detach(ColliderRec& r, bool rebuildOwner) {
     if (r.part && r.owner) {
         auto& p = r.owner->parts;
         p.erase(std::remove(p.begin(), p.end(), &r), p.end());
         r.part = false;
-        rebuildParts(*r.owner);
+        if (rebuildOwner)
+            rebuildParts(*r.owner);
+        else
+            clearParts(*r.owner);
     }
     if (r.character) {
         world_->removeAction(r.character.get());
@@ -455,6 +458,14 @@ void System::detach(ColliderRec& r) {
     r.childIndex = -1;
     r.shape.reset();
     r.mesh.reset();
+}
+
+// Letting go of a child reads no shape, so this is safe whatever the parts' objects are in.
+void System::clearParts(BodyRec& b) {
+    auto& cs = *b.compound;
+    while (cs.getNumChildShapes() > 0) cs.removeChildShapeByIndex(cs.getNumChildShapes() - 1);
+    for (ColliderRec* r : b.parts) r->childIndex = -1;
+    b.partsDirty = true;
 }
 
 void System::rebuildParts(BodyRec& b) {
@@ -598,6 +609,7 @@ void System::sync() {
     if (colliders_.empty() && bodies_.empty() && wheels_.empty()) return;
     ensureWorld();
     if (layersDirty) readdAll();
+    for (WheelRec* w : std::exchange(unowned_, {})) reownWheel(*w);
     for (auto& b : bodies_)
         if (b->moved) {
             b->moved = false;
@@ -655,24 +667,40 @@ void System::addCollider(Collider& c) {
     if (Access::rec(c)) return;
     auto r = std::make_unique<ColliderRec>();
     r->c = &c;
+    r->node = c.transform();
     r->serial = Access::serial(c);
     Access::rec(c) = r.get();
-    nodes_[c.transform()].colliders.push_back(r.get());
+    nodes_[r->node].colliders.push_back(r.get());
     colliders_.push_back(std::move(r));
     structureDirty_ = true;
 }
 
-void System::removeCollider(Collider& c) {
+void System::unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w) {
+    auto it = nodes_.find(node);
+    if (it == nodes_.end()) return;
+    Node& n = it->second;
+    if (r) std::erase(n.colliders, r);
+    if (b && n.body == b) n.body = nullptr;
+    if (w) std::erase(n.wheels, w);
+    if (n.empty()) nodes_.erase(it);
+}
+
+void System::removeCollider(Collider& c) { dropCollider(c, true); }
+
+void System::colliderGone(Collider& c) {
+    // What it still overlapped loses the pair without an exit: that side may be freed too.
+    for (auto& e : events_)
+        if (e.pair.a == &c || e.pair.b == &c) e.pair.a = e.pair.b = nullptr;
+    std::erase_if(current_, [&](const Pair& p) { return p.a == &c || p.b == &c; });
+    dropCollider(c, false);
+}
+
+void System::dropCollider(Collider& c, bool live) {
     ColliderRec* r = Access::rec(c);
     if (!r) return;
-    if (world_) detach(*r);
+    if (world_) detach(*r, live);
     Access::rec(c) = nullptr;
-    auto it = nodes_.find(c.transform());
-    if (it != nodes_.end()) {
-        auto& v = it->second.colliders;
-        v.erase(std::remove(v.begin(), v.end(), r), v.end());
-        if (it->second.empty()) nodes_.erase(it);
-    }
+    unfile(r->node, r, nullptr, nullptr);
     std::erase(movedColliders_, r);
     std::erase_if(colliders_, [r](auto& p) { return p.get() == r; });
     dropWorldIfEmpty();
@@ -715,8 +743,9 @@ void System::addBody(RigidBody& rb) {
     b->body->setUserPointer(&b->shadow);
     b->layer = layerOf(rb.gameObject());
     BodyRec* raw = b.get();
+    raw->node = rb.transform();
     Access::rec(rb) = raw;
-    nodes_[rb.transform()].body = raw;
+    nodes_[raw->node].body = raw;
     bodies_.push_back(std::move(b));
     applyBodyProps(*raw);
     raw->body->setLinearVelocity(bt(Access::velocity(rb)) * raw->body->getLinearFactor());
@@ -747,31 +776,41 @@ void System::reownWheel(WheelRec& w) {
     }
 }
 
-void System::removeBody(RigidBody& rb) {
+void System::removeBody(RigidBody& rb) { dropBody(rb, true); }
+void System::bodyGone(RigidBody& rb) { dropBody(rb, false); }
+
+void System::dropBody(RigidBody& rb, bool live) {
     BodyRec* b = Access::rec(rb);
     if (!b) return;
     // Keep the motion for a body shown again.
-    Access::velocity(rb) = vec(b->body->getLinearVelocity());
-    Access::angularVelocity(rb) = vec(b->body->getAngularVelocity());
+    if (live) {
+        Access::velocity(rb) = vec(b->body->getLinearVelocity());
+        Access::angularVelocity(rb) = vec(b->body->getAngularVelocity());
+    }
+    // Parts and followers are built again at the next sync, on their own or on another body.
     for (ColliderRec* r : std::vector<ColliderRec*>(b->parts)) {
-        detach(*r);
+        detach(*r, live);
         r->rebuild = true;
     }
     for (ColliderRec* r : std::vector<ColliderRec*>(b->followers)) {
-        detach(*r);
+        detach(*r, live);
         r->rebuild = true;
     }
     structureDirty_ = true;
     b->vehicle.reset();
     removeObject(b->body.get());
     Access::rec(rb) = nullptr;
-    auto it = nodes_.find(rb.transform());
-    if (it != nodes_.end()) {
-        it->second.body = nullptr;
-        if (it->second.empty()) nodes_.erase(it);
+    unfile(b->node, nullptr, b, nullptr);
+    // Its wheels go to the next body up, if there is one. Finding it reads the transforms
+    // above them, which a freed scene may have freed already: then that waits for the sync.
+    for (WheelRec* w : std::vector<WheelRec*>(b->wheels)) {
+        if (live) {
+            reownWheel(*w);
+        } else {
+            w->owner = nullptr;
+            unowned_.push_back(w);
+        }
     }
-    // Its wheels go to the next body up, if there is one.
-    for (WheelRec* w : std::vector<WheelRec*>(b->wheels)) reownWheel(*w);
     std::erase_if(bodies_, [b](auto& p) { return p.get() == b; });
     dropWorldIfEmpty();
 }
@@ -785,10 +824,11 @@ void System::addWheel(WheelCollider& w) {
     ensureWorld();
     auto r = std::make_unique<WheelRec>();
     r->w = &w;
+    r->node = w.transform();
     r->serial = nextSerial();
     reownWheel(*r);
     Access::rec(w) = r.get();
-    nodes_[w.transform()].wheels.push_back(r.get());
+    nodes_[r->node].wheels.push_back(r.get());
     wheels_.push_back(std::move(r));
 }
 
@@ -800,13 +840,9 @@ void System::removeWheel(WheelCollider& w) {
         v.erase(std::remove(v.begin(), v.end(), r), v.end());
         r->owner->wheelsDirty = true;
     }
+    std::erase(unowned_, r);
     Access::rec(w) = nullptr;
-    auto it = nodes_.find(w.transform());
-    if (it != nodes_.end()) {
-        auto& v = it->second.wheels;
-        v.erase(std::remove(v.begin(), v.end(), r), v.end());
-        if (it->second.empty()) nodes_.erase(it);
-    }
+    unfile(r->node, nullptr, nullptr, r);
     std::erase_if(wheels_, [r](auto& p) { return p.get() == r; });
     dropWorldIfEmpty();
 }
@@ -1114,10 +1150,9 @@ void refuse(const Component& c, const std::string& what) {
 }
 }  // namespace
 
-Collider::~Collider() {
-    System::get().colliderDestroyed(*this);
-    System::get().removeCollider(*this);
-}
+// Destroyed through the engine, a collider is already out of the world by now; what reaches
+// here still simulated is being freed with its scene.
+Collider::~Collider() { System::get().colliderGone(*this); }
 
 Collider::Collider(Shape s) : shape_(s), serial_(System::get().nextSerial()) {}
 
@@ -1209,7 +1244,7 @@ void CharacterInput::Update() {
     if (Input::GetButtonDown("Jump")) cc->Jump(jumpSpeed);
 }
 
-RigidBody::~RigidBody() { System::get().removeBody(*this); }
+RigidBody::~RigidBody() { System::get().bodyGone(*this); }
 void RigidBody::OnEnable() { System::get().addBody(*this); }
 void RigidBody::OnDisable() { System::get().removeBody(*this); }
 

@@ -43,8 +43,11 @@ struct MeshShape {
     std::unique_ptr<btBvhTriangleMeshShape> shape;
 };
 
+// Each record keeps its component's transform as the key it is filed under, so it can be let
+// go without reading a component whose object may already be half freed.
 struct ColliderRec {
     Collider* c = nullptr;
+    const Transform* node = nullptr;
     std::uint64_t serial = 0;
     BodyRec* owner = nullptr;
     bool part = false;  // a child of the owner's compound shape
@@ -64,6 +67,7 @@ struct ColliderRec {
 
 struct WheelRec {
     WheelCollider* w = nullptr;
+    const Transform* node = nullptr;
     std::uint64_t serial = 0;
     BodyRec* owner = nullptr;
     int index = -1;
@@ -85,6 +89,7 @@ struct WheelRaycaster : btVehicleRaycaster {
 
 struct BodyRec {
     RigidBody* rb = nullptr;
+    const Transform* node = nullptr;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     Shadow shadow;
@@ -124,6 +129,11 @@ public:
     void bodyChanged(RigidBody& rb);
     void addWheel(WheelCollider& w);
     void removeWheel(WheelCollider& w);
+    // A component freed while still simulated, as when its whole scene is freed at exit: its
+    // transform, its neighbours and the other side of its pairs may be gone already, so only
+    // the records are read, and no game code hears of it.
+    void colliderGone(Collider& c);
+    void bodyGone(RigidBody& rb);
 
     // Brings Bullet in line with the components: built, moved, re-layered.
     void sync();
@@ -151,7 +161,14 @@ private:
     void dropWorldIfEmpty();
     void noteMoved(Transform& t);
     void attach(ColliderRec& r);
-    void detach(ColliderRec& r);
+    // Without rebuildOwner, a part's body only lets go of its compound's children, to be
+    // built again from the remaining parts at the next sync.
+    void detach(ColliderRec& r, bool rebuildOwner = true);
+    void clearParts(BodyRec& b);
+    void unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w);
+    // Live: the scene is whole, so parts are rebuilt and wheels find their next body at once.
+    void dropCollider(Collider& c, bool live);
+    void dropBody(RigidBody& rb, bool live);
     bool buildShape(ColliderRec& r);
     void addObject(btCollisionObject* o, int layer);
     void removeObject(btCollisionObject* o);
@@ -179,6 +196,7 @@ private:
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     std::vector<std::unique_ptr<WheelRec>> wheels_;
     std::vector<ColliderRec*> movedColliders_;
+    std::vector<WheelRec*> unowned_;  // their body went without a say: owned anew at the sync
     bool structureDirty_ = false;
     std::unordered_map<const Mesh*, std::weak_ptr<MeshShape>> meshShapes_;
 

@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/canvas_renderer.h"
+#include "platform/window/display_watch.h"
 #include "platform/services/display.h"
 #include "platform/services/services.h"
 
@@ -90,6 +91,7 @@ Window::Window(const WindowOptions& o) : options_(o) {
     gCurrent = this;
     installHooks();
     Screen::setModeSink([this](int w, int h, bool full) { applyMode(w, h, full); }, o.fullscreen);
+    watchDisplay();
 }
 
 void Window::applyMode(int w, int h, bool fullScreen) {
@@ -120,6 +122,8 @@ Window::~Window() {
     SDL_GL_DeleteContext(gl_);
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    // Only now: the display may still go while the window is taken down.
+    unwatchDisplay();
 }
 
 void Window::resize() {

@@ -13,28 +13,18 @@
 
 namespace gearloft::testing {
 
-// Sets DISPLAY to a fresh Xvfb (1280x720x24). False with why when the machine has no Xvfb.
-inline bool startTestDisplay(std::string& why) {
-    static std::string display;
-    static std::string failure;
-    static bool tried = false;
-    if (tried) {
-        why = failure;
-        return !display.empty();
-    }
-    tried = true;
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+// Starts an Xvfb (1280x720x24) on a display number of its own; its pid and display name
+// (":N"), or -1 with why when it cannot be had.
+inline pid_t startXvfb(std::string& display, std::string& why) {
     const char* xvfb = "/usr/bin/Xvfb";
     if (!std::filesystem::exists(xvfb)) {
-        failure = "no Xvfb on this machine (tools/setup.sh installs it)";
-        why = failure;
-        return false;
+        why = "no Xvfb on this machine (tools/setup.sh installs it)";
+        return -1;
     }
     int fds[2];
     if (pipe(fds) != 0) {
-        failure = "cannot make a pipe for Xvfb";
-        why = failure;
-        return false;
+        why = "cannot make a pipe for Xvfb";
+        return -1;
     }
     pid_t pid = fork();
     if (pid == 0) {
@@ -60,13 +50,33 @@ inline bool startTestDisplay(std::string& why) {
     close(fds[0]);
     if (number.empty()) {
         kill(pid, SIGTERM);
-        failure = "Xvfb did not start";
+        waitpid(pid, nullptr, 0);
+        why = "Xvfb did not start";
+        return -1;
+    }
+    display = ":" + number;
+    return pid;
+}
+
+// Sets DISPLAY to a fresh Xvfb, shared by the whole test process. False with why when the
+// machine has no Xvfb.
+inline bool startTestDisplay(std::string& why) {
+    static std::string display;
+    static std::string failure;
+    static bool tried = false;
+    if (tried) {
+        why = failure;
+        return !display.empty();
+    }
+    tried = true;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    static pid_t server = startXvfb(display, failure);
+    if (server < 0) {
+        display.clear();
         why = failure;
         return false;
     }
-    display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
-    static pid_t server = pid;
     std::atexit([] {
         kill(server, SIGTERM);
         waitpid(server, nullptr, 0);
