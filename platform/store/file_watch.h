@@ -2,8 +2,9 @@
 // Whether the file at a path is still the one a store wrote. Another program can put a file in
 // its place (renamed over it: another inode) or copy one into it (same inode, other bytes), and
 // an SQLite connection keeps going on its own open descriptor either way, mixing its journal
-// with the newcomer. look() is meant to run before every commit: one stat(). Only when the
-// size or modification time moved does it read the file, to tell a touched file from new bytes.
+// with the newcomer. look() is meant to run before every commit: one stat(). It reads the file
+// only when the size or modification time moved, to tell a touched file from new bytes, and
+// in the first 100 ms after take(), while a copy could still carry the time of our own write.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -60,6 +61,7 @@ private:
     timespec mtime_{};
     Sum sum_;
     std::optional<std::uint64_t> bytes_;
+    bool racy_ = false;  // the time of the file may not tell a later write yet
 };
 
 }  // namespace eng

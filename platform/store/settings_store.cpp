@@ -692,7 +692,7 @@ void SettingsStore::Writer::drop(FileWatch::Seen seen) {
         for (const auto& [key, value] : disk) backlog.try_emplace(key, value);
     backlogWipe = true;
     lostTo = seen;
-    stranded.store(true, std::memory_order_relaxed);
+    stranded.store(true, std::memory_order_release);
 }
 
 // Finds a file for everything held. Whatever was put in place of the save stays for the next
@@ -784,7 +784,7 @@ bool SettingsStore::Writer::write(std::string& why) {
     }
     backlog.clear();
     backlogWipe = false;
-    stranded.store(false, std::memory_order_relaxed);
+    stranded.store(false, std::memory_order_release);
     saved.store(backlogLast, std::memory_order_release);
     // After the units are counted: a checkpoint makes no frame wait longer to be on disk. A
     // passive one never waits on readers; what it cannot fold in now, a later one does. Never

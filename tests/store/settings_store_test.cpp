@@ -573,6 +573,7 @@ TEST_F(SettingsStoreTest, SavePutInPlaceWhileRunningWinsAndThisRunsProgressIsKep
         bool aside;     // what was put there is moved aside as unusable
         bool replaced;  // this run's progress went to a file beside
         const char* said;
+        bool frameAfter = true;  // else the game quits right after
     };
     const Case cases[] = {
         {"backup renamed over it",
@@ -587,6 +588,12 @@ TEST_F(SettingsStoreTest, SavePutInPlaceWhileRunningWinsAndThisRunsProgressIsKep
              copyInPlace(dir / "backup.db", db);
          },
          Next::Restored, false, true, "its contents were rewritten"},
+        {"backup copied into it, then quitting",
+         [](const fs::path& dir, const std::string& db) {
+             writeBackup((dir / "backup.db").string());
+             copyInPlace(dir / "backup.db", db);
+         },
+         Next::Restored, false, true, "its contents were rewritten", false},
         {"text renamed over it",
          [](const fs::path& dir, const std::string& db) {
              std::ofstream(dir / "notes.txt") << "not a save\n";
@@ -626,10 +633,12 @@ TEST_F(SettingsStoreTest, SavePutInPlaceWhileRunningWinsAndThisRunsProgressIsKep
 
         c.put(dir_, db);
         const std::string put = fs::exists(db) ? readFile(db) : "";
-        store.SetInt("CurrentGun2", 1);
-        // A file another program just wrote may still be on its way: it is given a moment.
-        EXPECT_TRUE(eventually([&] { return store.flush(); }));
-        EXPECT_EQ(store.GetInt("TotalCoins"), 500);  // the running game plays on as it was
+        if (c.frameAfter) {
+            store.SetInt("CurrentGun2", 1);
+            // A file another program just wrote may still be on its way: it is given a moment.
+            EXPECT_TRUE(eventually([&] { return store.flush(); }));
+            EXPECT_EQ(store.GetInt("TotalCoins"), 500);  // the running game plays on as it was
+        }
         store.close();
 
         // Said once, naming where the progress went.
@@ -659,11 +668,11 @@ TEST_F(SettingsStoreTest, SavePutInPlaceWhileRunningWinsAndThisRunsProgressIsKep
             ASSERT_TRUE(kept.open(beside[0].string()));
             EXPECT_EQ(kept.GetInt("TotalCoins"), 500);
             EXPECT_EQ(kept.GetString("PLayerName"), "Rin");
-            EXPECT_EQ(kept.GetInt("CurrentGun2"), 1);
+            EXPECT_EQ(kept.GetInt("CurrentGun2"), c.frameAfter ? 1 : 0);
         }
 
         if (c.next == Next::Restored) {
-            EXPECT_EQ(readFile(db), put);  // left exactly as the player put it
+            EXPECT_TRUE(readFile(db) == put) << "the file put there was changed";
             EXPECT_EQ(RawDb(db).query("PRAGMA integrity_check"), "ok");
         }
         Logger::clear();
@@ -1196,7 +1205,7 @@ TEST_F(SettingsStoreTest, KilledAfterASaveWasPutInPlaceLeavesItWhole) {
         const Launch killed = launch(dbPath(), args);
         ASSERT_EQ(killed.status, 0) << ::testing::PrintToString(killed.lines);
 
-        EXPECT_EQ(readFile(dbPath()), restored);
+        EXPECT_TRUE(readFile(dbPath()) == restored) << "the backup was changed";
         EXPECT_FALSE(fs::exists(dbPath() + "-wal"));
         Logger::clear();
         {
