@@ -480,7 +480,8 @@ bool settled(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return true;
     const auto written = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
     return std::chrono::system_clock::now() - written >= kSettleFor;
 }
 
@@ -525,9 +526,12 @@ struct SettingsStore::Writer {
     bool backlogWipe = false;
     std::uint64_t backlogLast = 0;  // the number of the last unit merged in
     bool failing = false;           // so a broken disk is reported once, not every frame
-    std::vector<Unit> units;        // taken from the inbox
-    std::vector<Unit> done;         // emptied, to give back
-    std::vector<LogLine> lines;     // said during a pass, posted at its end
+    bool quitting = false;          // the last pass: nothing is left to wait for
+    // How the last file went, for the log.
+    FileWatch::Seen lostTo = FileWatch::Seen::Same;
+    std::vector<Unit> units;     // taken from the inbox
+    std::vector<Unit> done;      // emptied, to give back
+    std::vector<LogLine> lines;  // said during a pass, posted at its end
 
     // The main thread's.
     std::vector<Unit> outgoing;  // not handed over yet
@@ -564,8 +568,6 @@ struct SettingsStore::Writer {
         return stranded.load(std::memory_order_relaxed) ||
                backlogLast > saved.load(std::memory_order_relaxed);
     }
-    FileWatch::Seen lostTo = FileWatch::Seen::Same;  // how the last file went, for the log
-    bool quitting = false;  // the last pass: nothing is left to wait for
 };
 
 SettingsStore::Writer::Unit SettingsStore::Writer::fresh() {
@@ -707,15 +709,15 @@ bool SettingsStore::Writer::rehome(std::string& why) {
     const bool there = fs::exists(fs::symlink_status(target, ec));
     std::string bad;
     if (!there) {
-        news = fmt::format("settings file {} was removed; writing all settings to a new one",
-                           target);
+        news =
+            fmt::format("settings file {} was removed; writing all settings to a new one", target);
     } else if (!fs::exists(fs::symlink_status(target + "-wal", ec)) &&
                fs::is_regular_file(target, ec) && judgedBad(target, bad)) {
         if (!quitting && !settled(target)) return false;
         std::string aside, moveError;
         if (!moveAside(target, aside, moveError)) {
-            why = fmt::format("{} was put in its place and moving it to {} failed ({})", bad,
-                              aside, moveError);
+            why = fmt::format("{} was put in its place and moving it to {} failed ({})", bad, aside,
+                              moveError);
             return false;
         }
         level = LogLevel::Error;

@@ -53,10 +53,10 @@ TEST(FileWatchTest, TellsAnotherFileOrOtherBytesFromOursTouched) {
              fs::last_write_time(f, fs::last_write_time(f) + std::chrono::hours(1));
          },
          Seen::Same},
-        {"same bytes written again", [](const fs::path& f, const fs::path&) { write(f, "save one"); },
-         Seen::Same},
-        {"other bytes, other size", [](const fs::path& f, const fs::path&) { write(f, "save three"); },
-         Seen::Rewritten},
+        {"same bytes written again",
+         [](const fs::path& f, const fs::path&) { write(f, "save one"); }, Seen::Same},
+        {"other bytes, other size",
+         [](const fs::path& f, const fs::path&) { write(f, "save three"); }, Seen::Rewritten},
         {"other bytes, same size and time",
          [](const fs::path& f, const fs::path&) {
              const timespec before = mtimeOf(f);
