@@ -1,22 +1,28 @@
 // Settings store costs: a read must be cheap enough to do anywhere in a frame, the end-of-frame
 // save must cost the frame almost nothing (the writer thread does the disk work), and a frame's
 // writes must reach the disk soon after it. Beside it, for comparison in the same run, the same
-// frames committed on the main thread with the same durability (synchronous=FULL).
+// frames committed on the main thread with the same durability (synchronous=FULL). Last, the
+// writer's look before each commit whether the save is still the file it opened.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/store/file_watch.h"
 #include "platform/store/settings_store.h"
 
 namespace {
@@ -239,5 +245,67 @@ void BM_FrameSaveSyncFullOnMainThread(benchmark::State& state) {
     timer.report(state);
 }
 BENCHMARK(BM_FrameSaveSyncFullOnMainThread)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The whole file read and summed, as the rare looks do.
+eng::FileWatch::Sum sumOfFile(const std::string& path) {
+    return [path] {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        return std::optional<std::uint64_t>(eng::sumBytes(
+            eng::kSumStart, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    };
+}
+
+// The writer's look before each commit at a save of 1000 keys that nobody touched: one stat().
+// Here on a copy, so no descriptor of ours meets the store's locks.
+void BM_SaveStillOursCheck(benchmark::State& state) {
+    TempStore t;
+    t.store.close();
+    const std::string db = t.dir.db() + ".copy";
+    fs::copy_file(t.dir.db(), db);
+    eng::FileWatch watch(sumOfFile(db));
+    watch.take(db);
+    // Past the first looks, which read the file while its time cannot tell yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (watch.look(db) != eng::FileWatch::Seen::Same) state.SkipWithError("file changed");
+    for (auto _ : state)
+        if (watch.look(db) != eng::FileWatch::Seen::Same) state.SkipWithError("file changed");
+}
+BENCHMARK(BM_SaveStillOursCheck);
+
+// The rare look after something set the file's time (a touch, a backup tool): the whole save is
+// read and summed to tell it from new bytes.
+void BM_SaveStillOursCheckAfterATouch(benchmark::State& state) {
+    TempStore t;
+    t.store.close();  // the journal folded in: the file at its full size
+    const std::string copy = t.dir.db() + ".copy";
+    fs::copy_file(t.dir.db(), copy);
+    eng::FileWatch watch(sumOfFile(copy));
+    watch.take(copy);
+    timespec when{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++when.tv_sec;
+        const timespec times[2] = {when, when};
+        ::utimensat(AT_FDCWD, copy.c_str(), times, 0);
+        state.ResumeTiming();
+        if (watch.look(copy) != eng::FileWatch::Seen::Same) state.SkipWithError("file changed");
+    }
+    state.counters["file_kb"] = double(fs::file_size(copy)) / 1024.0;
+}
+BENCHMARK(BM_SaveStillOursCheckAfterATouch)->Unit(benchmark::kMicrosecond);
+
+// For comparison, another cheap sign of new contents: the database header (its change counter)
+// read on an open descriptor. In WAL mode SQLite bumps the counter only when page 1 changes, so
+// it cannot tell on its own.
+void BM_DatabaseHeaderRead(benchmark::State& state) {
+    TempStore t;
+    const int fd = ::open(t.dir.db().c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char header[100];
+    for (auto _ : state) benchmark::DoNotOptimize(::pread(fd, header, sizeof header, 0));
+    ::close(fd);
+}
+BENCHMARK(BM_DatabaseHeaderRead);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/store/file_watch.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -198,10 +200,11 @@ std::optional<Rows> readOnlyRows(const std::string& path, int& skipped) {
     return best;
 }
 
-// Picks "<path>.corrupt-<UTC time>" and moves the file and its side files there together, so
-// the moved copy still opens with whatever its journal held.
-bool moveAside(const std::string& path, std::string& aside, std::string& error) {
-    static constexpr std::array<const char*, 3> kSideFiles = {"-wal", "-shm", "-journal"};
+constexpr std::array<const char*, 3> kSideFiles = {"-wal", "-shm", "-journal"};
+
+// "<path>.<tag>-<UTC time>", with a number after it when that name or one of its side files is
+// taken: a second file within the same second must not replace the first one.
+std::string freeName(const std::string& path, std::string_view tag) {
     const std::string stamp = fmt::format("{:%Y%m%dT%H%M%SZ}", fmt::gmtime(std::time(nullptr)));
     auto taken = [](const std::string& name) {
         std::error_code ec;
@@ -210,10 +213,15 @@ bool moveAside(const std::string& path, std::string& aside, std::string& error) 
             if (fs::exists(fs::symlink_status(name + side, ec))) return true;
         return false;
     };
-    aside = fmt::format("{}.corrupt-{}", path, stamp);
-    // A second bad file within the same second must not replace the first one.
-    for (int n = 2; taken(aside); ++n) aside = fmt::format("{}.corrupt-{}-{}", path, stamp, n);
+    std::string name = fmt::format("{}.{}-{}", path, tag, stamp);
+    for (int n = 2; taken(name); ++n) name = fmt::format("{}.{}-{}-{}", path, tag, stamp, n);
+    return name;
+}
 
+// Picks "<path>.corrupt-<UTC time>" and moves the file and its side files there together, so
+// the moved copy still opens with whatever its journal held.
+bool moveAside(const std::string& path, std::string& aside, std::string& error) {
+    aside = freeName(path, "corrupt");
     std::error_code ec;
     fs::rename(path, aside, ec);
     if (ec) {
@@ -233,6 +241,25 @@ bool moveAside(const std::string& path, std::string& aside, std::string& error) 
     return true;
 }
 
+// The bytes of a connection's file, read through SQLite's own descriptor.
+std::optional<std::uint64_t> sumDatabase(sqlite3* db) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+        !f->pMethods)
+        return std::nullopt;
+    sqlite3_int64 size = 0;
+    if (f->pMethods->xFileSize(f, &size) != SQLITE_OK) return std::nullopt;
+    std::array<unsigned char, 16384> buf;
+    std::uint64_t sum = kSumStart;
+    for (sqlite3_int64 at = 0; at < size;) {
+        const int n = int(std::min<sqlite3_int64>(size - at, sqlite3_int64(buf.size())));
+        if (f->pMethods->xRead(f, buf.data(), n, at) != SQLITE_OK) return std::nullopt;
+        sum = sumBytes(sum, buf.data(), std::size_t(n));
+        at += n;
+    }
+    return sum;
+}
+
 // The writer's handle on the file. Opened on the main thread, used only by the writer after.
 struct Connection {
     sqlite3* db = nullptr;
@@ -243,6 +270,15 @@ struct Connection {
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     int journalFrames = 0;  // in the write-ahead log after the last commit
+    bool wal = false;       // else the old journal, which writes the file itself at each commit
+    FileWatch watch{[this] { return sumDatabase(db); }};  // the file, as it was last written
+    // Its journal and shared-memory files, once they exist, to remove them if the file goes.
+    std::optional<FileId> walId, shmId;
+
+    void noteSideFiles(const std::string& path) {
+        if (!walId) walId = fileId(path + "-wal");
+        if (!shmId) shmId = fileId(path + "-shm");
+    }
 
     ~Connection() {
         for (sqlite3_stmt* s : {upsert, erase, eraseAll, begin, commit, rollback})
@@ -347,8 +383,9 @@ OpenResult connect(const std::string& path, Opened& out) {
         if (rc == SQLITE_OK) rc = sqlite3_step(q.s);
         if (rc != SQLITE_ROW) return fail(rc, conn->error());
         const auto* mode = reinterpret_cast<const char*>(sqlite3_column_text(q.s, 0));
+        conn->wal = mode && std::string_view(mode) == "wal";
         // Still safe in the old journal mode, only slower per save.
-        if (!mode || std::string_view(mode) != "wal")
+        if (!conn->wal)
             out.warnings.push_back(
                 fmt::format("settings file {}: WAL journal not available", path));
     }
@@ -367,6 +404,9 @@ OpenResult connect(const std::string& path, Opened& out) {
         conn.get());
 
     sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    // Anything written from here on is through this connection.
+    conn->watch.take(path);
+    conn->noteSideFiles(path);
 
     if (skipped > 0)
         out.warnings.push_back(
@@ -406,6 +446,44 @@ constexpr int kCheckpointFrames = 1000;
 // A failing save is tried again this often even when no new frame brings writes, about once a
 // frame, as the game did when it saved on the main thread.
 constexpr auto kRetryEvery = std::chrono::milliseconds(20);
+// With no frame writing, the writer still looks this often whether its file was replaced, so a
+// game idling in a menu notices a restored save too and takes its own journal away from it.
+constexpr auto kWatchEvery = std::chrono::milliseconds(200);
+// A file put in place of the save that SQLite cannot read is moved aside only once nothing has
+// written to it for this long: a copy still on its way looks broken too.
+constexpr auto kSettleFor = std::chrono::milliseconds(500);
+
+bool gone(FileWatch::Seen seen) {
+    return seen == FileWatch::Seen::Missing || seen == FileWatch::Seen::Replaced ||
+           seen == FileWatch::Seen::Rewritten;
+}
+
+// SQLite's verdict on a file on its own, without its journal and without making side files:
+// true only when it is no database or a damaged one, with the reason in why. A readable
+// database, ours or anyone's, or a file it cannot judge, is false.
+bool judgedBad(const std::string& path, std::string& why) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(fileUri(path, "mode=ro&immutable=1").c_str(), &db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) {
+        Rows rows;
+        int skipped = 0;
+        rc = readRows(db, rows, skipped);
+    }
+    if (rc != SQLITE_DONE) why = sqliteError(db);
+    sqlite3_close(db);
+    return corrupt(rc);
+}
+
+bool settled(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) +
+            std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return std::chrono::system_clock::now() - written >= kSettleFor;
+}
 
 // Moves src's elements to the end of dst. Swapping when dst is empty lets the buffers go
 // round between the threads instead of being made and freed every frame.
@@ -438,18 +516,22 @@ struct SettingsStore::Writer {
     };
 
     // The writer's.
-    std::string path;
-    std::unique_ptr<Connection> conn;  // null while a removed file could not be made again
-    ValueMap disk;  // what the file holds, to write all of it again if the file is removed
+    std::string path;    // the save the game opened
+    std::string target;  // the file written to: path, or a new one beside it once path was replaced
+    std::unique_ptr<Connection> conn;  // null while the file went and no new one could be made
+    ValueMap disk;  // what the file holds, to write all of it again if the file goes
     // The units handed over and not on disk yet, merged: the latest value per key after an
     // optional wipe. Merged, a run of failing saves cannot grow it past the number of keys.
     std::unordered_map<std::string, std::optional<Value>> backlog;
     bool backlogWipe = false;
     std::uint64_t backlogLast = 0;  // the number of the last unit merged in
     bool failing = false;           // so a broken disk is reported once, not every frame
-    std::vector<Unit> units;        // taken from the inbox
-    std::vector<Unit> done;         // emptied, to give back
-    std::vector<LogLine> lines;     // said during a pass, posted at its end
+    bool quitting = false;          // the last pass: nothing is left to wait for
+    // How the last file went, for the log.
+    FileWatch::Seen lostTo = FileWatch::Seen::Same;
+    std::vector<Unit> units;     // taken from the inbox
+    std::vector<Unit> done;      // emptied, to give back
+    std::vector<LogLine> lines;  // said during a pass, posted at its end
 
     // The main thread's.
     std::vector<Unit> outgoing;  // not handed over yet
@@ -467,6 +549,8 @@ struct SettingsStore::Writer {
     std::condition_variable tried;  // a pass is over
     std::atomic<bool> news{false};  // the outbox has lines
     std::atomic<std::uint64_t> saved{0};
+    // The file went from under the writer and what it held is not in a new one yet.
+    std::atomic<bool> stranded{false};
     std::thread thread;
 
     Unit fresh();
@@ -475,9 +559,15 @@ struct SettingsStore::Writer {
     void merge(Unit& unit);
     void attempt();
     bool save(std::string& why);
+    void watch();
+    void drop(FileWatch::Seen seen);
+    bool rehome(std::string& why);
     bool write(std::string& why);
     void say(LogLevel level, std::string text) { lines.push_back({level, std::move(text)}); }
-    bool behind() const { return backlogLast > saved.load(std::memory_order_relaxed); }
+    bool behind() const {
+        return stranded.load(std::memory_order_relaxed) ||
+               backlogLast > saved.load(std::memory_order_relaxed);
+    }
 };
 
 SettingsStore::Writer::Unit SettingsStore::Writer::fresh() {
@@ -511,14 +601,12 @@ void SettingsStore::Writer::run() {
     for (;;) {
         auto work = [&] { return stop || !inbox.empty() || flushAsked > flushDone; };
         // A failing save is also retried when no frame brings anything new.
-        if (behind())
-            wake.wait_for(lock, kRetryEvery, work);
-        else
-            wake.wait(lock, work);
+        wake.wait_for(lock, behind() ? kRetryEvery : kWatchEvery, work);
         moveAll(inbox, units);
         moveAll(done, returned);
         const std::uint64_t flushing = flushAsked;
         const bool stopping = stop;
+        quitting = stopping;
         lock.unlock();
 
         // Units that came in together go into one transaction, so a writer that fell behind
@@ -529,6 +617,7 @@ void SettingsStore::Writer::run() {
             done.push_back(std::move(unit));
         }
         units.clear();
+        if (!behind()) watch();  // a save looks by itself
         if (behind()) attempt();
         // Quitting gives a failing save one more try, so that a disk that failed once just then
         // still gets the last frame.
@@ -561,37 +650,102 @@ void SettingsStore::Writer::merge(Unit& unit) {
 void SettingsStore::Writer::attempt() {
     std::string why;
     if (save(why)) {
-        if (failing) say(LogLevel::Log, fmt::format("settings saved to {} again", path));
+        if (failing) say(LogLevel::Log, fmt::format("settings saved to {} again", target));
         failing = false;
         return;
     }
+    if (why.empty()) return;  // waiting for another program to finish with the file
     if (!failing)
         say(LogLevel::Error,
             fmt::format(
-                "cannot save settings to {} ({}); keeping the changes in memory and retrying", path,
-                why));
+                "cannot save settings to {} ({}); keeping the changes in memory and retrying",
+                target, why));
     failing = true;
 }
 
 bool SettingsStore::Writer::save(std::string& why) {
-    std::error_code ec;
-    if (conn && (fs::exists(path, ec) || ec)) return write(why);
-    // The old handle would keep writing into the deleted file, and all of it would vanish at
-    // exit: start a new file and write everything held.
+    if (conn) {
+        const FileWatch::Seen seen = conn->watch.look(target);
+        if (!gone(seen)) return write(why);
+        drop(seen);
+    }
+    return rehome(why);
+}
+
+void SettingsStore::Writer::watch() {
+    if (!conn) return;
+    const FileWatch::Seen seen = conn->watch.look(target);
+    if (gone(seen)) drop(seen);
+}
+
+// The file at the target is no longer the one the connection has open. Writing on would go
+// into a deleted file, lost at exit, or mix this run's journal with another save's pages.
+void SettingsStore::Writer::drop(FileWatch::Seen seen) {
+    // Folding the journal in at close would write this run's pages into the newcomer.
+    sqlite3_db_config(conn->db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const auto walId = conn->walId;
+    const auto shmId = conn->shmId;
     conn.reset();
+    // Left beside the newcomer, the old journal would be read as its own at the next launch.
+    removeIfSame(target + "-wal", walId);
+    removeIfSame(target + "-shm", shmId);
+    // What the old file held is only in memory now: all of it goes to the next one.
+    if (!backlogWipe)
+        for (const auto& [key, value] : disk) backlog.try_emplace(key, value);
+    backlogWipe = true;
+    lostTo = seen;
+    stranded.store(true, std::memory_order_release);
+}
+
+// Finds a file for everything held. Whatever was put in place of the save stays for the next
+// launch, the player's restored backup winning, and this run's settings go to a new file
+// beside it. Where nothing is left, or only something SQLite cannot read, the path itself
+// takes them, as a launch would.
+bool SettingsStore::Writer::rehome(std::string& why) {
+    std::string next = target;
+    std::string news;
+    LogLevel level = LogLevel::Warning;
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(target, ec));
+    std::string bad;
+    if (!there) {
+        news =
+            fmt::format("settings file {} was removed; writing all settings to a new one", target);
+    } else if (!fs::exists(fs::symlink_status(target + "-wal", ec)) &&
+               fs::is_regular_file(target, ec) && judgedBad(target, bad)) {
+        if (!quitting && !settled(target)) return false;
+        std::string aside, moveError;
+        if (!moveAside(target, aside, moveError)) {
+            why = fmt::format("{} was put in its place and moving it to {} failed ({})", bad, aside,
+                              moveError);
+            return false;
+        }
+        level = LogLevel::Error;
+        news = fmt::format(
+            "settings file {} was replaced by a file that cannot be used ({}); moved it to {} and "
+            "writing all settings to {} again",
+            target, bad, aside, target);
+    } else {
+        next = freeName(path, "replaced");
+        news = fmt::format(
+            "settings file {} was replaced while the game ran ({}); it stays for the next launch, "
+            "and this run's settings are saved to {}",
+            target,
+            lostTo == FileWatch::Seen::Rewritten ? "its contents were rewritten"
+                                                 : "another file was put in its place",
+            next);
+    }
+
     Opened again;
-    const OpenResult result = connect(path, again);
+    const OpenResult result = connect(next, again);
     for (auto& w : again.warnings) say(LogLevel::Warning, std::move(w));
     if (result != OpenResult::Ok) {
         why = std::move(again.why);
         return false;
     }
     conn = std::move(again.conn);
-    if (!backlogWipe)
-        for (const auto& [key, value] : disk) backlog.try_emplace(key, value);
-    backlogWipe = true;
-    say(LogLevel::Warning,
-        fmt::format("settings file {} was removed; writing all settings to a new one", path));
+    target = std::move(next);
+    say(level, std::move(news));
     return write(why);
 }
 
@@ -620,6 +774,8 @@ bool SettingsStore::Writer::write(std::string& why) {
             return failed();
     }
     if (step(c.commit) != SQLITE_DONE) return failed();
+    c.noteSideFiles(target);
+    if (!c.wal) c.watch.take(target);
 
     if (backlogWipe) disk.clear();
     for (auto& [key, value] : backlog) {
@@ -630,11 +786,15 @@ bool SettingsStore::Writer::write(std::string& why) {
     }
     backlog.clear();
     backlogWipe = false;
+    stranded.store(false, std::memory_order_release);
     saved.store(backlogLast, std::memory_order_release);
     // After the units are counted: a checkpoint makes no frame wait longer to be on disk. A
-    // passive one never waits on readers; what it cannot fold in now, a later one does.
-    if (c.journalFrames >= kCheckpointFrames)
+    // passive one never waits on readers; what it cannot fold in now, a later one does. Never
+    // into a file put in place of ours: the next pass finds it and moves on.
+    if (c.journalFrames >= kCheckpointFrames && !gone(c.watch.look(target))) {
         sqlite3_wal_checkpoint_v2(c.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        c.watch.take(target);
+    }
     return true;
 }
 
@@ -701,6 +861,7 @@ bool SettingsStore::open(const std::string& path) {
 
     auto writer = std::make_unique<Writer>();
     writer->path = path;
+    writer->target = path;
     writer->conn = std::move(opened.conn);
     writer->disk = opened.rows;
     writer->saved = handed_;
@@ -812,7 +973,10 @@ std::uint64_t SettingsStore::saved() const {
     return writer_ ? writer_->saved.load(std::memory_order_acquire) : saved_;
 }
 
-bool SettingsStore::hasPending() const { return wipe_ || !dirty_.empty() || saved() < handed_; }
+bool SettingsStore::hasPending() const {
+    return wipe_ || !dirty_.empty() || saved() < handed_ ||
+           (writer_ && writer_->stranded.load(std::memory_order_acquire));
+}
 
 void SettingsStore::report(bool wait) {
     Writer& w = *writer_;
@@ -866,7 +1030,7 @@ bool SettingsStore::flush() {
     w.tried.wait(lock, [&] { return w.flushDone >= ticket; });
     lock.unlock();
     report(true);
-    return saved() == handed_;
+    return !hasPending();
 }
 
 std::vector<SettingsStore::Entry> SettingsStore::entries() const {

@@ -14,6 +14,12 @@
 // changes are on disk whole or not at all. A unit that fails stays in memory, merged with
 // the ones after it, and the writer retries it. Quitting (close() or the destructor) hands
 // over what is pending and waits for the writer.
+//
+// Another file put in place of the open one (a backup renamed or copied over it) is left as it
+// is for the next launch: the writer notices it before its next commit, or within a fifth of a
+// second when idle, takes its own journal away and saves everything held to a new file beside
+// it, named in the log. A file put there that SQLite cannot read is moved aside instead, and a
+// removed one made again, both with everything held.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,7 +49,8 @@ public:
     void close();
     // True while attached to a file, also while saving to it keeps failing.
     bool isOpen() const;
-    const std::string& path() const;  // empty when not open
+    // The file opened, empty when not open; saves may have moved beside it since (see above).
+    const std::string& path() const;
 
     int GetInt(const std::string& key) const;
     int GetInt(const std::string& key, int defaultValue) const;

@@ -7,6 +7,10 @@
 //   log LEVEL TEXT           (every line the store logged)
 // With --no-close it waits until its frames are saved and then ends like a killed game,
 // leaving them in the journal.
+// With --replace-with FILE (renamed over the settings file) or --copy-over FILE (its bytes
+// written into the settings file) it does what a player restoring a backup does, once its
+// frames are saved; --then-set KEY=INT writes in one more frame after that, and
+// --kill-after-ms N ends like a killed game N ms later, without waiting on anything.
 // Exits 77 when the machine does not allow the requested condition.
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -16,10 +20,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -75,6 +84,22 @@ void print(const char* label, const eng::SettingsStore& store) {
     }
 }
 
+// The same file with another's bytes, as `cp FROM TO` leaves it.
+bool copyInPlace(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ofstream out(to, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    out << bytes;
+    return in.good() && out.good();
+}
+
+bool parseSet(const std::string& kv, std::vector<std::pair<std::string, int>>& into) {
+    const auto eq = kv.find('=');
+    if (eq == std::string::npos) return false;
+    into.emplace_back(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +107,9 @@ int main(int argc, char** argv) {
     bool asNobody = false;
     bool noClose = false;
     int freeFds = -1;
-    std::vector<std::pair<std::string, int>> writes;
+    int killAfterMs = -1;
+    std::string replaceWith, copyOver;
+    std::vector<std::pair<std::string, int>> writes, laterWrites;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--as-nobody") {
@@ -92,17 +119,23 @@ int main(int argc, char** argv) {
         } else if (arg == "--free-fds" && i + 1 < argc) {
             freeFds = std::atoi(argv[++i]);
         } else if (arg == "--set" && i + 1 < argc) {
-            const std::string kv = argv[++i];
-            const auto eq = kv.find('=');
-            if (eq == std::string::npos) return 2;
-            writes.emplace_back(kv.substr(0, eq), std::atoi(kv.c_str() + eq + 1));
+            if (!parseSet(argv[++i], writes)) return 2;
+        } else if (arg == "--then-set" && i + 1 < argc) {
+            if (!parseSet(argv[++i], laterWrites)) return 2;
+        } else if (arg == "--replace-with" && i + 1 < argc) {
+            replaceWith = argv[++i];
+        } else if (arg == "--copy-over" && i + 1 < argc) {
+            copyOver = argv[++i];
+        } else if (arg == "--kill-after-ms" && i + 1 < argc) {
+            killAfterMs = std::atoi(argv[++i]);
         } else if (path.empty() && arg.rfind("--", 0) != 0) {
             path = arg;
         } else {
             std::fprintf(
                 stderr,
                 "usage: store_launch [--as-nobody] [--free-fds N] [--no-close] [--set KEY=INT]... "
-                "<settings.db>\n");
+                "[--replace-with FILE | --copy-over FILE] [--then-set KEY=INT]... "
+                "[--kill-after-ms N] <settings.db>\n");
             return 2;
         }
     }
@@ -126,6 +159,18 @@ int main(int argc, char** argv) {
         }
         print("after", store);
         std::fflush(stdout);
+        if (!replaceWith.empty() || !copyOver.empty()) {
+            if (!store.flush()) return 3;
+            std::error_code ec;
+            if (!replaceWith.empty()) std::filesystem::rename(replaceWith, path, ec);
+            if (ec || (!copyOver.empty() && !copyInPlace(copyOver, path))) return 4;
+            for (const auto& [key, value] : laterWrites) store.SetInt(key, value);
+            store.commit();
+        }
+        if (killAfterMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+            ::_exit(0);
+        }
         if (noClose) {
             store.flush();
             ::_exit(0);

@@ -522,15 +522,6 @@ TEST_F(SettingsStoreTest, RemovedFileIsWrittenAgainFromMemory) {
     EXPECT_EQ(errorsLogged(), 0u);
 }
 
-// ---- The writer thread ----
-
-using gearloft::testing::DiskCall;
-using gearloft::testing::DiskShim;
-
-bool endsWith(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
-
 // Polls until done() holds; false after half a minute, for a machine far too loaded.
 template <class Done>
 bool eventually(Done done) {
@@ -540,6 +531,174 @@ bool eventually(Done done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// ---- Another file put in place of the save while the game runs ----
+
+// An older save as a player keeps it: one file, its journal folded in.
+void writeBackup(const std::string& path) {
+    SettingsStore backup;
+    ASSERT_TRUE(backup.open(path));
+    backup.SetInt("TotalCoins", 100);
+    backup.SetInt("Restored", 1);
+    backup.close();
+    ASSERT_FALSE(fs::exists(path + "-wal"));
+}
+
+// The same file with another's bytes, as `cp FROM TO` leaves it.
+void copyInPlace(const fs::path& from, const std::string& to) {
+    const std::string bytes = readFile(from);
+    std::ofstream out(to, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good());
+}
+
+// The saves in folder whose name holds part, without their side files.
+std::vector<fs::path> filesWith(const fs::path& folder, std::string_view part) {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        const bool side = name.ends_with("-wal") || name.ends_with("-shm");
+        if (name.find(part) != std::string::npos && !side) out.push_back(e.path());
+    }
+    return out;
+}
+
+TEST_F(SettingsStoreTest, SavePutInPlaceWhileRunningWinsAndThisRunsProgressIsKept) {
+    enum class Next { Restored, Progress };
+    struct Case {
+        const char* name;
+        void (*put)(const fs::path& dir, const std::string& db);
+        Next next;      // what the next launch opens
+        bool aside;     // what was put there is moved aside as unusable
+        bool replaced;  // this run's progress went to a file beside
+        const char* said;
+        bool frameAfter = true;  // else the game quits right after
+    };
+    const Case cases[] = {
+        {"backup renamed over it",
+         [](const fs::path& dir, const std::string& db) {
+             writeBackup((dir / "backup.db").string());
+             fs::rename(dir / "backup.db", db);
+         },
+         Next::Restored, false, true, "another file was put in its place"},
+        {"backup copied into it",
+         [](const fs::path& dir, const std::string& db) {
+             writeBackup((dir / "backup.db").string());
+             copyInPlace(dir / "backup.db", db);
+         },
+         Next::Restored, false, true, "its contents were rewritten"},
+        {"backup copied into it, then quitting",
+         [](const fs::path& dir, const std::string& db) {
+             writeBackup((dir / "backup.db").string());
+             copyInPlace(dir / "backup.db", db);
+         },
+         Next::Restored, false, true, "its contents were rewritten", false},
+        {"text renamed over it",
+         [](const fs::path& dir, const std::string& db) {
+             std::ofstream(dir / "notes.txt") << "not a save\n";
+             fs::rename(dir / "notes.txt", db);
+         },
+         Next::Progress, true, false, "cannot be used"},
+        {"text copied into it",
+         [](const fs::path& dir, const std::string& db) {
+             std::ofstream(dir / "notes.txt") << "not a save\n";
+             copyInPlace(dir / "notes.txt", db);
+         },
+         Next::Progress, true, false, "cannot be used"},
+        {"deleted, its journal left",
+         [](const fs::path&, const std::string& db) { fs::remove(db); }, Next::Progress, false,
+         false, "was removed"},
+        // Same bytes, a new time: a backup tool's touch is not a new save.
+        {"touched",
+         [](const fs::path&, const std::string& db) {
+             fs::last_write_time(db, fs::last_write_time(db) + std::chrono::hours(1));
+         },
+         Next::Progress, false, false, nullptr},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Logger::clear();
+        const std::string db = dbPath();
+
+        SettingsStore store;
+        ASSERT_TRUE(store.open(db));
+        store.SetInt("TotalCoins", 500);
+        store.SetString("PLayerName", "Rin");
+        ASSERT_TRUE(store.flush());
+        ASSERT_TRUE(fs::exists(db + "-wal"));  // the frames are in the journal, not the file
+
+        c.put(dir_, db);
+        const std::string put = fs::exists(db) ? readFile(db) : "";
+        if (c.frameAfter) {
+            store.SetInt("CurrentGun2", 1);
+            // A file another program just wrote may still be on its way: it is given a moment.
+            EXPECT_TRUE(eventually([&] { return store.flush(); }));
+            EXPECT_EQ(store.GetInt("TotalCoins"), 500);  // the running game plays on as it was
+        }
+        store.close();
+
+        // Said once, naming where the progress went.
+        if (c.said) {
+            EXPECT_TRUE(Logger::contains(c.said));
+            EXPECT_TRUE(Logger::contains(db));
+        } else {
+            EXPECT_TRUE(Logger::captured().empty());
+        }
+        EXPECT_EQ(errorsLogged(), c.aside ? 1u : 0u);
+        // No journal of this run is left beside whatever the next launch opens.
+        EXPECT_FALSE(fs::exists(db + "-wal"));
+        EXPECT_FALSE(fs::exists(db + "-shm"));
+
+        const auto aside = movedAside();
+        ASSERT_EQ(aside.size(), c.aside ? 1u : 0u);
+        if (c.aside) {
+            EXPECT_EQ(readFile(aside[0]), "not a save\n");
+            EXPECT_TRUE(Logger::contains(aside[0].string()));
+        }
+        const auto beside = filesWith(dir_, ".replaced-");
+        ASSERT_EQ(beside.size(), c.replaced ? 1u : 0u);
+        if (c.replaced) {
+            EXPECT_TRUE(Logger::contains(beside[0].string()));
+            EXPECT_FALSE(fs::exists(beside[0].string() + "-wal"));
+            SettingsStore kept;
+            ASSERT_TRUE(kept.open(beside[0].string()));
+            EXPECT_EQ(kept.GetInt("TotalCoins"), 500);
+            EXPECT_EQ(kept.GetString("PLayerName"), "Rin");
+            EXPECT_EQ(kept.GetInt("CurrentGun2"), c.frameAfter ? 1 : 0);
+        }
+
+        if (c.next == Next::Restored) {
+            EXPECT_TRUE(readFile(db) == put) << "the file put there was changed";
+            EXPECT_EQ(RawDb(db).query("PRAGMA integrity_check"), "ok");
+        }
+        Logger::clear();
+        SettingsStore next;
+        ASSERT_TRUE(next.open(db));
+        EXPECT_EQ(errorsLogged(), 0u);
+        EXPECT_EQ(movedAside().size(), aside.size());
+        if (c.next == Next::Restored) {
+            EXPECT_EQ(next.GetInt("TotalCoins"), 100);
+            EXPECT_EQ(next.GetInt("Restored"), 1);
+            EXPECT_FALSE(next.HasKey("CurrentGun2"));
+        } else {
+            EXPECT_EQ(next.GetInt("TotalCoins"), 500);
+            EXPECT_EQ(next.GetString("PLayerName"), "Rin");
+            EXPECT_EQ(next.GetInt("CurrentGun2"), 1);
+        }
+    }
+}
+
+// ---- The writer thread ----
+
+using gearloft::testing::DiskCall;
+using gearloft::testing::DiskShim;
+
+bool endsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
 TEST_F(SettingsStoreTest, AfterOpenOnlyTheWriterTouchesTheDiskAndSyncsEveryFrame) {
@@ -1016,6 +1175,56 @@ TEST_P(LaunchFaultTest, SaveStaysInPlaceAndTheNextLaunchFindsIt) {
 
 INSTANTIATE_TEST_SUITE_P(OutsideFaults, LaunchFaultTest, ::testing::ValuesIn(kLaunchFaults),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A game killed a moment after a backup was put in place of its save, whether a frame saved
+// since or it sat idle: the next launch opens the backup as it was, with no journal of the
+// killed run, and the killed run's progress is in the file beside it.
+TEST_F(SettingsStoreTest, KilledAfterASaveWasPutInPlaceLeavesItWhole) {
+    struct Case {
+        const char* name;
+        const char* how;
+        bool frameAfter;
+    };
+    const Case cases[] = {
+        {"renamed over, a frame after", "--replace-with", true},
+        {"copied into, a frame after", "--copy-over", true},
+        {"renamed over an idle game", "--replace-with", false},
+        {"copied into an idle game", "--copy-over", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const std::string backup = (dir_ / "backup.db").string();
+        writeBackup(backup);
+        const std::string restored = readFile(backup);
+
+        std::vector<std::string> args = {"--set", "TotalCoins=1500", c.how, backup};
+        if (c.frameAfter) args.insert(args.end(), {"--then-set", "CurrentGun3=1"});
+        args.insert(args.end(), {"--kill-after-ms", "1000"});
+        const Launch killed = launch(dbPath(), args);
+        ASSERT_EQ(killed.status, 0) << ::testing::PrintToString(killed.lines);
+
+        EXPECT_TRUE(readFile(dbPath()) == restored) << "the backup was changed";
+        EXPECT_FALSE(fs::exists(dbPath() + "-wal"));
+        Logger::clear();
+        {
+            SettingsStore next;
+            ASSERT_TRUE(next.open(dbPath()));
+            EXPECT_EQ(errorsLogged(), 0u);
+            EXPECT_TRUE(movedAside().empty());
+            EXPECT_EQ(next.GetInt("TotalCoins"), 100);
+            EXPECT_EQ(next.GetInt("Restored"), 1);
+            EXPECT_FALSE(next.HasKey("CurrentGun3"));
+        }
+        const auto beside = filesWith(dir_, ".replaced-");
+        ASSERT_EQ(beside.size(), 1u);
+        SettingsStore kept;
+        ASSERT_TRUE(kept.open(beside[0].string()));
+        EXPECT_EQ(kept.GetInt("TotalCoins"), 1500);
+        EXPECT_EQ(kept.GetInt("CurrentGun3"), c.frameAfter ? 1 : 0);
+    }
+}
 
 TEST_F(SettingsStoreTest, DiskFillingUpWhileRunningLosesNoSavedProgress) {
     SmallDisk disk(dir_ / "disk");
