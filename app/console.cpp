@@ -678,7 +678,8 @@ Result expectField(const CommandArgs& a) {
     if (!lf->field->near) return found == want ? Console::ok() : Console::failed(shown);
     auto holds = lf->field->near(lf->at.self, want, eng::kExpectTolerance);
     if (!holds) {
-        if (kind.ends_with("float")) return Console::error(fmt::format("\"{}\" is not a number", want));
+        if (kind.ends_with("float"))
+            return Console::error(fmt::format("\"{}\" is not a number", want));
         if (kind.ends_with("int")) return Console::error(fmt::format("\"{}\" is not an int", want));
         if (kind.ends_with("bool"))
             return Console::error(fmt::format("expected true or false, got \"{}\"", want));

@@ -22,11 +22,7 @@ namespace gearloft {
 using namespace eng;
 using namespace gearloft::world;
 
-REGISTER(SafeSpotReturn)
-    .FIELD(floorHeight)
-    .FIELD(boundsMin)
-    .FIELD(boundsMax)
-    .FIELD(settleSeconds);
+REGISTER(SafeSpotReturn).FIELD(floorHeight).FIELD(boundsMin).FIELD(boundsMax).FIELD(settleSeconds);
 
 namespace {
 constexpr float kFallingSpeed = 2;   // m/s downwards: falling, not standing
@@ -46,7 +42,8 @@ Vector3 velocityOf(const GameObject& go) {
 }
 
 bool groundUnder(Vector3 p, const GameObject* self) {
-    for (const RaycastHit& h : Physics::RaycastAll(p + Vector3::up(), -Vector3::up(), 1 + kGroundReach))
+    for (const RaycastHit& h :
+         Physics::RaycastAll(p + Vector3::up(), -Vector3::up(), 1 + kGroundReach))
         if (!mine(h.collider, self)) return true;
     return false;
 }
@@ -150,8 +147,8 @@ void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home) {
     if (!to && home) to = Pose{home->transform()->position(), yawOf(*home->transform())};
     Transform& t = *go->transform();
     if (!to) {
-        Debug::LogWarning(fmt::format("{} left the world with no safe spot to come back to",
-                                      go->name));
+        Debug::LogWarning(
+            fmt::format("{} left the world with no safe spot to come back to", go->name));
         return;
     }
     const Vector3 from = t.position();

@@ -62,9 +62,9 @@ void HelicopterController::FixedUpdate() {
         // than 0.8 m/s for each metre left, and never below the landing speed, so it settles
         // onto the ground.
         const float headroom = groundLevel + maxHeight - t.position().y;
-        const float climb = std::max(std::min(move.y * climbSpeed,
-                                              std::max(headroom * kEasing, -climbSpeed)),
-                                     -std::max(landingSpeed, height_ * kEasing));
+        const float climb =
+            std::max(std::min(move.y * climbSpeed, std::max(headroom * kEasing, -climbSpeed)),
+                     -std::max(landingSpeed, height_ * kEasing));
         const float upright = std::max(0.5f, Vector3::Dot(t.up(), Vector3::up()));
         wanted = rb->mass() * (g + kClimbGain * (climb - velocity.y)) / upright;
     }

@@ -116,14 +116,15 @@ TEST_F(WiringCommandsTest, PressMatchesTheFixedArgumentByValue) {
         const char* line;
         const char* heard;
     };
-    for (auto [line, heard] :
-         {Case{"press WiredPanel.Level 1", "level 1;"}, Case{"press WiredPanel.Level 1.0", "level 1;"},
-          Case{"press WiredPanel.Level 1e0", "level 1;"}, Case{"press WiredPanel.Level 1.00", "level 1;"},
-          Case{"press WiredPanel.Level 0.1", "level 0.1;"},
-          Case{"press WiredPanel.Level .5", "level 0.5;"},
-          Case{"press WiredPanel.Level 5e-1", "level 0.5;"},
-          Case{"press WiredPanel.Pick 02", "pick 2;name x;"},
-          Case{"press WiredPanel.Flag true", "flag on;"}}) {
+    for (auto [line, heard] : {Case{"press WiredPanel.Level 1", "level 1;"},
+                               Case{"press WiredPanel.Level 1.0", "level 1;"},
+                               Case{"press WiredPanel.Level 1e0", "level 1;"},
+                               Case{"press WiredPanel.Level 1.00", "level 1;"},
+                               Case{"press WiredPanel.Level 0.1", "level 0.1;"},
+                               Case{"press WiredPanel.Level .5", "level 0.5;"},
+                               Case{"press WiredPanel.Level 5e-1", "level 0.5;"},
+                               Case{"press WiredPanel.Pick 02", "pick 2;name x;"},
+                               Case{"press WiredPanel.Flag true", "flag on;"}}) {
         panel->log.clear();
         auto r = run(line);
         EXPECT_EQ(r.status, 0) << line << ": " << r.message;

@@ -100,8 +100,8 @@ TEST_F(HelicopterTest, LevelsOffUnderItsCeiling) {
     };
     for (auto [maxHeight, groundLevel, startAt] :
          {Case{40, 0, 0.01f}, Case{10, 20, 0.01f}, Case{40, 0, 70}}) {
-        SCOPED_TRACE(::testing::Message() << maxHeight << " above " << groundLevel << " from "
-                                          << startAt);
+        SCOPED_TRACE(::testing::Message()
+                     << maxHeight << " above " << groundLevel << " from " << startAt);
         const float ceiling = groundLevel + maxHeight;
         h->maxHeight = maxHeight;
         h->groundLevel = groundLevel;

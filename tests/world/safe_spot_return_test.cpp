@@ -1,4 +1,6 @@
 // The world's floor and sides: what the player uses comes back to where it last stood.
+#include "world/safe_spot_return.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "platform/core/log.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "world/gameplay_manager.h"
-#include "world/safe_spot_return.h"
 
 namespace gearloft {
 namespace {
