@@ -43,8 +43,9 @@ Result usage(std::string_view syntax) { return Result::usage(syntax); }
 
 // ---- values ----------------------------------------------------------------------------------
 
-// An operation's argument from a console word, read as the operation's type is read anywhere.
-std::optional<eng::Arg> toArg(const Token& t, eng::ArgKind kind, std::string& why) {
+}  // namespace
+
+std::optional<eng::Arg> argFromWord(const Token& t, eng::ArgKind kind, std::string& why) {
     using eng::ArgKind;
     if (kind == ArgKind::String) return eng::Arg{t.text};
     if (t.quoted) {
@@ -70,6 +71,8 @@ std::optional<eng::Arg> toArg(const Token& t, eng::ArgKind kind, std::string& wh
     if (!arg) why = fmt::format("expected {}, got \"{}\"", eng::argKindDescription(kind), t.text);
     return arg;
 }
+
+namespace {
 
 // ---- targets ---------------------------------------------------------------------------------
 
@@ -590,7 +593,7 @@ Result callCommand(const CommandArgs& a) {
         if (a.size() != 2)
             return Console::error(
                 fmt::format("{} takes {}", a[0], eng::argKindDescription(m->arg)));
-        auto v = toArg(a.word(1), m->arg, why);
+        auto v = argFromWord(a.word(1), m->arg, why);
         if (!v) return Console::error(why);
         arg = *v;
     }
@@ -669,21 +672,20 @@ Result expectField(const CommandArgs& a) {
     const std::string& kind = lf->field->kind;
     std::string found = lf->field->toText(lf->at.self);
     const std::string& want = a[1];
-    // Numbers and vectors within the tolerance, read-only ones too.
-    if (lf->field->near) {
-        auto holds = lf->field->near(lf->at.self, want, eng::kExpectTolerance);
-        if (!holds)
-            return Console::error(kind.ends_with("float")
-                                      ? fmt::format("\"{}\" is not a number", want)
-                                      : fmt::format("\"{}\" is not a valid {}", want, kind));
-        return *holds ? Console::ok() : Console::failed(found);
+    const std::string shown = kind.ends_with("string") ? quotedWord(found) : found;
+    // As values of the field's type: an enum by name or number, numbers and vectors within the
+    // tolerance, read-only ones too. Only an asset, whose value is its name, has no such reading.
+    if (!lf->field->near) return found == want ? Console::ok() : Console::failed(shown);
+    auto holds = lf->field->near(lf->at.self, want, eng::kExpectTolerance);
+    if (!holds) {
+        if (kind.ends_with("float"))
+            return Console::error(fmt::format("\"{}\" is not a number", want));
+        if (kind.ends_with("int")) return Console::error(fmt::format("\"{}\" is not an int", want));
+        if (kind.ends_with("bool"))
+            return Console::error(fmt::format("expected true or false, got \"{}\"", want));
+        return Console::error(fmt::format("\"{}\" is not a valid {}", want, kind));
     }
-    if (kind == "int" && !fromText<int>(want))
-        return Console::error(fmt::format("\"{}\" is not an int", want));
-    if (kind == "bool" && !fromText<bool>(want))
-        return Console::error(fmt::format("expected true or false, got \"{}\"", want));
-    if (found == want) return Console::ok();
-    return Console::failed(kind == "string" ? quotedWord(found) : found);
+    return *holds ? Console::ok() : Console::failed(shown);
 }
 
 Result expectText(const CommandArgs& a) {

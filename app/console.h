@@ -7,12 +7,14 @@
 #include <cstddef>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/commands.h"
+#include "platform/core/events.h"
 
 namespace eng {
 class Component;
@@ -31,6 +33,10 @@ struct ParseError : std::runtime_error {
 // Splits a line into words: blanks separate, `#` outside quotes ends the line, "..." holds
 // spaces with \" and \\ inside. Throws ParseError for an open quote or a bad escape.
 std::vector<Token> tokenize(std::string_view line);
+
+// A word as an operation's argument, read by the rule for its type (a quoted word is text);
+// nullopt with why set when it is no such value. An object cannot be written as a word.
+std::optional<eng::Arg> argFromWord(const Token& word, eng::ArgKind kind, std::string& why);
 
 class Console : private eng::CommandContext {
 public:

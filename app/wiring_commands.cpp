@@ -3,11 +3,15 @@
 // is missing, hidden or wired to the wrong handler.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/console.h"
 #include "platform/core/commands.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
@@ -18,29 +22,38 @@ namespace {
 
 using eng::CommandResult;
 
-// A listener's fixed argument as a script writes it; an object by its name, so a script can
-// tell apart buttons that differ only in the object they hand over (a colour swatch).
-std::optional<std::string> argText(const eng::Arg& a) {
-    return std::visit(
-        [](const auto& v) -> std::optional<std::string> {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>)
-                return std::nullopt;
-            else if constexpr (std::is_same_v<V, eng::Object*>)
-                return v ? std::optional<std::string>(v->name) : std::nullopt;
-            else
-                return eng::toText(v);
-        },
-        a);
+// The fixed argument a script asks for: a value of the operation's type, or for an operation
+// that takes an object, that object's name, so a script can tell apart buttons that differ only
+// in the object they hand over (a colour swatch).
+struct WantedArg {
+    eng::Arg value;
+    std::string objectName;
+    bool isObject = false;
+};
+
+// As values, not as text: a scene's 1.0 is the script's 1, 1.0 or 1e0. A float from a scene
+// file went through a double on its way, so it may sit one rounding step from the script's.
+bool sameArg(const eng::Arg& fixed, const WantedArg& want) {
+    if (want.isObject) {
+        auto* o = std::get_if<eng::Object*>(&fixed);
+        return o && *o && (*o)->name == want.objectName;
+    }
+    if (fixed.index() != want.value.index()) return false;
+    if (auto* f = std::get_if<float>(&fixed)) {
+        const float w = std::get<float>(want.value);
+        return std::fabs(*f - w) <=
+               std::numeric_limits<float>::epsilon() * std::max(std::fabs(*f), std::fabs(w));
+    }
+    return fixed == want.value;
 }
 
 // Whether a click of the button calls the operation on a component of that type, with that
 // fixed argument (or with none when no argument is given).
 bool wiredTo(const eng::Button& button, const eng::TypeInfo& type, const eng::MethodInfo& op,
-             const std::optional<std::string>& arg) {
+             const std::optional<WantedArg>& arg) {
     for (const auto& call : button.onClick.persistent) {
         if (call.method != &op || !call.target || call.target->type() != &type) continue;
-        if (!arg ? !call.hasArg : call.hasArg && argText(call.arg) == *arg) return true;
+        if (!arg ? !call.hasArg : call.hasArg && sameArg(call.arg, *arg)) return true;
     }
     return false;
 }
@@ -57,8 +70,21 @@ CommandResult press(const eng::CommandArgs& a) {
     const eng::MethodInfo* op = type->method(opName);
     if (!op)
         return CommandResult::error(fmt::format("{} has no operation \"{}\"", typeName, opName));
-    std::optional<std::string> arg;
-    if (a.size() == 2) arg = a[1];
+    std::optional<WantedArg> arg;
+    if (a.size() == 2) {
+        if (op->arg == eng::ArgKind::None)
+            return CommandResult::error(fmt::format("{} takes no argument", target));
+        arg.emplace();
+        if (op->arg == eng::ArgKind::Object) {
+            arg->isObject = true;
+            arg->objectName = a[1];
+        } else {
+            std::string why;
+            auto v = argFromWord(a.word(1), op->arg, why);
+            if (!v) return CommandResult::error(why);
+            arg->value = *v;
+        }
+    }
 
     // The first live one in scene order; a hidden or locked one is only remembered for the
     // message, since a player could not tap it.
@@ -76,7 +102,7 @@ CommandResult press(const eng::CommandArgs& a) {
                 return CommandResult::error(fmt::format(
                     "a listener of the button wired to {} failed (see the log)", target));
             }
-    const std::string what = arg ? fmt::format("{} {}", target, *arg) : target;
+    const std::string what = arg ? fmt::format("{} {}", target, a[1]) : target;
     return CommandResult::error(
         unreachable ? fmt::format("the button wired to {} is hidden or locked", what)
                     : fmt::format("no button is wired to {}", what));

@@ -23,7 +23,7 @@ FieldInfo readOnlyField(std::string name, T (C::*get)() const, std::string why) 
     };
     // Refused, so `set` says so while `expect field` still reads it.
     f.fromText = [](void*, std::string_view) { return false; };
-    if constexpr (NearCodec<T>)
+    if constexpr (ComparableCodec<T>)
         f.near = nearFrom<T>([get](const void* o) { return (static_cast<const C*>(o)->*get)(); });
     return f;
 }

@@ -72,9 +72,10 @@ struct FieldInfo {
     // expect.
     std::function<std::string(const void*)> toText;
     std::function<bool(void*, std::string_view)> fromText;
-    // Numbers and vectors: whether the field holds the value the text gives, each number within
-    // the tolerance (a rotation as a rotation, however its angles are written); nullopt when the
-    // text is no such value.
+    // Values with a text form: whether the field holds the value the text gives, compared as
+    // values of the field's type, never as text (an enum by name or number, an int however its
+    // digits are written); numbers and vectors each within the tolerance, a rotation as a
+    // rotation. nullopt when the text is no such value.
     std::function<std::optional<bool>(const void*, std::string_view, double)> near;
     // References only: the object or component the field points at.
     std::function<Object*(const void*)> target;
@@ -563,6 +564,16 @@ template <class T>
 concept NearCodec = TextCodec<T> && requires(const T& a, const T& b) {
     { Codec<T>::near(a, b, 1.0) } -> std::convertible_to<bool>;
 };
+// Values compared as values: numbers within the tolerance, the rest equal.
+template <class T>
+concept ComparableCodec = NearCodec<T> || (TextCodec<T> && std::equality_comparable<T>);
+template <class T>
+bool sameValue(const T& a, const T& b, double tol) {
+    if constexpr (NearCodec<T>)
+        return Codec<T>::near(a, b, tol);
+    else
+        return a == b;
+}
 // A list of references: a vector or fixed array of Ref<T>.
 template <class T>
 concept ReferenceList = requires(const T& v) {
@@ -576,7 +587,7 @@ auto nearFrom(Get get) {
     return [get](const void* o, std::string_view s, double tol) -> std::optional<bool> {
         T want{};
         if (!Codec<T>::fromText(s, want)) return std::nullopt;
-        return Codec<T>::near(get(o), want, tol);
+        return sameValue<T>(get(o), want, tol);
     };
 }
 
@@ -611,7 +622,7 @@ FieldInfo makeField(std::string name, T Owner::*member) {
             return Codec<T>::fromText(s, static_cast<Owner*>(o)->*member);
         };
     }
-    if constexpr (NearCodec<T>)
+    if constexpr (ComparableCodec<T>)
         f.near = nearFrom<T>(
             [member](const void* o) -> const T& { return static_cast<const Owner*>(o)->*member; });
     if constexpr (IsVector<T>::value) {
@@ -693,7 +704,7 @@ FieldInfo propertyField(std::string name, Get get, Set set, Load load) {
             return true;
         };
     }
-    if constexpr (NearCodec<T>)
+    if constexpr (ComparableCodec<T>)
         f.near = nearFrom<T>(
             [get](const void* o) -> T { return std::invoke(get, *static_cast<const C*>(o)); });
     return f;

@@ -57,10 +57,14 @@ void HelicopterController::FixedUpdate() {
     rotor_ = std::clamp(rotor_ + (idle ? -dt : dt) / std::max(spoolTime, 1e-3f), 0.0f, 1.0f);
     float wanted = 0;
     if (!idle) {
-        // Down no faster than 0.8 m/s for each metre left, and never below the
-        // landing speed, so it settles onto the ground.
+        // Up no faster than 0.8 m/s for each metre left below the ceiling, so it levels off
+        // under it rather than meeting a wall, and sinks back when above it. Down no faster
+        // than 0.8 m/s for each metre left, and never below the landing speed, so it settles
+        // onto the ground.
+        const float headroom = groundLevel + maxHeight - t.position().y;
         const float climb =
-            std::max(move.y * climbSpeed, -std::max(landingSpeed, height_ * kEasing));
+            std::max(std::min(move.y * climbSpeed, std::max(headroom * kEasing, -climbSpeed)),
+                     -std::max(landingSpeed, height_ * kEasing));
         const float upright = std::max(0.5f, Vector3::Dot(t.up(), Vector3::up()));
         wanted = rb->mass() * (g + kClimbGain * (climb - velocity.y)) / upright;
     }
@@ -97,6 +101,8 @@ REGISTER(HelicopterController)
     .FIELD(horizontalDrag)
     .FIELD(steadyRate)
     .FIELD(groundCheckDistance)
+    .FIELD(maxHeight)
+    .FIELD(groundLevel)
     .field(readOnlyField("heightAboveGround", &HelicopterController::heightAboveGround,
                          "follows from the ground below"))
     .field(readOnlyField("rotorSpeed", &HelicopterController::rotorSpeed, "follows from use"));

@@ -13,6 +13,10 @@
 //   isOnGround    whether the skids are on the ground, measured while enabled (the game also
 //                 sets it when the player leaves). On the ground it sits level and idles
 //                 until asked to climb.
+//   maxHeight     its ceiling, in metres above the world's ground level (groundLevel, a world
+//                 height): the climb fades over the last metres below it, as the descent
+//                 fades near the ground, so it levels off there however long it is asked up;
+//                 put above it, it sinks back to it
 //
 // With useInputAxes the input layer adds to those fields: Vertical pitches, Horizontal turns,
 // Lift climbs; the fields themselves are what code and on-screen controls set.
@@ -44,6 +48,8 @@ public:
     float horizontalDrag = 0.2f;       // share of the ground speed lost per second
     float steadyRate = 3;              // how fast the attitude closes on its target, per second
     float groundCheckDistance = 0.3f;  // metres below the skids that count as on the ground
+    float maxHeight = 150;             // metres above groundLevel
+    float groundLevel = 0;             // the world's ground, as a world height
 
     RigidBody* body() const;
     // Metres from the skids down to the ground, up to slowDownHeight; that when nothing is

@@ -28,9 +28,13 @@ using namespace eng;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
+enum class ProbeGear { Park, Drive, Reverse };
+REGISTER_ENUM(ProbeGear, "Park", "Drive", "Reverse");
+
 struct ConsoleProbe : Behaviour {
     static inline Ref<ConsoleProbe> Instance;
     int count = 0;
+    ProbeGear gear = ProbeGear::Park;
     float speed = 0;
     bool flag = false;
     std::string label;
@@ -49,6 +53,7 @@ struct ConsoleProbe : Behaviour {
 };
 REGISTER(ConsoleProbe)
     .FIELD(count)
+    .FIELD(gear)
     .FIELD(speed)
     .FIELD(flag)
     .FIELD(label)
@@ -171,6 +176,36 @@ TEST_F(ConsoleTest, SetAndExpectScalarFields) {
           Miss{"expect field ConsoleProbe.label two", R"(found "two words")"}}) {
         auto r = run(line);
         EXPECT_EQ(r.status, 1) << line;
+        EXPECT_EQ(r.message, message) << line;
+    }
+}
+
+// A field is compared as a value of its type, not as the text it prints: an enum by name or
+// number, an int however its digits are written.
+TEST_F(ConsoleTest, ExpectFieldComparesValuesNotText) {
+    probe->count = 7;
+    probe->gear = ProbeGear::Drive;
+    for (const char* line :
+         {"expect field ConsoleProbe.gear Drive", "expect field ConsoleProbe.gear 1",
+          "expect field ConsoleProbe.count 007", "expect field ConsoleProbe.speed 0.0",
+          "expect field ConsoleProbe.speed -0"})
+        ok(line);
+    probe->count = 0;
+    ok("expect field ConsoleProbe.count -0");
+
+    struct Case {
+        const char* line;
+        int status;
+        const char* message;
+    };
+    for (auto [line, status, message] :
+         {Case{"expect field ConsoleProbe.gear 2", 1, "found Drive"},
+          Case{"expect field ConsoleProbe.gear Reverse", 1, "found Drive"},
+          Case{"expect field ConsoleProbe.gear 3", 2, "\"3\" is not a valid enum"},
+          Case{"expect field ConsoleProbe.gear drive", 2, "\"drive\" is not a valid enum"},
+          Case{"expect field ConsoleProbe.count 1.0", 2, "\"1.0\" is not an int"}}) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, status) << line;
         EXPECT_EQ(r.message, message) << line;
     }
 }

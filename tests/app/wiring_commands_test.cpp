@@ -1,4 +1,5 @@
 // `press`: a script taps the button on screen wired to an operation.
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <sstream>
@@ -26,6 +27,8 @@ struct WiredPanel : Behaviour {
     void Break() { throw std::runtime_error("handler broke"); }
     void Tidy() { log += "tidy;"; }
     void Hand(GameObject* go) { log += "hand " + (go ? go->name : "null") + ";"; }
+    void Level(float f) { log += fmt::format("level {};", f); }
+    void Flag(bool b) { log += b ? "flag on;" : "flag off;"; }
 };
 REGISTER(WiredPanel)
     .method("Open", &WiredPanel::Open)
@@ -35,10 +38,12 @@ REGISTER(WiredPanel)
     .method("Unwired", &WiredPanel::Unwired)
     .method("Break", &WiredPanel::Break)
     .method("Tidy", &WiredPanel::Tidy)
-    .method("Hand", &WiredPanel::Hand);
+    .method("Hand", &WiredPanel::Hand)
+    .method("Level", &WiredPanel::Level)
+    .method("Flag", &WiredPanel::Flag);
 
-// Two pick buttons, one whose first handler throws, a named one, and a close button that is
-// only shown with its dialog.
+// Two pick buttons, one whose first handler throws, a named one, level buttons written as a
+// scene writes floats, and a close button that is only shown with its dialog.
 constexpr const char* kScene = R"({"objects": [
   {"name": "Panel", "components": [{"type": "WiredPanel"}]},
   {"name": "Canvas", "children": [
@@ -56,6 +61,14 @@ constexpr const char* kScene = R"({"objects": [
         {"target": "Panel", "component": "WiredPanel", "method": "Name", "arg": "two words"}]}]},
     {"name": "Swatch", "components": [{"type": "Button", "onClick": [
         {"target": "Panel", "component": "WiredPanel", "method": "Hand", "arg": {"ref": "Canvas/Swatch"}}]}]},
+    {"name": "Full", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Level", "arg": 1.0}]}]},
+    {"name": "Tenth", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Level", "arg": 0.1}]}]},
+    {"name": "Half", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Level", "arg": 0.5}]}]},
+    {"name": "FlagOn", "components": [{"type": "Button", "onClick": [
+        {"target": "Panel", "component": "WiredPanel", "method": "Flag", "arg": true}]}]},
     {"name": "Dialog", "active": false, "children": [
       {"name": "Close", "components": [{"type": "Button", "onClick": [
           {"target": "Panel", "component": "WiredPanel", "method": "Close"}]}]}]}]}]})";
@@ -94,6 +107,51 @@ TEST_F(WiringCommandsTest, PressTapsTheButtonWiredToTheOperation) {
     panel->log.clear();
     EXPECT_EQ(run("press WiredPanel.Close").status, 0);
     EXPECT_EQ(panel->log, "close;");
+}
+
+// The script's argument is read as the operation's type and compared as a value, however
+// either side writes it.
+TEST_F(WiringCommandsTest, PressMatchesTheFixedArgumentByValue) {
+    struct Case {
+        const char* line;
+        const char* heard;
+    };
+    for (auto [line, heard] : {Case{"press WiredPanel.Level 1", "level 1;"},
+                               Case{"press WiredPanel.Level 1.0", "level 1;"},
+                               Case{"press WiredPanel.Level 1e0", "level 1;"},
+                               Case{"press WiredPanel.Level 1.00", "level 1;"},
+                               Case{"press WiredPanel.Level 0.1", "level 0.1;"},
+                               Case{"press WiredPanel.Level .5", "level 0.5;"},
+                               Case{"press WiredPanel.Level 5e-1", "level 0.5;"},
+                               Case{"press WiredPanel.Pick 02", "pick 2;name x;"},
+                               Case{"press WiredPanel.Flag true", "flag on;"}}) {
+        panel->log.clear();
+        auto r = run(line);
+        EXPECT_EQ(r.status, 0) << line << ": " << r.message;
+        EXPECT_EQ(panel->log, heard) << line;
+    }
+}
+
+// A word that is no value of the operation's type says so, rather than finding no button.
+TEST_F(WiringCommandsTest, PressRefusesAnArgumentOfTheWrongType) {
+    struct Case {
+        const char* line;
+        const char* why;
+    };
+    for (auto [line, why] : {
+             Case{"press WiredPanel.Level 0.2", "no button is wired to WiredPanel.Level 0.2"},
+             Case{"press WiredPanel.Level abc", "expected a number, got \"abc\""},
+             Case{R"(press WiredPanel.Level "1")", "expected a number, got the text \"1\""},
+             Case{"press WiredPanel.Pick 1.0", "expected an int, got \"1.0\""},
+             Case{"press WiredPanel.Flag 1", "expected true or false, got \"1\""},
+             Case{"press WiredPanel.Flag false", "no button is wired to WiredPanel.Flag false"},
+             Case{"press WiredPanel.Open 1", "WiredPanel.Open takes no argument"},
+         }) {
+        auto r = run(line);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.message, why) << line;
+    }
+    EXPECT_EQ(panel->log, "");
 }
 
 // The rest of the wiring still runs; the line says the click went wrong.

@@ -92,6 +92,41 @@ TEST_F(HelicopterTest, ReadsTheInputAxesWhileEnabled) {
     EXPECT_NEAR(height(), at, 0.3f);
 }
 
+// Held on full lift it levels off under its ceiling, slowing as it nears it, and one put above
+// it sinks back; the ceiling counts from the world's ground level.
+TEST_F(HelicopterTest, LevelsOffUnderItsCeiling) {
+    struct Case {
+        float maxHeight, groundLevel, startAt;
+    };
+    for (auto [maxHeight, groundLevel, startAt] :
+         {Case{40, 0, 0.01f}, Case{10, 20, 0.01f}, Case{40, 0, 70}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << maxHeight << " above " << groundLevel << " from " << startAt);
+        const float ceiling = groundLevel + maxHeight;
+        h->maxHeight = maxHeight;
+        h->groundLevel = groundLevel;
+        h->transform()->setPosition({0, startAt, 0});
+        h->body()->setVelocity({});
+        h->setEnabled(true);
+        h->moveInput = {0, 1};
+        float highest = 0, climbNear = 0;
+        for (int i = 0; i < 1500; ++i) {  // 30 s
+            steps(1);
+            if (startAt < ceiling || i > 1000) highest = std::max(highest, height());
+            if (std::fabs(height() - (ceiling - 2)) < 0.2f && startAt < ceiling)
+                climbNear = std::max(climbNear, h->body()->velocity().y);
+        }
+        EXPECT_LT(highest, ceiling + 0.3f);
+        EXPECT_NEAR(height(), ceiling, 0.6f);
+        EXPECT_LT(std::fabs(h->body()->velocity().y), 0.2f);
+        EXPECT_GT(h->engineForce, 0);  // hovering, not falling
+        if (startAt < ceiling) {
+            EXPECT_LT(climbNear, 0.5f * h->climbSpeed);  // eased, no wall
+        }
+        h->setEnabled(false);
+    }
+}
+
 TEST_F(HelicopterTest, KinematicRoundTripClearsItsMotion) {
     h->setEnabled(true);
     h->moveInput = {0, 1};
