@@ -15,7 +15,11 @@ packages=(
   "$@"
 )
 missing=()
+declare -A seen=()
 for p in "${packages[@]}"; do
+  # A name given again on the command line is asked for once.
+  [ -n "${seen[$p]:-}" ] && continue
+  seen[$p]=1
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
