@@ -52,10 +52,12 @@ if $check; then
     done
     echo "== $t: ${#inputs[@]} inputs"
     [ ${#inputs[@]} -eq 0 ] && continue
-    # Files, not folders: each runs once and nothing is written back.
+    # Files, not folders: each runs once and nothing is written back. A saved input takes a
+    # fifth of a second at most here; five is a hang even on a loaded machine. -max_len=0:
+    # each file whole, whatever length the target caps its fuzzing at.
     log=build/fuzz-check/$t.log
-    if ! (cd build/fuzz-check && SDL_AUDIODRIVER=dummy "fuzz/fuzz_$t" -timeout=1 -rss_limit_mb=2048 \
-          "${options[@]}" -artifact_prefix=findings- "${inputs[@]}") >"$log" 2>&1; then
+    if ! (cd build/fuzz-check && SDL_AUDIODRIVER=dummy "fuzz/fuzz_$t" -timeout=5 -rss_limit_mb=2048 \
+          "${options[@]}" -max_len=0 -artifact_prefix=findings- "${inputs[@]}") >"$log" 2>&1; then
       tail -n 40 "$log" >&2
       echo "fuzz check: $t failed on an input above (whole log: $log)" >&2
       status=1
