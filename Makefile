@@ -1,5 +1,6 @@
 # make run   : installs what is missing, builds, runs the game
-# make test  : installs what is missing, builds with sanitizers, runs every test
+# make test  : installs what is missing, builds with sanitizers, runs every test; builds the
+#              fuzz targets with clang and runs each over its saved inputs
 # On a machine without make, ./run.sh and ./test.sh install it first and then come here.
 JOBS ?= $(shell nproc)
 # The game in its window, until it is closed (without a display it says so and runs on
@@ -21,6 +22,7 @@ run: build/release/gearloft
 test: setup
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGEARLOFT_WERROR=ON -DGEARLOFT_SANITIZE=ON -DGEARLOFT_BENCH=OFF >/dev/null
 	@cmake --build build/test -j $(JOBS)
+	@bash tools/fuzz.sh -c -j $(JOBS)
 	@cd build/test && SDL_AUDIODRIVER=dummy ctest -j $(JOBS) --output-on-failure
 
 bench: setup

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing; extra package
-# names on the command line are installed too (tools/fuzz.sh adds clang).
+# names on the command line are installed too.
 # Needs nothing but bash and apt: a fresh Debian has neither make nor, often, sudo.
 set -euo pipefail
 packages=(
@@ -10,11 +10,16 @@ packages=(
   libsdl2-dev libx11-dev libepoxy-dev libopenal-dev libstb-dev fonts-dejavu-core libspng-dev
   xvfb xauth libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   python3
   "$@"
 )
 missing=()
+declare -A seen=()
 for p in "${packages[@]}"; do
+  # A name given again on the command line is asked for once.
+  [ -n "${seen[$p]:-}" ] && continue
+  seen[$p]=1
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi

@@ -367,10 +367,11 @@ void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
         // One pass per scene: a pass per object made throwing away a big scene quadratic.
         std::map<Scene*, std::unordered_set<GameObject*>> byScene;
         for (GameObject* g : all) byScene[g->scene_].insert(g);
-        for (auto& [scene, drop] : byScene) {
+        for (auto& [scene, dropped] : byScene) {
             auto& objs = scene->objects_;
+            // Captured by name: clang before 16 cannot capture a structured binding.
             objs.erase(std::remove_if(objs.begin(), objs.end(),
-                                      [&drop](auto& o) { return drop.count(o.get()) != 0; }),
+                                      [&drop = dropped](auto& o) { return drop.count(o.get()) != 0; }),
                        objs.end());
         }
     }

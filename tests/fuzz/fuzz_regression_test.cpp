@@ -10,19 +10,28 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
+#include "tests/content/load_check.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::path> inputsOf(const std::string& target) {
+std::vector<fs::path> filesUnder(const fs::path& dir) {
     std::vector<fs::path> out;
-    const fs::path dir = fs::path(GEARLOFT_FUZZ_DIR) / "regressions" / target;
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(dir, ec))
         if (e.is_regular_file()) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+std::vector<fs::path> inputsOf(const std::string& target) {
+    return filesUnder(fs::path(GEARLOFT_FUZZ_DIR) / "regressions" / target);
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(FuzzRegression, EverySavedInputRunsCleanThroughItsTarget) {
@@ -33,9 +42,7 @@ TEST(FuzzRegression, EverySavedInputRunsCleanThroughItsTarget) {
         EXPECT_FALSE(inputs.empty()) << "fuzz/regressions/" << name << "/ keeps no input";
         for (const fs::path& p : inputs) {
             SCOPED_TRACE(p.string());
-            std::ifstream in(p, std::ios::binary);
-            std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
+            const std::string bytes = readAll(p);
             body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
         }
     }
@@ -48,6 +55,21 @@ TEST(FuzzRegression, EveryRegressionFolderNamesATarget) {
     for (auto& e : fs::directory_iterator(dir, ec)) {
         if (!e.is_directory()) continue;
         EXPECT_TRUE(gearloft::fuzz::targets().contains(e.path().filename().string())) << e.path();
+    }
+}
+
+// The scene loader's seeds are meant to load: one the loader refuses both as a scene and as a
+// prefab only ever shows the fuzzer the refusal, and the components, instances, references
+// and events it was written to reach go untried.
+TEST(FuzzRegression, EverySceneSeedLoadsAsASceneOrAPrefab) {
+    const auto seeds = filesUnder(fs::path(GEARLOFT_FUZZ_DIR) / "seeds" / "scene_loader");
+    ASSERT_FALSE(seeds.empty());
+    for (const fs::path& p : seeds) {
+        SCOPED_TRACE(p.string());
+        const auto r = gearloft::testing::checkContentLoad(readAll(p), "Fuzz");
+        EXPECT_EQ(r.broken, "");
+        EXPECT_TRUE(r.sceneError.empty() || r.prefabError.empty())
+            << "as a scene: " << r.sceneError << "\nas a prefab: " << r.prefabError;
     }
 }
 
