@@ -421,9 +421,9 @@ private:
             try {
                 f->read(self, value, *this);
             } catch (const FieldRefused& e) {
-                Debug::LogWarning(fmt::format(
-                    "{}: {}: {}; left {}", label_, at(), e.what(),
-                    f->toText ? "at " + f->toText(self) : std::string("as it was")));
+                Debug::LogWarning(
+                    fmt::format("{}: {}: {}; left {}", label_, at(), e.what(),
+                                f->toText ? "at " + f->toText(self) : std::string("as it was")));
             } catch (const FieldError& e) {
                 fail(at(), e.what());
             } catch (const json::exception& e) {

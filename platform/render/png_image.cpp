@@ -1,9 +1,8 @@
 #include "platform/render/png_image.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <spng.h>
-
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,9 +98,8 @@ bool writePng(const std::string& path, const Image8& image, std::string& why) {
     const std::string part = path + ".part";
     {
         // Never through a link, and never into a device or pipe left under the aside name.
-        const int fd = ::open(part.c_str(),
-                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              0666);
+        const int fd = ::open(
+            part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         struct stat st {};
         const bool inTheWay = fd < 0 ? errno == ELOOP || errno == ENXIO
                                      : ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);

@@ -127,15 +127,15 @@ TEST_F(PhysicsSceneTest, ImpossibleSizesAreRefusedWithAWarningNamingFileObjectAn
         {R"({"type": "CharacterController", "radius": -1})",
          "CharacterController.radius: must be above 0, got -1; left at 0.5", "radius", "0.5"},
         {R"({"type": "CharacterController", "stepOffset": -0.3})",
-         "CharacterController.stepOffset: must be at least 0, got -0.3; left at 0.3",
-         "stepOffset", "0.3"},
+         "CharacterController.stepOffset: must be at least 0, got -0.3; left at 0.3", "stepOffset",
+         "0.3"},
         {R"({"type": "RigidBody", "mass": -1})",
          "RigidBody.mass: must be above 0, got -1; left at 1", "mass", "1"},
     };
     for (const Case& c : cases) {
         Logger::clear();
-        auto roots = load(fmt::format(R"({{"objects": [ {{"name": "Car", "components": [ {} ]}} ]}})",
-                                      c.component));
+        auto roots = load(fmt::format(
+            R"({{"objects": [ {{"name": "Car", "components": [ {} ]}} ]}})", c.component));
         ASSERT_EQ(roots.size(), 1u) << c.component;
         EXPECT_EQ(Logger::count(std::string("Test.scene.json: Car > ") + c.warning), 1u)
             << c.component;
@@ -149,7 +149,7 @@ TEST_F(PhysicsSceneTest, ImpossibleSizesAreRefusedWithAWarningNamingFileObjectAn
         } else {
             auto* wc = static_cast<WheelCollider*>(comp);
             EXPECT_EQ(fmt::format("{}", path.ends_with("spring") ? wc->suspensionSpring.spring
-                                                                  : wc->suspensionSpring.damper),
+                                                                 : wc->suspensionSpring.damper),
                       c.kept)
                 << c.component;
         }

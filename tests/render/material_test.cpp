@@ -150,8 +150,8 @@ TEST_F(MaterialTest, PicturesAboveTheSizeLimitAreRefusedNamingTheFile) {
         std::uint32_t w, h;
         bool taken;
     };
-    const Case cases[] = {{4096, 4096, true}, {4097, 16, false}, {16, 16384, false},
-                          {16384, 16384, false}};
+    const Case cases[] = {
+        {4096, 4096, true}, {4097, 16, false}, {16, 16384, false}, {16384, 16384, false}};
     for (const Case& c : cases) {
         const std::string name = fmt::format("pic{}x{}", c.w, c.h);
         writePng("textures/" + name + ".png", c.w, c.h);
@@ -168,11 +168,12 @@ TEST_F(MaterialTest, PicturesAboveTheSizeLimitAreRefusedNamingTheFile) {
         const std::string why =
             fmt::format("image size {}x{} is above the limit of 4096x4096", c.w, c.h);
         for (const char* kind : {"texture", "sprite"})
-            EXPECT_EQ(Logger::count(fmt::format("{} \"{}\" refused: {}", kind, name,
-                                                (root_ / (std::string(kind) + "s") /
-                                                 (name + ".png")).string()) +
-                                    ": " + why),
-                      1u)
+            EXPECT_EQ(
+                Logger::count(
+                    fmt::format("{} \"{}\" refused: {}", kind, name,
+                                (root_ / (std::string(kind) + "s") / (name + ".png")).string()) +
+                    ": " + why),
+                1u)
                 << kind << " " << name;
     }
 }
