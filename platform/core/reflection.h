@@ -483,8 +483,18 @@ struct Codec<std::vector<T>> {
     static void read(const json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array()) fieldMismatch(describe(), j);
         std::vector<T> out(j.size());
-        for (size_t i = 0; i < j.size(); ++i) readElement(j[i], out[i], i, ctx);
+        // An entry with a refused value keeps the rest of it, and the list the rest of its
+        // entries; what was refused is told once the list is in place.
+        std::string refused;
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                readElement(j[i], out[i], i, ctx);
+            } catch (const FieldRefused& e) {
+                refused += fmt::format("{}[{}]: {}", refused.empty() ? "" : "; ", i, e.what());
+            }
+        }
         v = std::move(out);
+        if (!refused.empty()) throw FieldRefused(refused);
     }
     static void readElement(const json& j, T& v, size_t i, LoadContext& ctx) {
         try {

@@ -167,6 +167,27 @@ TEST_F(PhysicsSceneTest, ImpossibleSizesAreRefusedWithAWarningNamingFileObjectAn
     EXPECT_EQ(wheel->radius, 0.4f);
 }
 
+// Springs in a list: a refused value in one entry leaves the other entries and fields alone.
+struct SpringRack : Behaviour {
+    std::vector<JointSpring> springs;
+};
+REGISTER(SpringRack).FIELD(springs);
+
+TEST_F(PhysicsSceneTest, ARefusedValueInAListKeepsTheRestOfTheList) {
+    Logger::clear();
+    auto roots = load(R"({"objects": [ {"name": "Rack", "components": [ {"type": "SpringRack",
+        "springs": [ {"spring": 100}, {"spring": -1, "damper": 7}, {"spring": 300} ]} ]} ]})");
+    const auto& springs = roots[0]->GetComponent<SpringRack>()->springs;
+    ASSERT_EQ(springs.size(), 3u);
+    EXPECT_EQ(springs[0].spring, 100);
+    EXPECT_EQ(springs[1].spring, 35000);
+    EXPECT_EQ(springs[1].damper, 7);
+    EXPECT_EQ(springs[2].spring, 300);
+    EXPECT_EQ(Logger::count("Test.scene.json: Rack > SpringRack.springs: [1]: spring: must be "
+                            "above 0, got -1; left as it was"),
+              1u);
+}
+
 TEST_F(PhysicsSceneTest, ImpossibleSizesFromCodeAreRefusedLikeABadMass) {
     GameObject* go = Engine::createObject("Crate");
     auto* box = go->AddComponent<BoxCollider>();
