@@ -28,7 +28,9 @@ REGISTER_RECORD(VL_Player_Car_Data)
     .FIELD(Body_Color_value)
     .FIELD(AllowRim_Value)
     .FIELD(FrontSuspension_Value)
+    .check(field_checks::above(0))
     .FIELD(RearSuspension_Value)
+    .check(field_checks::above(0))
     .FIELD(Front_Camber_Value)
     .FIELD(Rear_Camber_Value)
     .FIELD(Break_Power)
@@ -84,7 +86,13 @@ std::shared_ptr<D> readCarData(const std::filesystem::path& path, std::string& w
         }
         auto data = std::make_shared<D>();
         NoReferences refs;
-        readRecord(*Registry::findRecord(typeid(D)), data.get(), doc, refs);
+        try {
+            readRecord(*Registry::findRecord(typeid(D)), data.get(), doc, refs);
+        } catch (const FieldRefused& e) {
+            // The rest of the file is good: the car drives on the defaults of what was refused.
+            Debug::LogWarning(
+                fmt::format("car data {}: {}; left at the default", path.string(), e.what()));
+        }
         return data;
     } catch (const std::exception& e) {
         why = e.what();

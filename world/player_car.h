@@ -26,8 +26,10 @@ struct VL_Player_Car_Data : eng::Record {
     std::string Car_Name;
     int Body_Color_value = 0;
     int AllowRim_Value = 0;
-    float FrontSuspension_Value = 0;
-    float RearSuspension_Value = 0;
+    // Metres, above 0 (a wheel with no travel lets the body sit on the road); a file that leaves
+    // them out gets the wheels' own default.
+    float FrontSuspension_Value = 0.3f;
+    float RearSuspension_Value = 0.3f;
     float Front_Camber_Value = 0;
     float Rear_Camber_Value = 0;
     float Break_Power = 0;

@@ -144,10 +144,13 @@ unsigned AudioBackend::buffer(const std::shared_ptr<AudioClip>& clip) {
         !decodeWav(file.string(), pcm, why)) {
         if (!why.empty())
             Debug::LogWarning(fmt::format("sound {}: {}; played as silence", file.string(), why));
-        // A clip made by code is silence of its length.
+        // A clip made by code is silence of its length, a minute at most: more sounds the same,
+        // and a length taken from a file's header (days, at one sample a second) cannot fill
+        // the memory.
         pcm.channels = 1;
         pcm.rate = 22050;
-        pcm.samples.assign(size_t(std::max(1.0f, clip->length * 22050.0f)), 0);
+        const float samples = clip->length * 22050.0f;
+        pcm.samples.assign(size_t(samples >= 1 ? std::min(samples, 60 * 22050.0f) : 1.0f), 0);
     }
     ALuint id = 0;
     alGenBuffers(1, &id);

@@ -16,7 +16,11 @@ namespace eng {
 // Names come from scene files and the console: they may name a subfolder, never leave the
 // content folder.
 bool isSafeAssetName(const std::string& name);
+// The widest and tallest picture or render texture taken: a decoded 4096 x 4096 is 64 MB, and
+// a small file can declare far more than a frame or the memory can hold.
+inline constexpr int kMaxTextureSide = 4096;
 // Width and height from a PNG's signature and header chunk; the pixels wait for the renderer.
+// A side above kMaxTextureSide is refused.
 bool readPngSize(const std::filesystem::path& path, int& w, int& h, std::string& why);
 
 namespace detail {

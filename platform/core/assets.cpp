@@ -148,6 +148,11 @@ bool readPngSize(const fs::path& path, int& w, int& h, std::string& why) {
         why = fmt::format("bad image size {}x{}", width, height);
         return false;
     }
+    if (width > std::uint32_t(kMaxTextureSide) || height > std::uint32_t(kMaxTextureSide)) {
+        why = fmt::format("image size {}x{} is above the limit of {}x{}", width, height,
+                          kMaxTextureSide, kMaxTextureSide);
+        return false;
+    }
     w = int(width);
     h = int(height);
     return true;

@@ -218,6 +218,8 @@ bool floatsNear(std::initializer_list<float> a, std::initializer_list<float> b, 
 }  // namespace detail
 
 void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& ctx) {
+    // A refused value leaves its field alone and the rest are still read; all are told at once.
+    std::string refused;
     for (auto& [key, value] : j.items()) {
         const FieldInfo* f = info.field(key);
         if (!f) throw FieldError(fmt::format("{} has no field \"{}\"", info.name, key));
@@ -225,8 +227,58 @@ void readRecord(const RecordInfo& info, void* obj, const json& j, LoadContext& c
             f->read(obj, value, ctx);
         } catch (const FieldError& e) {
             throw FieldError(fmt::format("{}: {}", key, e.what()));
+        } catch (const FieldRefused& e) {
+            refused += fmt::format("{}{}: {}", refused.empty() ? "" : "; ", key, e.what());
         }
     }
+    if (!refused.empty()) throw FieldRefused(refused);
+}
+
+namespace field_checks {
+namespace {
+FieldCheck number(double least, bool orEqual) {
+    return [least, orEqual](const json& j) -> std::string {
+        if (!j.is_number()) return {};
+        const double v = j.get<double>();
+        if (orEqual ? v >= least : v > least) return {};
+        return fmt::format("must be {} {}, got {}", orEqual ? "at least" : "above", least,
+                           j.dump());
+    };
+}
+}  // namespace
+
+FieldCheck above(double least) { return number(least, false); }
+FieldCheck atLeast(double least) { return number(least, true); }
+
+FieldCheck eachAtLeast(double least) {
+    return [least](const json& j) -> std::string {
+        if (!j.is_array()) return {};
+        for (const json& e : j)
+            if (e.is_number() && !(e.get<double>() >= least))
+                return fmt::format("must be at least {} on every axis, got {}", least, j.dump());
+        return {};
+    };
+}
+
+}  // namespace field_checks
+
+void addFieldCheck(FieldInfo& f, FieldCheck check) {
+    f.read = [read = std::move(f.read), check](void* o, const json& j, LoadContext& ctx) {
+        if (std::string why = check(j); !why.empty()) throw FieldRefused(why);
+        read(o, j, ctx);
+    };
+    if (f.fromText && f.toText)
+        f.fromText = [from = std::move(f.fromText), to = f.toText, write = f.write, check](
+                         void* o, std::string_view s) {
+            const std::string before = to(o);
+            if (!from(o, s)) return false;
+            struct NoRefs : SaveContext {
+                json refFor(const Object*) override { return nullptr; }
+            } refs;
+            if (check(write(o, refs)).empty()) return true;
+            from(o, before);
+            return false;
+        };
 }
 
 json writeRecord(const RecordInfo& info, const void* obj, SaveContext& ctx) {

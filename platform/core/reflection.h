@@ -34,6 +34,13 @@ struct FieldError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Thrown while reading a field whose value breaks the field's own rule (a negative radius):
+// the field keeps what it had, and the loader warns, naming the file, object path and field,
+// and reads on.
+struct FieldRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Resolves references while a file is read (second pass).
 class LoadContext {
 public:
@@ -126,6 +133,20 @@ public:
 private:
     static std::map<std::type_index, RecordInfo*>& recordIndex();
 };
+
+// ---- rules a field's value must keep ------------------------------------------------------
+
+// What is wrong with a value as a file gives it, or nothing when it is fine. A value of the
+// wrong kind passes: the field's codec says what it expected.
+using FieldCheck = std::function<std::string(const json&)>;
+namespace field_checks {
+FieldCheck above(double least);    // a number above it
+FieldCheck atLeast(double least);  // a number at or above it
+// Every number of a list (a vector's axes) at or above it.
+FieldCheck eachAtLeast(double least);
+}  // namespace field_checks
+// Refuses what the check refuses, from files (FieldRefused) and from the console's set.
+void addFieldCheck(FieldInfo& f, FieldCheck check);
 
 // ---- value codecs ----------------------------------------------------------------------
 
@@ -463,8 +484,18 @@ struct Codec<std::vector<T>> {
     static void read(const json& j, std::vector<T>& v, LoadContext& ctx) {
         if (!j.is_array()) fieldMismatch(describe(), j);
         std::vector<T> out(j.size());
-        for (size_t i = 0; i < j.size(); ++i) readElement(j[i], out[i], i, ctx);
+        // An entry with a refused value keeps the rest of it, and the list the rest of its
+        // entries; what was refused is told once the list is in place.
+        std::string refused;
+        for (size_t i = 0; i < j.size(); ++i) {
+            try {
+                readElement(j[i], out[i], i, ctx);
+            } catch (const FieldRefused& e) {
+                refused += fmt::format("{}[{}]: {}", refused.empty() ? "" : "; ", i, e.what());
+            }
+        }
         v = std::move(out);
+        if (!refused.empty()) throw FieldRefused(refused);
     }
     static void readElement(const json& j, T& v, size_t i, LoadContext& ctx) {
         try {
@@ -825,6 +856,11 @@ public:
             },
             accessors(static_cast<C*>(nullptr))));
     }
+    // A rule for the field just registered: .PROPERTY(radius, setRadius).check(above(0)).
+    TypeBuilder& check(FieldCheck rule) {
+        addFieldCheck(t_.fields.back(), std::move(rule));
+        return *this;
+    }
     // A field built by hand, such as a propertyField.
     TypeBuilder& field(FieldInfo f) {
         t_.fields.push_back(std::move(f));
@@ -923,6 +959,10 @@ public:
     template <MemberOf<R> F>
     RecordBuilder& field(std::string name, F memberOf) {
         return field(std::move(name), memberOf(static_cast<R*>(nullptr)));
+    }
+    RecordBuilder& check(FieldCheck rule) {
+        addFieldCheck(r_.fields.back(), std::move(rule));
+        return *this;
     }
 
 private:

@@ -420,6 +420,10 @@ private:
                      fmt::format("unknown field \"{}\"", key));
             try {
                 f->read(self, value, *this);
+            } catch (const FieldRefused& e) {
+                Debug::LogWarning(
+                    fmt::format("{}: {}: {}; left {}", label_, at(), e.what(),
+                                f->toText ? "at " + f->toText(self) : std::string("as it was")));
             } catch (const FieldError& e) {
                 fail(at(), e.what());
             } catch (const json::exception& e) {

@@ -95,14 +95,19 @@ struct Codec<RigidBodyConstraints> {
 
 REGISTER(Collider).PROPERTY(isTrigger, setIsTrigger).PROPERTY(center, setCenter);
 
-REGISTER(BoxCollider).base<Collider>().PROPERTY(size, setSize);
+// Sizes a shape cannot have are refused as the file is read, so the warning names the file.
+using namespace field_checks;
 
-REGISTER(SphereCollider).base<Collider>().PROPERTY(radius, setRadius);
+REGISTER(BoxCollider).base<Collider>().PROPERTY(size, setSize).check(eachAtLeast(0));
+
+REGISTER(SphereCollider).base<Collider>().PROPERTY(radius, setRadius).check(above(0));
 
 REGISTER(CapsuleCollider)
     .base<Collider>()
     .PROPERTY(radius, setRadius)
+    .check(above(0))
     .PROPERTY(height, setHeight)
+    .check(atLeast(0))
     .PROPERTY(direction, setDirection);
 
 REGISTER(MeshCollider)
@@ -112,6 +117,7 @@ REGISTER(MeshCollider)
 
 REGISTER(RigidBody)
     .PROPERTY(mass, setMass)
+    .check(above(0))
     .PROPERTY(drag, setDrag)
     .PROPERTY(angularDrag, setAngularDrag)
     .PROPERTY(useGravity, setUseGravity)
@@ -121,11 +127,14 @@ REGISTER(RigidBody)
     .PROPERTY(angularVelocity, setAngularVelocity)
     .method("WakeUp", &RigidBody::WakeUp);
 
-REGISTER_RECORD(JointSpring).FIELD(spring).FIELD(damper);
+REGISTER_RECORD(JointSpring).FIELD(spring).check(above(0)).FIELD(damper).check(atLeast(0));
 
 REGISTER(WheelCollider)
     .FIELD(radius)
+    .check(above(0))
+    // No travel gives no spring force: the body would rest on the road.
     .FIELD(suspensionDistance)
+    .check(above(0))
     .FIELD(suspensionSpring)
     .FIELD(friction)
     .FIELD(motorTorque)
@@ -135,6 +144,7 @@ REGISTER(WheelCollider)
 REGISTER(CharacterController)
     .base<CapsuleCollider>()
     .FIELD(stepOffset)
+    .check(atLeast(0))
     .FIELD(slopeLimit)
     .PROPERTY(walkVelocity, setWalkVelocity);
 

@@ -1189,10 +1189,25 @@ RigidBody* Collider::attachedRigidBody() const {
     return rec_ && rec_->owner ? rec_->owner->rb : nullptr;
 }
 
-void BoxCollider::setSize(Vector3 s) { setShapeValue(size_, s, "size"); }
-void SphereCollider::setRadius(float r) { setShapeValue(radius_, r, "radius"); }
-void CapsuleCollider::setRadius(float r) { setShapeValue(radius_, r, "radius"); }
-void CapsuleCollider::setHeight(float h) { setShapeValue(height_, h, "height"); }
+// A shape turned inside out or shrunk to nothing is refused like a bad mass.
+void BoxCollider::setSize(Vector3 s) {
+    if (!(s.x >= 0 && s.y >= 0 && s.z >= 0))
+        return refuse(*this, fmt::format("size must be at least 0 on every axis, got [{}, {}, {}]",
+                                         s.x, s.y, s.z));
+    setShapeValue(size_, s, "size");
+}
+void SphereCollider::setRadius(float r) {
+    if (!(r > 0)) return refuse(*this, fmt::format("radius must be above 0, got {}", r));
+    setShapeValue(radius_, r, "radius");
+}
+void CapsuleCollider::setRadius(float r) {
+    if (!(r > 0)) return refuse(*this, fmt::format("radius must be above 0, got {}", r));
+    setShapeValue(radius_, r, "radius");
+}
+void CapsuleCollider::setHeight(float h) {
+    if (!(h >= 0)) return refuse(*this, fmt::format("height must be at least 0, got {}", h));
+    setShapeValue(height_, h, "height");
+}
 
 void CapsuleCollider::setDirection(int axis) {
     if (axis < 0 || axis > 2)

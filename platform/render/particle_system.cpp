@@ -1,8 +1,11 @@
 #include "platform/render/particle_system.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 
@@ -14,8 +17,27 @@ float nonNegative(float v) { return v > 0 ? v : 0; }
 
 }  // namespace
 
+int ParticleSystem::liveLimit() const { return std::clamp(maxParticles, 0, kMaxLiveParticles); }
+
+// Once per effect: the settings are cut to the limits, and whoever made them should know.
+void ParticleSystem::warnOverLimits() {
+    if (warned_) return;
+    std::string over;
+    if (maxParticles > kMaxLiveParticles)
+        over = fmt::format("maxParticles {} is above {}", maxParticles, kMaxLiveParticles);
+    else if (burstCount > kMaxLiveParticles)
+        over = fmt::format("burstCount {} is above {}", burstCount, kMaxLiveParticles);
+    else if (emissionRate > kMaxEmissionRate)
+        over = fmt::format("emissionRate {} is above {}", emissionRate, kMaxEmissionRate);
+    if (over.empty()) return;
+    warned_ = true;
+    Debug::LogWarning(fmt::format("ParticleSystem on \"{}\": {}; it runs at the limit",
+                                  gameObject() ? gameObject()->path() : std::string(), over));
+}
+
 void ParticleSystem::Play() {
     if (playing_) return;
+    warnOverLimits();
     playing_ = true;
     emitting_ = true;
     time_ = 0;
@@ -32,7 +54,7 @@ void ParticleSystem::Stop() {
 void ParticleSystem::Clear() { ages_.clear(); }
 
 void ParticleSystem::emit(int count, float age) {
-    int room = std::max(maxParticles, 0) - int(ages_.size());
+    const int room = liveLimit() - int(ages_.size());
     for (int i = 0; i < std::min(count, room); ++i) ages_.push_back(std::max(age, 0.0f));
 }
 
@@ -42,7 +64,7 @@ void ParticleSystem::Simulate(float seconds) {
 
     // A cycle too short to emit in would start a burst every step.
     const float cycle = std::max(nonNegative(duration), kMinDuration);
-    const float rate = nonNegative(emissionRate);
+    const float rate = std::min(nonNegative(emissionRate), kMaxEmissionRate);
     float at = 0;  // seconds into this call
     while (at < seconds && emitting_) {
         const float step = std::min(seconds - at, cycle - time_);
@@ -50,7 +72,9 @@ void ParticleSystem::Simulate(float seconds) {
         // from there, so the spray is even whatever the frame rate.
         const float owedBefore = owed_;
         owed_ += rate * step;
-        const int whole = int(std::min(std::floor(owed_), float(maxParticles)));
+        // Only as many as there is room for are born: the rest of the step's share is dropped.
+        const int room = liveLimit() - int(ages_.size());
+        const int whole = int(std::min(std::floor(owed_), float(std::max(room, 0))));
         for (int i = 1; i <= whole; ++i) emit(1, seconds - (at + (float(i) - owedBefore) / rate));
         owed_ -= std::floor(owed_);
         at += step;

@@ -18,13 +18,17 @@ namespace eng {
 class ParticleSystem : public Behaviour {
 public:
     static constexpr float kMinDuration = 0.05f;
+    // What any settings get at most, so one effect cannot stall a frame or fill the memory:
+    // live particles, and particles a second from emission.
+    static constexpr int kMaxLiveParticles = 10000;
+    static constexpr float kMaxEmissionRate = 10000;
 
     float duration = 5;  // seconds, one cycle (kMinDuration at least)
     bool loop = true;
     bool playOnAwake = true;
-    float emissionRate = 10;  // particles a second
+    float emissionRate = 10;  // particles a second, kMaxEmissionRate at most
     int burstCount = 0;       // particles at the start of each cycle
-    int maxParticles = 1000;
+    int maxParticles = 1000;  // kMaxLiveParticles at most
     float startLifetime = 5;  // seconds
     float startSpeed = 5;     // metres a second
     float startSize = 1;      // metres
@@ -54,6 +58,9 @@ public:
 
 private:
     void emit(int count, float age);
+    int liveLimit() const;
+    void warnOverLimits();
+    bool warned_ = false;
     bool playing_ = false;
     bool emitting_ = false;
     float time_ = 0;

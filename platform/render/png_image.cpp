@@ -1,15 +1,23 @@
 #include "platform/render/png_image.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include "platform/core/asset_cache.h"
 
 namespace eng {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint32_t kMaxSide = kMaxTextureSide;
 
 struct CtxFree {
     void operator()(spng_ctx* c) const { spng_ctx_free(c); }
@@ -28,6 +36,10 @@ bool fail(std::string& why, const char* what, int err) {
 }  // namespace
 
 bool readPng(const std::string& path, Image8& out, std::string& why) {
+    // The size the header declares, refused above the limit before anything that size is
+    // allocated, with the same words as the texture's own load.
+    int w = 0, h = 0;
+    if (!readPngSize(path, w, h, why)) return false;
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         why = "cannot be read";
@@ -57,6 +69,13 @@ bool writePng(const std::string& path, const Image8& image, std::string& why) {
         why = "no pixels to write";
         return false;
     }
+    // The rename below would put a file in place of a device, pipe or folder of that name.
+    std::error_code ec;
+    const auto target = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(target) && !std::filesystem::is_regular_file(target)) {
+        why = "is not a regular file";
+        return false;
+    }
     Ctx ctx(spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) return fail(why, "out of memory", SPNG_EMEM);
     spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
@@ -78,8 +97,21 @@ bool writePng(const std::string& path, const Image8& image, std::string& why) {
     // Written aside and renamed, so a full disk never leaves half a picture under the name.
     const std::string part = path + ".part";
     {
-        File f(std::fopen(part.c_str(), "wb"));
+        // Never through a link, and never into a device or pipe left under the aside name.
+        const int fd = ::open(
+            part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        struct stat st {};
+        const bool inTheWay = fd < 0 ? errno == ELOOP || errno == ENXIO
+                                     : ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode);
+        if (fd < 0 || inTheWay) {
+            if (fd >= 0) ::close(fd);
+            why = inTheWay ? fmt::format("cannot be written: {} is not a regular file", part)
+                           : "cannot be written";
+            return false;
+        }
+        File f(::fdopen(fd, "wb"));
         if (!f) {
+            ::close(fd);
             why = "cannot be written";
             return false;
         }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/asset_cache.h"
+
 namespace eng {
 
 class Texture {
@@ -27,7 +29,7 @@ class RenderTexture : public Texture {
 public:
     int depth = 24;
 
-    static constexpr int kMaxSize = 16384;
+    static constexpr int kMaxSize = kMaxTextureSide;
 
     // A texture of that name that is a render texture; nullptr and a warning otherwise.
     static std::shared_ptr<RenderTexture> Load(const std::string& name);

@@ -187,6 +187,29 @@ TEST_F(OpenAlSoundTest, WhatASourcePlaysIsHeardWithItsVolumeAndPitch) {
     EXPECT_LT(play(1, 1, true).rms, 0.001) << "muted";
 }
 
+TEST_F(OpenAlSoundTest, AClipThatCannotBeDecodedIsABoundedSilence) {
+    // Three channels at one sample a second: the header makes it a month long, and the
+    // decoder plays only mono and stereo.
+    writeWav(dir_ / "audio" / "month.wav", 1, 3, 1, 8, std::string(8'000'000, '\x80'));
+    auto clip = AudioClip::Load("month");
+    ASSERT_TRUE(clip);
+    EXPECT_GT(clip->length, 2.6e6f);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    auto backend = AudioBackend::open();
+    unsetenv("ALSOFT_DRIVERS");
+    if (!backend) GTEST_SKIP() << "OpenAL Soft has no null output here";
+    auto* s = Engine::createObject("Speaker")->AddComponent<AudioSource>();
+    s->clip = clip;
+    s->Play();
+    Engine::frame(1.0 / 60.0);
+    backend->update();
+    EXPECT_EQ(backend->clips(), 1u);
+    EXPECT_EQ(backend->voices(), 1u);
+    EXPECT_TRUE(
+        Logger::contains("month.wav: no usable format and data (one or two channels); "
+                         "played as silence"));
+}
+
 TEST_F(OpenAlSoundTest, NoSoundDeviceIsOneLogLineAndSilence) {
     setenv("ALSOFT_DRIVERS", "none-such", 1);
     auto backend = AudioBackend::open();

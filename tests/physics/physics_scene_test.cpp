@@ -1,4 +1,9 @@
+#include <fmt/format.h>
+
+#include "platform/core/log.h"
 #include "platform/core/scene_file.h"
+#include "platform/physics/character.h"
+#include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh.h"
 #include "tests/physics/physics_fixture.h"
 
@@ -89,6 +94,119 @@ TEST_F(PhysicsSceneTest, BadPhysicsDataNamesTheField) {
         EXPECT_EQ(failure(doc), message);
         EXPECT_TRUE(Engine::activeScene()->objects().empty()) << message;
     }
+}
+
+TEST_F(PhysicsSceneTest, ImpossibleSizesAreRefusedWithAWarningNamingFileObjectAndField) {
+    struct Case {
+        const char* component;  // one component on "Car"
+        const char* warning;    // after "Test.scene.json: Car > "
+        const char* field;      // as the console reads it afterwards
+        const char* kept;
+    };
+    const Case cases[] = {
+        {R"({"type": "WheelCollider", "radius": -1, "steerAngle": 5})",
+         "WheelCollider.radius: must be above 0, got -1; left at 0.5", "radius", "0.5"},
+        {R"({"type": "WheelCollider", "radius": 0})",
+         "WheelCollider.radius: must be above 0, got 0; left at 0.5", "radius", "0.5"},
+        {R"({"type": "WheelCollider", "suspensionDistance": 0})",
+         "WheelCollider.suspensionDistance: must be above 0, got 0; left at 0.3",
+         "suspensionDistance", "0.3"},
+        {R"({"type": "WheelCollider", "suspensionSpring": {"spring": -5, "damper": 100}})",
+         "WheelCollider.suspensionSpring: spring: must be above 0, got -5; left as it was",
+         "suspensionSpring.spring", "35000"},
+        {R"({"type": "WheelCollider", "suspensionSpring": {"damper": -1}})",
+         "WheelCollider.suspensionSpring: damper: must be at least 0, got -1; left as it was",
+         "suspensionSpring.damper", "4500"},
+        {R"({"type": "BoxCollider", "size": [2, -1, 4]})",
+         "BoxCollider.size: must be at least 0 on every axis, got [2,-1,4]; left at 1,1,1", "size",
+         "1,1,1"},
+        {R"({"type": "SphereCollider", "radius": -3})",
+         "SphereCollider.radius: must be above 0, got -3; left at 0.5", "radius", "0.5"},
+        {R"({"type": "CapsuleCollider", "height": -2})",
+         "CapsuleCollider.height: must be at least 0, got -2; left at 2", "height", "2"},
+        {R"({"type": "CharacterController", "radius": -1})",
+         "CharacterController.radius: must be above 0, got -1; left at 0.5", "radius", "0.5"},
+        {R"({"type": "CharacterController", "stepOffset": -0.3})",
+         "CharacterController.stepOffset: must be at least 0, got -0.3; left at 0.3", "stepOffset",
+         "0.3"},
+        {R"({"type": "RigidBody", "mass": -1})",
+         "RigidBody.mass: must be above 0, got -1; left at 1", "mass", "1"},
+    };
+    for (const Case& c : cases) {
+        Logger::clear();
+        auto roots = load(fmt::format(
+            R"({{"objects": [ {{"name": "Car", "components": [ {} ]}} ]}})", c.component));
+        ASSERT_EQ(roots.size(), 1u) << c.component;
+        EXPECT_EQ(Logger::count(std::string("Test.scene.json: Car > ") + c.warning), 1u)
+            << c.component;
+        Component* comp = roots[0]->components().back().get();
+        std::string path = c.field;
+        void* self = comp->type()->cast(comp);
+        const FieldInfo* f = comp->type()->field(path.substr(0, path.find('.')));
+        ASSERT_TRUE(f) << c.field;
+        if (path.find('.') == std::string::npos) {
+            EXPECT_EQ(f->toText(self), c.kept) << c.component;
+        } else {
+            auto* wc = static_cast<WheelCollider*>(comp);
+            EXPECT_EQ(fmt::format("{}", path.ends_with("spring") ? wc->suspensionSpring.spring
+                                                                 : wc->suspensionSpring.damper),
+                      c.kept)
+                << c.component;
+        }
+        Engine::destroyImmediate(roots[0]);
+    }
+    // The rest of a record is still read, and the console's set refuses the same values.
+    auto roots = load(R"({"objects": [ {"name": "Car", "components": [
+        {"type": "WheelCollider", "suspensionSpring": {"spring": -5, "damper": 100}} ]} ]})");
+    auto* wheel = roots[0]->GetComponent<WheelCollider>();
+    EXPECT_EQ(wheel->suspensionSpring.damper, 100);
+    const FieldInfo* radius = wheel->type()->field("radius");
+    EXPECT_FALSE(radius->fromText(wheel, "-1"));
+    EXPECT_EQ(wheel->radius, 0.5f);
+    EXPECT_TRUE(radius->fromText(wheel, "0.4"));
+    EXPECT_EQ(wheel->radius, 0.4f);
+}
+
+// Springs in a list: a refused value in one entry leaves the other entries and fields alone.
+struct SpringRack : Behaviour {
+    std::vector<JointSpring> springs;
+};
+REGISTER(SpringRack).FIELD(springs);
+
+TEST_F(PhysicsSceneTest, ARefusedValueInAListKeepsTheRestOfTheList) {
+    Logger::clear();
+    auto roots = load(R"({"objects": [ {"name": "Rack", "components": [ {"type": "SpringRack",
+        "springs": [ {"spring": 100}, {"spring": -1, "damper": 7}, {"spring": 300} ]} ]} ]})");
+    const auto& springs = roots[0]->GetComponent<SpringRack>()->springs;
+    ASSERT_EQ(springs.size(), 3u);
+    EXPECT_EQ(springs[0].spring, 100);
+    EXPECT_EQ(springs[1].spring, 35000);
+    EXPECT_EQ(springs[1].damper, 7);
+    EXPECT_EQ(springs[2].spring, 300);
+    EXPECT_EQ(Logger::count("Test.scene.json: Rack > SpringRack.springs: [1]: spring: must be "
+                            "above 0, got -1; left as it was"),
+              1u);
+}
+
+TEST_F(PhysicsSceneTest, ImpossibleSizesFromCodeAreRefusedLikeABadMass) {
+    GameObject* go = Engine::createObject("Crate");
+    auto* box = go->AddComponent<BoxCollider>();
+    auto* ball = go->AddComponent<SphereCollider>();
+    auto* pill = go->AddComponent<CapsuleCollider>();
+    Logger::clear();
+    box->setSize({2, -1, 4});
+    ball->setRadius(0);
+    pill->setRadius(-1);
+    pill->setHeight(-1);
+    EXPECT_EQ(box->size(), Vector3::one());
+    EXPECT_EQ(ball->radius(), 0.5f);
+    EXPECT_EQ(pill->radius(), 0.5f);
+    EXPECT_EQ(pill->height(), 2);
+    EXPECT_TRUE(Logger::contains("BoxCollider on \"Crate\": size must be at least 0"));
+    EXPECT_TRUE(Logger::contains("SphereCollider on \"Crate\": radius must be above 0, got 0"));
+    EXPECT_EQ(Logger::count("CapsuleCollider on \"Crate\""), 2u);
+    box->setSize({2, 0, 4});  // a flat box is a fine trigger
+    EXPECT_EQ(box->size(), (Vector3{2, 0, 4}));
 }
 
 }  // namespace

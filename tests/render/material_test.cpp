@@ -132,7 +132,8 @@ TEST_F(MaterialTest, RenderTexturesComeFromTheirDescription) {
     const Case cases[] = {
         {"NoHeight", R"({ "width": 64 })", "needs \"height\""},
         {"Half", R"({ "width": 64.5, "height": 64 })", "\"width\" must be a whole number"},
-        {"Zero", R"({ "width": 0, "height": 64 })", "size 0x64 is outside 1..16384"},
+        {"Zero", R"({ "width": 0, "height": 64 })", "size 0x64 is outside 1..4096"},
+        {"Huge", R"({ "width": 16384, "height": 16384 })", "size 16384x16384 is outside 1..4096"},
         {"Deep", R"({ "width": 64, "height": 64, "depth": 8 })", "depth 8 is not 0, 16, 24 or 32"},
         {"Extra", R"({ "width": 64, "height": 64, "format": "RGB" })", "unknown key \"format\""},
     };
@@ -141,6 +142,39 @@ TEST_F(MaterialTest, RenderTexturesComeFromTheirDescription) {
         Logger::clear();
         EXPECT_EQ(Texture::Load(c.name), nullptr) << c.name;
         EXPECT_TRUE(Logger::contains(c.why)) << c.name;
+    }
+}
+
+TEST_F(MaterialTest, PicturesAboveTheSizeLimitAreRefusedNamingTheFile) {
+    struct Case {
+        std::uint32_t w, h;
+        bool taken;
+    };
+    const Case cases[] = {
+        {4096, 4096, true}, {4097, 16, false}, {16, 16384, false}, {16384, 16384, false}};
+    for (const Case& c : cases) {
+        const std::string name = fmt::format("pic{}x{}", c.w, c.h);
+        writePng("textures/" + name + ".png", c.w, c.h);
+        writePng("sprites/" + name + ".png", c.w, c.h);
+        Logger::clear();
+        auto tex = Texture::Load(name);
+        auto sprite = Sprite::Load(name);
+        EXPECT_EQ(tex != nullptr, c.taken) << name;
+        EXPECT_EQ(sprite != nullptr, c.taken) << name;
+        if (c.taken) {
+            EXPECT_EQ(tex->width, int(c.w));
+            continue;
+        }
+        const std::string why =
+            fmt::format("image size {}x{} is above the limit of 4096x4096", c.w, c.h);
+        for (const char* kind : {"texture", "sprite"})
+            EXPECT_EQ(
+                Logger::count(
+                    fmt::format("{} \"{}\" refused: {}", kind, name,
+                                (root_ / (std::string(kind) + "s") / (name + ".png")).string()) +
+                    ": " + why),
+                1u)
+                << kind << " " << name;
     }
 }
 

@@ -1,5 +1,8 @@
 #include "platform/render/particle_system.h"
 
+#include <climits>
+
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "tests/core/world_fixture.h"
 
@@ -95,6 +98,41 @@ TEST_F(ParticleSystemTest, StopLetsParticlesRunOutAndHidingEmptiesIt) {
     ps->Clear();
     ps->Simulate(1);
     EXPECT_EQ(ps->particleCount(), 0);
+}
+
+TEST_F(ParticleSystemTest, HugeSettingsRunAtTheLimitsWithOneWarning) {
+    struct Case {
+        int maxParticles, burstCount;
+        float emissionRate;
+        const char* warning;
+        int afterPlay, afterTwoSteps;  // live particles
+    };
+    constexpr int kLive = ParticleSystem::kMaxLiveParticles;
+    const Case cases[] = {
+        // 10000 a second at most: 200 a step of 0.02 s
+        {INT_MAX, 0, 1e9f, "maxParticles 2147483647 is above 10000", 0, 400},
+        {INT_MAX, INT_MAX, 0, "maxParticles 2147483647", kLive, kLive},
+        {500, INT_MAX, 0, "burstCount 2147483647 is above 10000", 500, 500},
+        {kLive, 0, 1e9f, "emissionRate 1000000000 is above 10000", 0, 400},
+    };
+    for (const Case& c : cases) {
+        ParticleSystem* ps = effect();
+        ps->maxParticles = c.maxParticles;
+        ps->burstCount = c.burstCount;
+        ps->emissionRate = c.emissionRate;
+        ps->startLifetime = 1e9f;
+        Logger::clear();
+        ps->Play();
+        EXPECT_EQ(ps->particleCount(), c.afterPlay) << c.warning;
+        ps->Simulate(0.02f);
+        ps->Simulate(0.02f);
+        EXPECT_EQ(ps->particleCount(), c.afterTwoSteps) << c.warning;
+        ps->Stop();
+        ps->Play();
+        EXPECT_EQ(Logger::count(std::string("ParticleSystem on \"Effect\": ") + c.warning), 1u)
+            << c.warning;
+        Engine::destroyImmediate(ps->gameObject());
+    }
 }
 
 TEST_F(ParticleSystemTest, FrameLoopAdvancesItInGameTime) {

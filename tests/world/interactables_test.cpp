@@ -213,6 +213,8 @@ TEST_F(InteractablesTest, CarDataIsReadFromItsFile) {
         << R"({"Car_Name": "Zonda", "Body_Color_value": 1, "AllowRim_Value": 2,
               "FrontSuspension_Value": 0.3, "Car_NOS": true, "Colors": [[1, 0, 0], [0, 0, 1, 0.5]]})";
     std::ofstream(dir / "cardata/typo.json") << R"({"Car_Nmae": "Zonda"})";
+    std::ofstream(dir / "cardata/sunk.json")
+        << R"({"Car_Name": "Sunk", "FrontSuspension_Value": -1, "RearSuspension_Value": 0})";
     const std::string oldRoot = Assets::root();
     Assets::setRoot(dir.string());
 
@@ -230,6 +232,19 @@ TEST_F(InteractablesTest, CarDataIsReadFromItsFile) {
     EXPECT_FALSE(VL_Player_Car_Data::Load("typo"));
     EXPECT_TRUE(Logger::contains("no field \"Car_Nmae\""));
     EXPECT_FALSE(VL_Player_Car_Data::Load("missing"));
+
+    // Suspension that would set the car on the road is refused, naming the file and fields;
+    // the rest of the file is kept.
+    Logger::clear();
+    auto sunk = VL_Player_Car_Data::Load("sunk");
+    ASSERT_TRUE(sunk);
+    EXPECT_EQ(sunk->Car_Name, "Sunk");
+    EXPECT_FLOAT_EQ(sunk->FrontSuspension_Value, 0.3f);
+    EXPECT_FLOAT_EQ(sunk->RearSuspension_Value, 0.3f);
+    EXPECT_EQ(Logger::count("car data " + (dir / "cardata/sunk.json").string() +
+                            ": FrontSuspension_Value: must be above 0, got -1; "
+                            "RearSuspension_Value: must be above 0, got 0; left at the default"),
+              1u);
 
     Assets::setRoot(oldRoot);
     std::filesystem::remove_all(dir);
