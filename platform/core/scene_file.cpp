@@ -689,12 +689,14 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
     }
 }
 
+void validateScene(const SceneInfo& s) {
+    if (!s.prepare) return;
+    Scene scratch(s.name, s.buildIndex);
+    Engine::discardBuilding(s.prepare(scratch));
+}
+
 void validateScenes() {
-    for (const SceneInfo* s : SceneManager::registered()) {
-        if (!s->prepare) continue;
-        Scene scratch(s->name, s->buildIndex);
-        Engine::discardBuilding(s->prepare(scratch));
-    }
+    for (const SceneInfo* s : SceneManager::registered()) validateScene(*s);
 }
 
 void validatePrefab(const std::string& name) {
