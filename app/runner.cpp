@@ -37,6 +37,7 @@ struct Options {
     bool offline = false;
     std::optional<double> seconds;
     bool dev = false;
+    bool checkContent = false;
     eng::WindowOptions window;
 };
 
@@ -136,11 +137,26 @@ int runMain(int argc, char** argv) {
     app.add_option("--seconds", o.seconds, "stop after this many seconds of run time")
         ->check(seconds)
         ->excludes(exec);
+    app.add_flag("--check-content", o.checkContent,
+                 "read every scene and prefab as a load would, then exit: 0 good, 2 a fault")
+        ->excludes(exec)
+        ->excludes("--seconds");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int code = app.exit(e);  // prints help, or the error to stderr
         return code == 0 ? 0 : 2;
+    }
+    if (o.checkContent) {
+        // Nothing else happens: no data folder, no window, no frame.
+        try {
+            eng::Runtime::checkContent(contentDir());
+        } catch (const std::exception& e) {
+            std::cerr << fmt::format("gearloft: {}\n", e.what());
+            return 2;
+        }
+        std::cout << "gearloft: every scene and prefab loads\n";
+        return 0;
     }
     DeveloperOption::enabled = o.dev;
     o.window.vsync = vsync == "on";
@@ -160,7 +176,8 @@ int runMain(int argc, char** argv) {
     if (!o.headless) eng::Window::installHooks();
 
     // Bad content (a LoadError naming the file, object and field) and an unusable data
-    // folder both stop here, before anything runs.
+    // folder both stop here, before anything runs. Only the first scene is read now: the
+    // others are read as they load, and --check-content reads them all.
     try {
         eng::Runtime::start({o.dataDir, contentDir(), o.fresh, o.offline});
     } catch (const std::exception& e) {

@@ -36,18 +36,28 @@ void Runtime::installHooks() {
 
 std::string Runtime::defaultContentDir() { return GEARLOFT_CONTENT_DIR; }
 
+namespace {
+void loadContent(const std::string& dir, ContentCheck check) {
+    Assets::setRoot(dir);
+    fs::path scenes = fs::path(dir) / "scenes";
+    fs::path resources = fs::path(dir) / "resources";
+    if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());
+    if (fs::is_directory(resources)) Resources::registerFolder(resources.string());
+    if (check == ContentCheck::All) validateContent();
+    const SceneInfo* first = SceneManager::find(0);
+    if (!first) throw LoadError("no scene at build index 0");
+    if (check == ContentCheck::FirstScene) validateScene(*first);
+}
+}  // namespace
+
+void Runtime::checkContent(const std::string& contentDir) {
+    loadContent(contentDir, ContentCheck::All);
+}
+
 void Runtime::start(const RuntimeOptions& o) {
     // Content first: bad content stops the run before the data folder is touched, so even
     // --fresh erases nothing then.
-    if (!o.contentDir.empty()) {
-        Assets::setRoot(o.contentDir);
-        fs::path scenes = fs::path(o.contentDir) / "scenes";
-        fs::path resources = fs::path(o.contentDir) / "resources";
-        if (fs::is_directory(scenes)) registerSceneFolder(scenes.string());
-        if (fs::is_directory(resources)) Resources::registerFolder(resources.string());
-        validateContent();
-        if (!SceneManager::find(0)) throw LoadError("no scene at build index 0");
-    }
+    if (!o.contentDir.empty()) loadContent(o.contentDir, o.check);
     std::string data = Application::resolveDataDir(o.dataDir);
     Application::setPersistentDataPath(data);
     Logger::openFile((fs::path(data) / "gearloft.log").string());

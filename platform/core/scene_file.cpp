@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -451,13 +452,14 @@ GameObject* buildPrefab(const std::string& name, PrefabEntry& entry, Scene& scen
     const std::string label = baseName(entry.path);
     if (!entry.doc) entry.doc = std::make_shared<json>(readJsonFile(entry.path));
     std::shared_ptr<json> doc = entry.doc;  // held while this copy is built
+    // Each entry of "objects" is one root: a file of many (a scene read as a prefab) is
+    // refused before it is built only to be thrown away.
+    readHeader(*doc, label);
+    if (const size_t n = (*doc)["objects"].size(); n != 1)
+        throw LoadError(
+            fmt::format("{}: a prefab needs exactly one root object, found {}", label, n));
     chain.push_back(name);
     auto roots = FileLoader(label, scene, std::move(chain), depth).build(*doc, parent);
-    if (roots.size() != 1) {
-        Engine::discardBuilding(roots);
-        throw LoadError(fmt::format("{}: a prefab needs exactly one root object, found {}", label,
-                                    roots.size()));
-    }
     return roots.front();
 }
 
@@ -488,8 +490,11 @@ json parseContent(std::string_view text, const std::string& label) {
 json readJsonFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw LoadError(fmt::format("{}: cannot be read", path));
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw LoadError(fmt::format("{}: cannot be read", path));
+    // In one piece: a character at a time took a tenth of a load under the sanitizers.
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad() || buffer.bad()) throw LoadError(fmt::format("{}: cannot be read", path));
+    std::string text = std::move(buffer).str();
     return parseContent(text, baseName(path));
 }
 
@@ -693,12 +698,14 @@ GameObject* Resources::Instantiate(const std::string& name, Transform* parent) {
     }
 }
 
+void validateScene(const SceneInfo& s) {
+    if (!s.prepare) return;
+    Scene scratch(s.name, s.buildIndex);
+    Engine::discardBuilding(s.prepare(scratch));
+}
+
 void validateScenes() {
-    for (const SceneInfo* s : SceneManager::registered()) {
-        if (!s->prepare) continue;
-        Scene scratch(s->name, s->buildIndex);
-        Engine::discardBuilding(s->prepare(scratch));
-    }
+    for (const SceneInfo* s : SceneManager::registered()) validateScene(*s);
 }
 
 void validatePrefab(const std::string& name) {

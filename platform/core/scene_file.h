@@ -46,6 +46,8 @@ void validateContent();
 // The two halves of it, for checks of one file against a library already known good.
 void validateScenes();
 void validatePrefab(const std::string& name);
+// One registered scene, with the prefabs it instances (a code-built scene has nothing to read).
+void validateScene(const SceneInfo& scene);
 
 // Copies an object with its children and components, straight from the live objects;
 // references inside the copy point into the copy, references outside it stay as they were.

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -158,16 +159,80 @@ bool pastTheBound(const std::string& line) {
     return false;
 }
 
-class ConsoleMutationTest : public ::testing::Test {
+// Every script's mutants, drawn once in file order from the one seed: a script's shard
+// runs the very mutants the whole run would.
+struct Mutant {
+    size_t at;  // the mutated line, from 0
+    std::string what;
+    std::vector<std::string> lines;
+};
+struct ScriptCase {
+    Script script;
+    std::vector<Mutant> mutants;
+};
+const std::vector<ScriptCase>& scriptCases() {
+    static const std::vector<ScriptCase> cases = [] {
+        std::vector<ScriptCase> out;
+        Mutator mutator(kSeed);
+        for (Script& script : bundledScripts()) {
+            ScriptCase c{std::move(script), {}};
+            std::vector<size_t> candidates;
+            for (size_t i = 0; i < c.script.lines.size(); ++i)
+                if (runsSomething(c.script.lines[i])) candidates.push_back(i);
+            for (int k = 0; k < kMutantsPerScript && !candidates.empty(); ++k) {
+                Mutant m{candidates[mutator.pick(candidates.size())], {}, c.script.lines};
+                m.lines[m.at] = mutator.mutate(m.lines[m.at], m.what);
+                c.mutants.push_back(std::move(m));
+            }
+            out.push_back(std::move(c));
+        }
+        return out;
+    }();
+    return cases;
+}
+
+// The shards by label alone: every test process lists them, and only a shard's own process
+// draws the mutants.
+std::vector<std::string> scriptLabels() {
+    const fs::path root =
+        fs::path(eng::Runtime::defaultContentDir()).parent_path() / "tests" / "scripts";
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(root))
+        if (e.path().extension() == ".gl") out.push_back(fs::relative(e.path(), root).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const ScriptCase& scriptCase(const std::string& label) {
+    for (const ScriptCase& c : scriptCases())
+        if (c.script.label == label) return c;
+    throw std::out_of_range("no script " + label);
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string n = info.param.substr(0, info.param.size() - 3);
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
+
+class ConsoleMutationTest : public ::testing::TestWithParam<std::string> {
 protected:
-    void SetUp() override {
-        eng::Logger::setEcho(false);
-        scenes_ = fs::path(eng::Runtime::defaultContentDir()) / "scenes";
-    }
-    void TearDown() override {
-        testing::resetScriptWorld();
+    // The scene and prefab files do not change between runs: registered once, their prefabs
+    // read once, as one process of the game reads them.
+    static void SetUpTestSuite() {
         eng::SceneManager::clearRegistry();
         eng::Resources::clear();
+        eng::registerSceneFolder(eng::Runtime::defaultContentDir() + "/scenes");
+        eng::Resources::registerFolder(eng::Runtime::defaultContentDir() + "/resources");
+    }
+    static void TearDownTestSuite() {
+        eng::SceneManager::clearRegistry();
+        eng::Resources::clear();
+    }
+    void SetUp() override { eng::Logger::setEcho(false); }
+    void TearDown() override {
+        testing::resetScriptWorld();
         eng::Application::setReachabilityOverride(std::nullopt);
         eng::Application::setUrlLauncher(nullptr);
         eng::Logger::setEcho(true);
@@ -177,10 +242,6 @@ protected:
     std::pair<int, std::string> run(const std::string& label,
                                     const std::vector<std::string>& lines) {
         testing::resetScriptWorld();
-        eng::SceneManager::clearRegistry();
-        eng::Resources::clear();
-        eng::registerSceneFolder(scenes_.string());
-        eng::Resources::registerFolder(eng::Runtime::defaultContentDir() + "/resources");
         eng::SceneManager::LoadScene(0);
         eng::Engine::loadPendingScene();
         std::ostringstream out, text;
@@ -195,68 +256,73 @@ protected:
         }
         return {status, out.str()};
     }
-
-    fs::path scenes_;
 };
 
-TEST_F(ConsoleMutationTest, MutatedScriptsEndCleanlyAndNameTheirLine) {
-    const auto scripts = bundledScripts();
-    ASSERT_GE(scripts.size(), 20u);
-    // The world here is the runner's: each script as written ends as it does there.
-    for (const Script& script : scripts)
-        ASSERT_EQ(run(script.label, script.lines).first, script.expectedExit) << script.label;
+TEST(ConsoleMutationSet, CoversEveryScriptAndReachesTheBounds) {
+    const auto& cases = scriptCases();
+    ASSERT_GE(cases.size(), 20u);
+    ASSERT_EQ(cases.size(), scriptLabels().size());
+    // The run is only worth its time if it reaches the kinds it is after: waits and frame
+    // counts past the bound, which every shard below must see refused.
+    int pastBound = 0;
+    for (const ScriptCase& c : cases) {
+        EXPECT_EQ(c.mutants.size(), size_t(kMutantsPerScript)) << c.script.label;
+        for (const Mutant& m : c.mutants)
+            pastBound += c.script.expectedExit == 0 && pastTheBound(m.lines[m.at]);
+    }
+    EXPECT_GT(pastBound, 0);
+}
 
-    Mutator mutator(kSeed);
-    int refusedBounds = 0, failures = 0;
-    for (const Script& script : scripts) {
-        std::vector<size_t> candidates;
-        for (size_t i = 0; i < script.lines.size(); ++i)
-            if (runsSomething(script.lines[i])) candidates.push_back(i);
-        ASSERT_FALSE(candidates.empty()) << script.label;
-        for (int k = 0; k < kMutantsPerScript; ++k) {
-            const size_t at = candidates[mutator.pick(candidates.size())];
-            std::string what;
-            std::vector<std::string> lines = script.lines;
-            lines[at] = mutator.mutate(lines[at], what);
-            SCOPED_TRACE(fmt::format("{}:{} ({}): {}", script.label, at + 1, what,
-                                     lines[at].substr(0, 200)));
-            auto [status, printed] = run(script.label, lines);
-            ASSERT_TRUE(status == 0 || status == 1 || status == 2) << status;
-            if (status == 0) {
-                EXPECT_THAT(printed, ::testing::EndsWith(" passed, 0 failed\n"));
-                continue;
-            }
-            ++failures;
-            // The stop names this file and a line of it, and quotes that line as written.
-            std::smatch m;
-            const std::regex stop("(^|\\n)" +
-                                  std::regex_replace(script.label, std::regex(R"([.])"), R"(\.)") +
-                                  ":([0-9]+): ");
-            ASSERT_TRUE(std::regex_search(printed, m, stop)) << printed.substr(0, 2000);
-            const size_t lineNo = std::stoul(m.str(2));
-            ASSERT_GE(lineNo, 1u);
-            ASSERT_LE(lineNo, lines.size());
-            EXPECT_THAT(printed.substr(size_t(m.position(0) + m.length(0))),
-                        ::testing::StartsWith(trimmed(lines[lineNo - 1]) + ": "));
-            if (status == 1) {
-                EXPECT_THAT(printed, ::testing::EndsWith(" passed, 1 failed\n"));
-            }
-            if (script.expectedExit == 0) {
-                // Everything before the mutated line ran as in the original, which passes.
-                EXPECT_GE(lineNo, at + 1) << printed;
-                if (pastTheBound(lines[at])) {
-                    EXPECT_EQ(status, 2);
-                    EXPECT_EQ(lineNo, at + 1);
-                    EXPECT_THAT(printed, HasSubstr(": bad ")) << printed;
-                    ++refusedBounds;
-                }
+TEST_P(ConsoleMutationTest, MutatedScriptEndsCleanlyAndNamesItsLine) {
+    const ScriptCase& shard = scriptCase(GetParam());
+    const Script& script = shard.script;
+    // The world here is the runner's: the script as written ends as it does there.
+    ASSERT_EQ(run(script.label, script.lines).first, script.expectedExit) << script.label;
+
+    for (const Mutant& mutant : shard.mutants) {
+        const size_t at = mutant.at;
+        const std::vector<std::string>& lines = mutant.lines;
+        SCOPED_TRACE(fmt::format("{}:{} ({}): {}", script.label, at + 1, mutant.what,
+                                 lines[at].substr(0, 200)));
+        auto [status, printed] = run(script.label, lines);
+        ASSERT_TRUE(status == 0 || status == 1 || status == 2) << status;
+        // Everything before the mutated line ran as in the original, which passes, so a
+        // bound the line oversteps is what stops the run.
+        const bool refusesBound = script.expectedExit == 0 && pastTheBound(lines[at]);
+        if (refusesBound) {
+            EXPECT_EQ(status, 2) << printed;
+        }
+        if (status == 0) {
+            EXPECT_THAT(printed, ::testing::EndsWith(" passed, 0 failed\n"));
+            continue;
+        }
+        // The stop names this file and a line of it, and quotes that line as written.
+        std::smatch m;
+        const std::regex stop("(^|\\n)" +
+                              std::regex_replace(script.label, std::regex(R"([.])"), R"(\.)") +
+                              ":([0-9]+): ");
+        ASSERT_TRUE(std::regex_search(printed, m, stop)) << printed.substr(0, 2000);
+        const size_t lineNo = std::stoul(m.str(2));
+        ASSERT_GE(lineNo, 1u);
+        ASSERT_LE(lineNo, lines.size());
+        EXPECT_THAT(printed.substr(size_t(m.position(0) + m.length(0))),
+                    ::testing::StartsWith(trimmed(lines[lineNo - 1]) + ": "));
+        if (status == 1) {
+            EXPECT_THAT(printed, ::testing::EndsWith(" passed, 1 failed\n"));
+        }
+        if (script.expectedExit == 0) {
+            EXPECT_GE(lineNo, at + 1) << printed;
+            if (refusesBound) {
+                EXPECT_EQ(lineNo, at + 1);
+                EXPECT_THAT(printed, HasSubstr(": bad ")) << printed;
             }
         }
     }
-    // The run is only worth its time if it reaches the kinds it is after.
-    EXPECT_GT(failures, 0);
-    EXPECT_GT(refusedBounds, 0);
 }
+
+// One test per script, so CTest runs the scripts side by side.
+INSTANTIATE_TEST_SUITE_P(Scripts, ConsoleMutationTest, ::testing::ValuesIn(scriptLabels()),
+                         caseName);
 
 }  // namespace
 }  // namespace gearloft

@@ -2,8 +2,10 @@
 // checks as the loader's fuzz target: every mutant loads, or fails with one LoadError naming
 // its file and leaves nothing behind. Mutations no file may contain must fail, and for the
 // mutation itself rather than something else.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -28,19 +30,30 @@ struct Bundled {
     bool scene;
     json doc;
 };
-// Test names and failures show the file, not the record's bytes.
-void PrintTo(const Bundled& b, std::ostream* os) { *os << b.name; }
 
-std::vector<Bundled> bundledFiles() {
-    std::vector<Bundled> out;
+struct BundledPath {
+    std::string name;
+    bool scene;
+    fs::path path;
+};
+
+std::vector<BundledPath> bundledPaths() {
+    std::vector<BundledPath> out;
     for (auto& e : fs::recursive_directory_iterator(Runtime::defaultContentDir())) {
         std::string file = e.path().filename().string();
         for (const std::string suffix : {".scene.json", ".prefab.json"})
             if (file.ends_with(suffix))
                 out.push_back({file.substr(0, file.size() - suffix.size()), suffix == ".scene.json",
-                               readJsonFile(e.path().string())});
+                               e.path()});
     }
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    return out;
+}
+
+std::vector<Bundled> bundledFiles() {
+    std::vector<Bundled> out;
+    for (auto& f : bundledPaths())
+        out.push_back({f.name, f.scene, readJsonFile(f.path.string())});
     return out;
 }
 
@@ -402,12 +415,39 @@ private:
     std::vector<Shape> shapes_;
 };
 
-// One test per bundled file, so the files are checked side by side.
-class ContentMutation : public ::testing::TestWithParam<Bundled> {};
+constexpr int kRounds = 10;
+
+// Some rounds of one bundled file. Every test process lists these, so they carry no file
+// contents: only a shard's own process reads its file.
+struct Shard {
+    BundledPath file;
+    int firstRound, endRound;
+};
+// Test names and failures show the file, not the record's bytes.
+void PrintTo(const Shard& s, std::ostream* os) {
+    *os << s.file.name << " rounds " << s.firstRound << "-" << s.endRound - 1;
+}
+
+// A big file is split by rounds, so CTest checks its parts side by side: its rounds take
+// about as long as a whole small file's.
+std::vector<Shard> shards() {
+    constexpr std::uintmax_t kBytesPerShard = 30000;
+    std::vector<Shard> out;
+    for (auto& f : bundledPaths()) {
+        const int n = int(std::min<std::uintmax_t>(kRounds, 1 + fs::file_size(f.path) / kBytesPerShard));
+        for (int k = 0; k < n; ++k) out.push_back({f, k * kRounds / n, (k + 1) * kRounds / n});
+    }
+    return out;
+}
+
+// One test per bundled file or part of one, so the files are checked side by side.
+class ContentMutation : public ::testing::TestWithParam<Shard> {};
 
 TEST_P(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
-    constexpr int kRounds = 10;
-    const Bundled& file = GetParam();
+    const Shard& shard = GetParam();
+    const Bundled file{shard.file.name, shard.file.scene, readJsonFile(shard.file.path.string())};
+    // Every round's mutants are drawn, in order from the one seed, so a shard's rounds are
+    // the very ones the whole file's run would check.
     Mutator mutator(20240607);
     int loaded = 0, refused = 0;
     // Odd rounds mutate the file with an instance in it, so the kinds reach instances and
@@ -415,9 +455,11 @@ TEST_P(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
     const json withInstance =
         json::parse(mutator.all(file, file.doc, mapOf(file.doc))[0].second.text);
     const Map plainMap = mapOf(file.doc), instanceMap = mapOf(withInstance);
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < shard.endRound; ++round) {
         const json& doc = round % 2 ? withInstance : file.doc;
-        for (auto& [kind, mutant] : mutator.all(file, doc, round % 2 ? instanceMap : plainMap)) {
+        auto mutants = mutator.all(file, doc, round % 2 ? instanceMap : plainMap);
+        if (round < shard.firstRound) continue;
+        for (auto& [kind, mutant] : mutants) {
             SCOPED_TRACE(kind + ", round " + std::to_string(round));
             auto r = gearloft::testing::checkContentLoad(mutant.text, file.name, mutant.library);
             ASSERT_EQ(r.broken, "") << mutant.text.substr(0, 2000);
@@ -438,9 +480,12 @@ TEST_P(ContentMutation, EveryMutantLoadsOrFailsWithOneNamedError) {
     EXPECT_GT(refused, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundled, ContentMutation, ::testing::ValuesIn(bundledFiles()),
-                         [](const ::testing::TestParamInfo<Bundled>& info) {
-                             std::string n = info.param.name + (info.param.scene ? "Scene" : "Prefab");
+INSTANTIATE_TEST_SUITE_P(Bundled, ContentMutation, ::testing::ValuesIn(shards()),
+                         [](const ::testing::TestParamInfo<Shard>& info) {
+                             const Shard& s = info.param;
+                             std::string n = s.file.name + (s.file.scene ? "Scene" : "Prefab");
+                             if (s.endRound - s.firstRound < kRounds)
+                                 n += fmt::format("_rounds{}to{}", s.firstRound, s.endRound - 1);
                              for (char& c : n)
                                  if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return n;

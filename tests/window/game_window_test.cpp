@@ -69,7 +69,8 @@ protected:
 // Strict enough that white text anti-aliased over an orange button does not pass.
 bool coinYellow(int r, int g, int b) { return r > 220 && g > 185 && b < 80; }
 
-TEST_F(GameWindowTest, TheMenuIsDrawnAndAClickAtPlayReachesItsHandler) {
+// One run past the splash for both menu checks: the boot to the menu is most of each.
+TEST_F(GameWindowTest, TheMenuIsDrawnAClickAtPlayReachesItsHandlerAndTheTurntableShowsTheCar) {
     // Past the splash and the menu's app-open ad; the banner stays at the bottom.
     const std::string script =
         "wait 18\n"
@@ -86,26 +87,9 @@ TEST_F(GameWindowTest, TheMenuIsDrawnAndAClickAtPlayReachesItsHandler) {
         "expect active VL_MainMenuManager.mainMenuManager_ModeSelectionPanel true\n"
         "expect active VL_MainMenuManager.mainMenuManager_MainMenuPanel false\n"
         "screenshot " +
-        path("modes.png") + "\n";
-    ASSERT_EQ(run(script), 0) << output();
-    eng::Image8 menu = picture("menu.png");
-    ASSERT_EQ(menu.width, 1280);
-    ASSERT_EQ(menu.height, 720);
-    // The coin label: (780, 470), 260 x 60 on the canvas.
-    EXPECT_GT(count(menu, 1073, 27, 1247, 67, coinYellow), 30);
-    EXPECT_EQ(count(menu, 0, 0, 1280, 720, coinYellow),
-              count(menu, 1073, 27, 1247, 67, coinYellow));
-    // The Play button's blue is there before the click and gone with its panel after it.
-    auto playBlue = [](int r, int g, int b) { return r < 70 && g > 130 && g < 170 && b > 230; };
-    EXPECT_GT(count(menu, 530, 250, 750, 310, playBlue), 5000);
-    eng::Image8 modes = picture("modes.png");
-    EXPECT_LT(count(modes, 0, 0, 1280, 100, coinYellow), 5) << "the main panel's coins are hidden";
-}
-
-TEST_F(GameWindowTest, TheVehicleSelectionShowsTheChosenVehicleOnItsTurntable) {
-    // The mode's interstitial comes 0.8 s after the choice and stays up 2 s.
-    const std::string script =
-        "wait 18\n"
+        path("modes.png") +
+        "\n"
+        // The mode's interstitial comes 0.8 s after the choice and stays up 2 s.
         "call VL_MainMenuManager.Play\n"
         "call VL_MainMenuManager.SelecteMode 0\n"
         "wait 3.5\n"
@@ -117,15 +101,35 @@ TEST_F(GameWindowTest, TheVehicleSelectionShowsTheChosenVehicleOnItsTurntable) {
         "screenshot " +
         path("second.png") + "\n";
     ASSERT_EQ(run(script), 0) << output();
-    // Vehicle 0 is painted red, vehicle 1 blue; between the arrows, under the horizon. The rust
-    // the garage keeps until it is washed off streaks the paint, so not every body pixel counts.
-    auto red = [](int r, int g, int b) { return r > 110 && g < 50 && b < 50; };
-    auto blue = [](int r, int g, int b) { return b > 110 && r < 60 && g < 100; };
-    eng::Image8 first = picture("first.png"), second = picture("second.png");
-    EXPECT_GT(count(first, 300, 230, 980, 500, red), 15000) << "the first car";
-    EXPECT_EQ(count(first, 300, 230, 980, 500, blue), 0);
-    EXPECT_GT(count(second, 300, 230, 980, 500, blue), 15000) << "the next one";
-    EXPECT_EQ(count(second, 300, 230, 980, 500, red), 0);
+    {
+        SCOPED_TRACE("the menu");
+        eng::Image8 menu = picture("menu.png");
+        ASSERT_EQ(menu.width, 1280);
+        ASSERT_EQ(menu.height, 720);
+        // The coin label: (780, 470), 260 x 60 on the canvas.
+        EXPECT_GT(count(menu, 1073, 27, 1247, 67, coinYellow), 30);
+        EXPECT_EQ(count(menu, 0, 0, 1280, 720, coinYellow),
+                  count(menu, 1073, 27, 1247, 67, coinYellow));
+        // The Play button's blue is there before the click and gone with its panel after it.
+        auto playBlue = [](int r, int g, int b) { return r < 70 && g > 130 && g < 170 && b > 230; };
+        EXPECT_GT(count(menu, 530, 250, 750, 310, playBlue), 5000);
+        eng::Image8 modes = picture("modes.png");
+        EXPECT_LT(count(modes, 0, 0, 1280, 100, coinYellow), 5)
+            << "the main panel's coins are hidden";
+    }
+    {
+        SCOPED_TRACE("the vehicle selection");
+        // Vehicle 0 is painted red, vehicle 1 blue; between the arrows, under the horizon. The
+        // rust the garage keeps until it is washed off streaks the paint, so not every body
+        // pixel counts.
+        auto red = [](int r, int g, int b) { return r > 110 && g < 50 && b < 50; };
+        auto blue = [](int r, int g, int b) { return b > 110 && r < 60 && g < 100; };
+        eng::Image8 first = picture("first.png"), second = picture("second.png");
+        EXPECT_GT(count(first, 300, 230, 980, 500, red), 15000) << "the first car";
+        EXPECT_EQ(count(first, 300, 230, 980, 500, blue), 0);
+        EXPECT_GT(count(second, 300, 230, 980, 500, blue), 15000) << "the next one";
+        EXPECT_EQ(count(second, 300, 230, 980, 500, red), 0);
+    }
 }
 
 TEST_F(GameWindowTest, TheSplashBarAndScreenshotErrors) {

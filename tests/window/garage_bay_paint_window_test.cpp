@@ -70,18 +70,17 @@ TEST_F(GarageBayPaintWindowTest, TheTappedSwatchPaintsTheCarInTheBay) {
 
 // A run that starts with the car painted blue: the car camera finds blue on the car's back
 // the moment the player drives it, though the garage has not been opened in this run.
-TEST_F(GarageBayPaintWindowTest, AStoredPaintIsOnTheCarInTheStreetInAFreshRun) {
-    Prefs().SetFloat("0RedMat", 0.1f);
-    Prefs().SetFloat("0GreenMat", 0.3f);
-    Prefs().SetFloat("0BlueMat", 0.9f);
-    Prefs().SetInt(Keys::RustTexture(0), 1);
-    // A new process reads the materials from their files again.
-    Assets::setRoot(Assets::root());
-    SceneManager::LoadScene("Gameplay");
-    frames(60);
-    gm = Gamemanager::instance.get();
-    hud = UiManager_Game::instance.get();
-    ASSERT_TRUE(gm && hud);
+class StoredPaintWindowTest : public GarageBayPaintWindowTest {
+protected:
+    void storedProgress() override {
+        Prefs().SetFloat("0RedMat", 0.1f);
+        Prefs().SetFloat("0GreenMat", 0.3f);
+        Prefs().SetFloat("0BlueMat", 0.9f);
+        Prefs().SetInt(Keys::RustTexture(0), 1);
+    }
+};
+
+TEST_F(StoredPaintWindowTest, AStoredPaintIsOnTheCarInTheStreetInAFreshRun) {
     GameObject* car = getIntoFirstCar();
     ASSERT_TRUE(car && gm->isPlayerInCar);
     Camera* cam = gm->car_cam.get();

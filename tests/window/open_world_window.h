@@ -40,6 +40,7 @@ protected:
         Prefs().DeleteAll();
         Prefs().SetInt(Keys::CurrentGun(0), 1);
         Prefs().SetInt(Keys::FirstEntry, 1);
+        storedProgress();
         Random::InitState(7);
         SceneManager::LoadScene("Gameplay");
         frames(60);  // past the "ad coming up" notice of the arrival
@@ -55,6 +56,9 @@ protected:
         Random::reset();
         Time::setTimeScale(1);
     }
+
+    // What a test's player has stored before the open world loads (it loads once per test).
+    virtual void storedProgress() {}
 
     // Into car 0 from its checkpoint, as a player walks up and taps the button.
     GameObject* getIntoFirstCar() {
