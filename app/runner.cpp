@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "app/console.h"
@@ -66,19 +67,25 @@ void runConsoleLines() {
     if (auto* w = eng::Window::current()) w->console().runPending();
 }
 
+// Ctrl-C, a kill and the terminal closing ask the run to end between frames, so it leaves
+// through the same shutdown as quitting does, scripted or not.
+struct StopSignals {
+    void (*previousInt)(int) = std::signal(SIGINT, onStopSignal);
+    void (*previousTerm)(int) = std::signal(SIGTERM, onStopSignal);
+    void (*previousHup)(int) = std::signal(SIGHUP, onStopSignal);
+    ~StopSignals() {
+        std::signal(SIGINT, previousInt);
+        std::signal(SIGTERM, previousTerm);
+        std::signal(SIGHUP, previousHup);
+    }
+};
+
 int runLoop(const Options& o, eng::Clock& clock) {
-    auto previousInt = std::signal(SIGINT, onStopSignal);
-    auto previousTerm = std::signal(SIGTERM, onStopSignal);
-    // The terminal the game was started from closing.
-    auto previousHup = std::signal(SIGHUP, onStopSignal);
     while (!eng::Application::quitRequested() && !gStopSignal) {
         if (o.seconds && eng::Time::realClock() + 1e-6 >= *o.seconds) break;
         eng::Engine::frame(clock.nextFrameDelta());
         runConsoleLines();
     }
-    std::signal(SIGINT, previousInt);
-    std::signal(SIGTERM, previousTerm);
-    std::signal(SIGHUP, previousHup);
     return 0;
 }
 
@@ -189,6 +196,7 @@ int runMain(int argc, char** argv) {
     int status = 0;
     std::unique_ptr<eng::Window> window;
     try {
+        StopSignals stopSignals;
         loadBindings();
         if (!o.headless) {
             // A script answers the consent form itself and must not wait on the focus.
@@ -230,6 +238,8 @@ int runMain(int argc, char** argv) {
             Console console;
             console.setFrameRunner([](int n) {
                 for (int i = 0; i < n; ++i) {
+                    // The script's line reports it and the run ends as any failed line does.
+                    if (gStopSignal) throw std::runtime_error("stopped by a signal");
                     eng::Engine::frame(kFrame);
                     runConsoleLines();
                 }

@@ -186,5 +186,32 @@ TEST_F(AbruptEndTest, AStopSignalEndsTheRunAsQuittingDoes) {
     }
 }
 
+// A script's run stops at its next frame and leaves as a failed line does: status 2, the
+// progress it wrote saved.
+TEST_F(AbruptEndTest, AStopSignalEndsAScriptedRunWithItsProgressSaved) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove_all(dir_ / "data");
+        const fs::path marker = dir_ / "ready.png";
+        fs::remove(marker);
+        startGame("pref set int StoppedCoins 77\n"
+                  "frames 2\n"
+                  "screenshot " +
+                  marker.string() +
+                  "\n"
+                  "wait 600\n");
+        ASSERT_TRUE(waitForFile(marker, 120s)) << readAll(dir_ / "stderr.txt");
+        kill(game_, sig);
+        const int status = waitForExit(60s);
+        const std::string err = readAll(dir_ / "stderr.txt");
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_EQ(err.find("AddressSanitizer"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(dir_ / "data" / "settings.db-wal")) << "the store was closed";
+        eng::SettingsStore store;
+        ASSERT_TRUE(store.open((dir_ / "data" / "settings.db").string()));
+        EXPECT_EQ(store.GetInt("StoppedCoins", 0), 77);
+    }
+}
+
 }  // namespace
 }  // namespace gearloft::testing
