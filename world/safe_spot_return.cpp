@@ -70,8 +70,18 @@ float yawOf(const Transform& t) {
 }  // namespace
 
 bool SafeSpotReturn::outside(Vector3 p) const {
-    return p.y < floorHeight || p.x < boundsMin.x || p.x > boundsMax.x || p.z < boundsMin.y ||
-           p.z > boundsMax.y;
+    // Sides written the wrong way round still mean the same box, not "everywhere is outside".
+    const auto [minX, maxX] = std::minmax(boundsMin.x, boundsMax.x);
+    const auto [minZ, maxZ] = std::minmax(boundsMin.y, boundsMax.y);
+    return p.y < floorHeight || p.x < minX || p.x > maxX || p.z < minZ || p.z > maxZ;
+}
+
+void SafeSpotReturn::Awake() {
+    if (boundsMin.x > boundsMax.x || boundsMin.y > boundsMax.y)
+        Debug::LogWarning(fmt::format(
+            "SafeSpotReturn on \"{}\": boundsMin ({}, {}) is beyond boundsMax ({}, {}); the sides "
+            "are read the other way round",
+            gameObject()->name, boundsMin.x, boundsMin.y, boundsMax.x, boundsMax.y));
 }
 
 bool SafeSpotReturn::usable(const Pose& p, const GameObject* self) const {

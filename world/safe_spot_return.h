@@ -22,6 +22,7 @@ public:
     // that drove off an edge is not put back on the brink.
     float settleSeconds = 1;
 
+    void Awake() override;
     void FixedUpdate() override;
     bool outside(eng::Vector3 p) const;
 

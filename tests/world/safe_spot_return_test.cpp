@@ -107,6 +107,30 @@ TEST_F(SafeSpotReturnTest, BringsBackWhatLeavesTheWorld) {
     }
 }
 
+// Sides written the wrong way round are read as the same box, with a warning, rather than
+// sending everything back every step.
+TEST_F(SafeSpotReturnTest, SidesWrittenTheWrongWayRoundAreTheSameBox) {
+    GameObject* go = object("Flipped", {});
+    go->SetActive(false);
+    auto* flipped = go->AddComponent<SafeSpotReturn>();
+    flipped->boundsMin = {100, 100};
+    flipped->boundsMax = {-100, -100};
+    flipped->floorHeight = -10;
+    go->SetActive(true);
+    EXPECT_EQ(Logger::count("SafeSpotReturn on \"Flipped\": boundsMin (100, 100) is beyond"), 1u);
+    struct Case {
+        Vector3 at;
+        bool outside;
+    };
+    for (auto [at, out] : {Case{{0, 0, 0}, false}, Case{{99, 0, -99}, false},
+                           Case{{101, 0, 0}, true}, Case{{0, 0, -101}, true},
+                           Case{{0, -11, 0}, true}}) {
+        SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y << ", " << at.z);
+        EXPECT_EQ(flipped->outside(at), out);
+        EXPECT_EQ(limits->outside(at), out);
+    }
+}
+
 // A car that drives off the edge comes back to a spot it stood on a second before, not to the
 // brink, so it does not roll off again.
 TEST_F(SafeSpotReturnTest, ACarDrivenOffAnEdgeComesBackShortOfIt) {
