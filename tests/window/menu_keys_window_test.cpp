@@ -1,4 +1,6 @@
 // The menus driven from the keyboard and the pad alone, through SDL's own event queue.
+#include <cmath>
+
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -6,6 +8,7 @@
 #include "platform/ui/widgets.h"
 #include "shell/main_menu.h"
 #include "shell/progress_keys.h"
+#include "tests/window/open_world_window.h"
 #include "tests/window/window_fixture.h"
 
 namespace gearloft::testing {
@@ -154,6 +157,7 @@ struct Steering : Behaviour {
 
 using KeyFocusWindowTest = WindowTest;
 
+
 TEST_F(KeyFocusWindowTest, WhileTheGameSteersArrowsAndSpaceAreItsButTabAndReturnReachTheHud) {
     GameObject* c = Engine::createObject("Canvas");
     c->AddComponent<Canvas>();
@@ -182,6 +186,39 @@ TEST_F(KeyFocusWindowTest, WhileTheGameSteersArrowsAndSpaceAreItsButTabAndReturn
     frames(3);
     key(SDL_SCANCODE_SPACE);
     EXPECT_EQ(presses, 2);
+}
+
+using OnFootKeysWindowTest = open_world_window::OpenWorldWindow;
+
+TEST_F(OnFootKeysWindowTest, TheMouseTurnsTheWalkerAndTheArrowsWalkWhileTabReachesTheHud) {
+    Transform* player = gm->gameManager_Player->transform();
+    auto motion = [](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+        Engine::frame(1.0 / 60.0);
+    };
+    motion(600, 360);
+    const float yaw = player->eulerAngles().y;
+    motion(640, 360);  // 40 pixels right
+    EXPECT_NEAR(std::remainder(player->eulerAngles().y - yaw, 360.0f), 10, 0.5f);
+
+    const Vector3 at = player->position();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_UP;
+    SDL_PushEvent(&e);
+    frames(30);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    frames(2);
+    EXPECT_GT((player->position() - at).magnitude(), 0.5f) << "Up walks";
+    auto focused = [&] { return window->pointer().feedback(0).focused; };
+    EXPECT_EQ(focused(), nullptr) << "and takes no focus from the walk";
+    key(SDL_SCANCODE_TAB);
+    EXPECT_NE(focused(), nullptr) << "Tab reaches the HUD";
 }
 
 }  // namespace
