@@ -1,6 +1,7 @@
 // The menus driven from the keyboard and the pad alone, through SDL's own event queue.
 #include <cmath>
 
+#include "garage/car_customization.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -219,6 +220,22 @@ TEST_F(OnFootKeysWindowTest, TheMouseTurnsTheWalkerAndTheArrowsWalkWhileTabReach
     EXPECT_EQ(focused(), nullptr) << "and takes no focus from the walk";
     key(SDL_SCANCODE_TAB);
     EXPECT_NE(focused(), nullptr) << "Tab reaches the HUD";
+}
+
+TEST_F(OnFootKeysWindowTest, TheGarageMenuTakesTheArrows) {
+    ASSERT_TRUE(getIntoFirstCar());
+    auto* garage = dynamic_cast<VL_Car_Customization*>(gm->gameManger_Customization.get());
+    ASSERT_TRUE(garage);
+    garage->Car_Customization_Start();
+    frames(30);
+    GameObject* ui = garage->Car_Customization_UI.get();
+    ASSERT_TRUE(ui && ui->activeInHierarchy());
+    key(SDL_SCANCODE_DOWN);
+    Widget* w = window->pointer().feedback(0).focused;
+    ASSERT_NE(w, nullptr) << "the car stands still in the bay, so the arrows are the menu's";
+    bool inGarageMenu = false;
+    for (Transform* t = w->transform(); t; t = t->parent()) inGarageMenu |= t == ui->transform();
+    EXPECT_TRUE(inGarageMenu) << w->gameObject()->name;
 }
 
 }  // namespace
