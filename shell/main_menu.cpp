@@ -11,6 +11,7 @@
 #include "platform/core/reflection.h"
 #include "platform/core/saturating.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "shell/loading.h"
@@ -274,6 +275,18 @@ void VL_MainMenuManager::SetUpVehicleDisplay() {
         show(mainMenuManager_LeftBtn, mainMenuManager_SelectedCar != 0);
         show(mainMenuManager_RightBtn, mainMenuManager_SelectedCar != last);
     }
+}
+
+void VL_MainMenuManager::Update() {
+    GameObject* panel = mainMenuManager_GunSelectionPanel.get();
+    if (!panel || !panel->activeInHierarchy()) return;
+    // Through the arrow buttons, so a hidden arrow at either end browses nowhere.
+    auto press = [](GameObject* arrow) {
+        if (!arrow || !arrow->activeInHierarchy()) return;
+        if (auto* b = arrow->GetComponent<Button>()) b->Click();
+    };
+    if (Input::GetKeyDown(KeyCode::RightArrow)) press(mainMenuManager_RightBtn.get());
+    if (Input::GetKeyDown(KeyCode::LeftArrow)) press(mainMenuManager_LeftBtn.get());
 }
 
 void VL_MainMenuManager::Left_Right(bool right) {

@@ -56,6 +56,8 @@ public:
 
     void Awake() override;
     void Start() override;
+    // Left and Right browse the vehicles on display, as their arrow buttons do.
+    void Update() override;
 
     // Button handlers.
     void Play();

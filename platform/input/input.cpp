@@ -215,8 +215,14 @@ void updateNamed(InputState& s) {
 
 }  // namespace
 
+namespace {
+// Whether the game steers with the movement axes: the window leaves the arrow keys to it then.
+bool movementReadNow = false, movementReadLast = false;
+}  // namespace
+
 float Input::GetAxis(std::string_view name) {
     int i = readIndex(indexOf(axisDefs(), name), name, "axis");
+    if (name == "Horizontal" || name == "Vertical") movementReadNow = true;
     return i < 0 ? 0.0f : state().axes[size_t(i)];
 }
 bool Input::GetButton(std::string_view name) {
@@ -319,7 +325,11 @@ void Input::setTouches(std::vector<Touch> touches) {
     s.pendingTouches = std::move(touches);
 }
 
+bool Input::movementAxesRead() { return movementReadNow || movementReadLast; }
+
 void Input::beginFrame() {
+    movementReadLast = movementReadNow;
+    movementReadNow = false;
     auto& s = state();
     std::optional<std::vector<Touch>> snapshot;
     s.batch.clear();
@@ -384,6 +394,7 @@ void Input::beginFrame() {
 }
 
 void Input::reset() {
+    movementReadNow = movementReadLast = false;
     auto& s = state();
     {
         std::lock_guard lock(s.queueMutex);

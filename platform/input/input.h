@@ -45,6 +45,9 @@ public:
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
     static const std::vector<std::string_view>& axisNames();
+    // Something read Horizontal or Vertical this frame or the last: the game is walking or
+    // driving with them, so the arrow keys are its, not the menus'.
+    static bool movementAxesRead();
     static const std::vector<std::string_view>& buttonNames();
 
     // Feed side: safe from any thread; takes effect at the next beginFrame().

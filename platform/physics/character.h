@@ -31,12 +31,15 @@ private:
     Vector3 measured_;
 };
 
-// Vertical walks forward and back, Horizontal turns, Jump jumps.
+// Vertical walks forward and back, Horizontal turns, Jump jumps. The mouse moved sideways
+// (with no button held: a held one is a click or a drag on the touch controls) and the
+// gamepad's right stick turn the view too.
 class CharacterInput : public Behaviour {
 public:
-    float walkSpeed = 4;    // units per second at full input
-    float turnSpeed = 120;  // degrees per second at full input
-    float jumpSpeed = 5;    // units per second upwards
+    float walkSpeed = 4;           // units per second at full input
+    float turnSpeed = 120;         // degrees per second at full input
+    float jumpSpeed = 5;           // units per second upwards
+    float mouseLookSpeed = 0.25f;  // degrees per pixel the mouse moves sideways
 
     void Update() override;
 };

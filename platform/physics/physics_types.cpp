@@ -148,6 +148,10 @@ REGISTER(CharacterController)
     .FIELD(slopeLimit)
     .PROPERTY(walkVelocity, setWalkVelocity);
 
-REGISTER(CharacterInput).FIELD(walkSpeed).FIELD(turnSpeed).FIELD(jumpSpeed);
+REGISTER(CharacterInput)
+    .FIELD(walkSpeed)
+    .FIELD(turnSpeed)
+    .FIELD(jumpSpeed)
+    .FIELD(mouseLookSpeed);
 
 }  // namespace eng

@@ -1250,7 +1250,15 @@ bool CharacterController::isGrounded() const {
 void CharacterInput::Update() {
     auto* cc = GetComponent<CharacterController>();
     if (!cc) return;
-    float turn = Input::GetAxis("Horizontal") * turnSpeed * Time::deltaTime();
+    // The stick's rest wobble must not turn the view.
+    float stick = Input::GetGamepadAxis(GamepadAxis::RightX);
+    if (std::fabs(stick) < 0.15f) stick = 0;
+    const float steer = Mathf::Clamp(Input::GetAxis("Horizontal") + stick, -1.0f, 1.0f);
+    float turn = steer * turnSpeed * Time::deltaTime();
+    // Not while paused: the cursor is then the menus'.
+    const bool buttonHeld =
+        Input::GetMouseButton(0) || Input::GetMouseButton(1) || Input::GetMouseButton(2);
+    if (Time::deltaTime() > 0 && !buttonHeld) turn += Input::mouseDelta().x * mouseLookSpeed;
     if (turn != 0) transform()->Rotate({0, turn, 0});
     Vector3 fwd = transform()->forward();
     fwd.y = 0;

@@ -47,6 +47,30 @@ float along(const Rect& r, Vector2 p, bool vertical) {
     return Mathf::Clamp01(t);
 }
 
+Vector2 centre(const Placed* p) {
+    return (dynamic_cast<Button*>(p->widget) ? p->objectRect : p->rect).center();
+}
+
+// What the pad and the keyboard can reach, in reading order: usable widgets not covered by
+// something in front.
+std::vector<const Placed*> focusable(const std::vector<Placed>& placed) {
+    std::vector<const Placed*> reachable;
+    for (auto& p : placed) {
+        Widget* w = p.widget;
+        bool selectable =
+            dynamic_cast<Button*>(w) || dynamic_cast<Slider*>(w) || dynamic_cast<Toggle*>(w);
+        if (!selectable || !live(w) || !interactable(w)) continue;
+        if (handlerAt(placed, centre(&p)) == w) reachable.push_back(&p);
+    }
+    // Rows from the top, left to right within one.
+    std::stable_sort(reachable.begin(), reachable.end(), [](const Placed* a, const Placed* b) {
+        Vector2 ca = centre(a), cb = centre(b);
+        if (std::fabs(ca.y - cb.y) > 1) return ca.y > cb.y;
+        return ca.x < cb.x;
+    });
+    return reachable;
+}
+
 }  // namespace
 
 void Pointer::dragTo(Vector2 p, const std::vector<Placed>& placed) {
@@ -145,31 +169,13 @@ void Pointer::navigate(int dx, int dy, const std::vector<Placed>& placed) {
         s->setValue(s->value() + float(dx) * (s->maxValue - s->minValue) * 0.1f);
         return;
     }
-    // What the pad can reach: usable widgets not covered by something in front.
-    std::vector<const Placed*> reachable;
-    for (auto& p : placed) {
-        Widget* w = p.widget;
-        bool selectable =
-            dynamic_cast<Button*>(w) || dynamic_cast<Slider*>(w) || dynamic_cast<Toggle*>(w);
-        if (!selectable || !live(w) || !interactable(w)) continue;
-        const Rect& r = dynamic_cast<Button*>(w) ? p.objectRect : p.rect;
-        if (handlerAt(placed, r.center()) == w) reachable.push_back(&p);
-    }
+    const std::vector<const Placed*> reachable = focusable(placed);
     if (reachable.empty()) {
         focused_ = nullptr;
         return;
     }
-    auto centre = [](const Placed* p) {
-        return (dynamic_cast<Button*>(p->widget) ? p->objectRect : p->rect).center();
-    };
     if (!at || std::find(reachable.begin(), reachable.end(), at) == reachable.end()) {
-        // Start at the top left.
-        const Placed* best = reachable.front();
-        for (auto* p : reachable) {
-            Vector2 c = centre(p), b = centre(best);
-            if (c.y > b.y + 1 || (std::fabs(c.y - b.y) <= 1 && c.x < b.x)) best = p;
-        }
-        focused_ = best->widget;
+        focused_ = reachable.front()->widget;  // start at the top left
         return;
     }
     const Vector2 from = centre(at), dir{float(dx), float(dy)};
@@ -188,6 +194,20 @@ void Pointer::navigate(int dx, int dy, const std::vector<Placed>& placed) {
         }
     }
     if (best) focused_ = best->widget;
+}
+
+void Pointer::cycle(int step, const std::vector<Placed>& placed) {
+    const std::vector<const Placed*> reachable = focusable(placed);
+    if (reachable.empty()) {
+        focused_ = nullptr;
+        return;
+    }
+    const int n = int(reachable.size());
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (reachable[size_t(i)]->widget == focused_.get()) at = i;
+    const int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
+    focused_ = reachable[size_t(next)]->widget;
 }
 
 void Pointer::submit() {

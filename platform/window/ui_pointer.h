@@ -3,7 +3,7 @@
 // dragging sliders, scroll bars and scroll views (a press on a button in a scroll view that
 // moves on becomes a drag of the view, and no click), the mouse wheel on a scroll view or
 // scroll bar, typing into input fields, and moving a focus between the usable widgets with
-// the gamepad's pad.
+// the gamepad's pad or the keyboard.
 #include <string_view>
 #include <vector>
 
@@ -29,6 +29,8 @@ public:
     // The pad: a step in a direction moves the focus (or a focused slider's value); submit
     // presses the focused button or toggle.
     void navigate(int dx, int dy, const std::vector<Placed>& placed);
+    // Tab: the next (step 1) or previous (-1) usable widget in reading order, wrapping.
+    void cycle(int step, const std::vector<Placed>& placed);
     void submit();
 
     Feedback feedback(double realTime) const;

@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/render/canvas_renderer.h"
 #include "platform/window/display_watch.h"
 #include "platform/services/display.h"
@@ -170,6 +171,38 @@ void Window::focusChanged(bool focused) {
     if (audio_) audio_->setSuspended(false);
 }
 
+// The keyboard moves the same focus the pad does. Arrows and Space stay the game's while it
+// walks or drives with them; Tab and Return always reach the focus.
+void Window::keyboardFocus(const SDL_KeyboardEvent& k) {
+    const bool steering = Input::movementAxesRead();
+    switch (k.keysym.scancode) {
+        case SDL_SCANCODE_TAB:
+            pointer_.cycle((k.keysym.mod & KMOD_SHIFT) ? -1 : 1, placed_);
+            break;
+        case SDL_SCANCODE_UP:
+            if (!steering) pointer_.navigate(0, 1, placed_);
+            break;
+        case SDL_SCANCODE_DOWN:
+            if (!steering) pointer_.navigate(0, -1, placed_);
+            break;
+        case SDL_SCANCODE_LEFT:
+            if (!steering) pointer_.navigate(-1, 0, placed_);
+            break;
+        case SDL_SCANCODE_RIGHT:
+            if (!steering) pointer_.navigate(1, 0, placed_);
+            break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            if (!k.repeat) pointer_.submit();
+            break;
+        case SDL_SCANCODE_SPACE:
+            if (!k.repeat && !steering) pointer_.submit();
+            break;
+        default:
+            break;
+    }
+}
+
 void Window::handle(const SDL_Event& e) {
     const float scale = ui::canvasScale(width_, height_);
     auto point = [&](int x, int y) { return Vector2{float(x), float(height_ - 1 - y)}; };
@@ -198,6 +231,8 @@ void Window::handle(const SDL_Event& e) {
             } else if (pointer_.editing()) {
                 if (sc == SDL_SCANCODE_BACKSPACE) pointer_.erase();
                 if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) pointer_.finishEdit();
+            } else if (!services_->consentFormShown() && !services_->fullScreenAdShown()) {
+                keyboardFocus(e.key);
             }
             break;
         }

@@ -64,11 +64,13 @@ public:
 
     ConsoleOverlay& console() { return console_; }
     ServiceScreens& services() { return *services_; }
+    const ui::Pointer& pointer() const { return pointer_; }
     bool hasSound() const { return audio_ != nullptr; }
     const WindowOptions& options() const { return options_; }
 
 private:
     void handle(const SDL_Event& e);
+    void keyboardFocus(const SDL_KeyboardEvent& k);
     void resize();
     // The game's choice of size and mode (Screen::SetResolution).
     void applyMode(int w, int h, bool fullScreen);

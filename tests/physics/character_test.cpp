@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/physics/physics_fixture.h"
 
 namespace eng::testing {
@@ -37,6 +39,47 @@ TEST_F(CharacterTest, StandsOnTheGroundAndWalksWhereItFaces) {
     seconds(1);
     EXPECT_NEAR(player->transform()->position().x, 4, 0.4f);
     EXPECT_NEAR(player->transform()->position().z, p.z, 0.4f);
+}
+
+TEST_F(CharacterTest, TheMouseAndTheRightStickTurnTheView) {
+    auto yaw = [&] { return player->transform()->eulerAngles().y; };
+    Input::moveMouse({400, 300});
+    steps(1);
+    Input::moveMouse({500, 300});  // 100 pixels right: a quarter of a degree each
+    steps(1);
+    EXPECT_NEAR(yaw(), 25, 0.5f);
+    Input::moveMouse({440, 320});
+    steps(1);
+    EXPECT_NEAR(yaw(), 10, 0.5f) << "back left; up and down turn nothing";
+
+    // A held button is a click or a drag on the controls, and a paused game holds still.
+    Input::pressMouse(0);
+    Input::moveMouse({640, 320});
+    steps(2);
+    Input::releaseMouse(0);
+    steps(1);
+    EXPECT_NEAR(yaw(), 10, 0.5f);
+    Time::setTimeScale(0);
+    Input::moveMouse({840, 320});
+    steps(2);
+    Time::setTimeScale(1);
+    EXPECT_NEAR(yaw(), 10, 0.5f);
+
+    // The right stick turns at the walking turn speed, its rest wobble not at all.
+    Input::setGamepadAxis(GamepadAxis::RightX, 0.1f);
+    seconds(1);
+    EXPECT_NEAR(yaw(), 10, 0.5f);
+    Input::setGamepadAxis(GamepadAxis::RightX, 1);
+    seconds(0.5f);
+    Input::setGamepadAxis(GamepadAxis::RightX, 0);
+    steps(1);
+    EXPECT_NEAR(yaw(), 70, 3);
+    // It still walks where it faces.
+    const Vector3 p = player->transform()->position();
+    Input::holdAxis("Vertical", 1);
+    seconds(1);
+    const Vector3 d = player->transform()->position() - p;
+    EXPECT_NEAR(std::atan2(d.x, d.z) * Mathf::Rad2Deg, 70, 5);
 }
 
 TEST_F(CharacterTest, JumpsAndLands) {
