@@ -160,14 +160,20 @@ double fundamental(const Pcm16& pcm, double fromSeconds, double toSeconds) {
         x.push_back(pcm.samples[size_t(i * pcm.channels)]);
     const int minLag = pcm.rate / 600, maxLag = pcm.rate / 30;
     if (int(x.size()) < maxLag * 2) return 0;
+    std::vector<double> score(size_t(maxLag) + 1, 0);
     double best = 0;
-    int bestLag = 0;
     for (int lag = minLag; lag <= maxLag; ++lag) {
         double sum = 0;
         for (size_t i = 0; i + size_t(lag) < x.size(); ++i) sum += x[i] * x[i + size_t(lag)];
-        sum /= double(x.size() - size_t(lag));
-        // A longer lag must clearly win: a period's multiples score nearly as high.
-        if (sum > best * 1.05) best = sum, bestLag = lag;
+        score[size_t(lag)] = sum / double(x.size() - size_t(lag));
+        best = std::max(best, score[size_t(lag)]);
+    }
+    // A period's multiples score about as high as the period: take the first clear peak.
+    int bestLag = 0;
+    for (int lag = minLag + 1; lag < maxLag && !bestLag; ++lag) {
+        const double v = score[size_t(lag)];
+        if (v >= 0.85 * best && v >= score[size_t(lag - 1)] && v >= score[size_t(lag + 1)])
+            bestLag = lag;
     }
     return bestLag ? double(pcm.rate) / bestLag : 0;
 }
@@ -227,8 +233,8 @@ TEST_F(VehicleSoundsTest, TheRecordedEngineRisesInPitchWithTheSpeed) {
     EXPECT_FLOAT_EQ(idlePitch, 0.5f);
     EXPECT_GT(fastPitch, 1.4f);
     // The loop's firing frequency is 110 Hz at pitch 1.
-    EXPECT_NEAR(idle, 110 * idlePitch, 110 * idlePitch * 0.12);
-    EXPECT_NEAR(fast, 110 * fastPitch, 110 * fastPitch * 0.12);
+    EXPECT_NEAR(idle, 110 * idlePitch, 110 * idlePitch * 0.08);
+    EXPECT_NEAR(fast, 110 * fastPitch, 110 * fastPitch * 0.08);
     EXPECT_GT(fast, idle * 2.5) << "the engine is heard to rev with the speed";
 }
 
