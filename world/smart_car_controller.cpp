@@ -28,6 +28,10 @@ float SmartCarController::WholeKmh(float unitsPerSecond) {
     return std::nearbyint(unitsPerSecond * 3.6f);
 }
 
+float SmartCarController::EnginePitch(float speedKmh, float multiplier) {
+    return Mathf::Clamp(speedKmh * 0.01f * multiplier, kMinPitch, kMaxPitch);
+}
+
 void SmartCarController::Start() {
     if (!rigid) rigid = GetComponent<RigidBody>();
     if (!source) source = GetComponent<AudioSource>();
@@ -48,7 +52,7 @@ void SmartCarController::Update() {
     const float pedal = Input::GetAxis("Vertical");
     if (pedal != 0) BrakeLight(pedal < 0);
     RPM = Speed * 0.01f;
-    if (source) source->pitch = Mathf::Clamp(RPM * PerformanceMultiplier, kMinPitch, kMaxPitch);
+    if (source) source->pitch = EnginePitch(Speed, PerformanceMultiplier);
 }
 
 void SmartCarController::FixedUpdate() {

@@ -43,6 +43,8 @@ public:
     void BrakeLight(bool on);
     // Whole km/h from units a second, halves to the even neighbour as the dashboard shows it.
     static float WholeKmh(float unitsPerSecond);
+    // The engine loop's pitch at a speed: RPM x the multiplier, within kMinPitch to kMaxPitch.
+    static float EnginePitch(float speedKmh, float multiplier);
 
     void Start() override;
     void Update() override;
