@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_system.h"
+#include "platform/ui/widgets.h"
 #include "view/countdown_timer.h"
 #include "view/rotators.h"
 #include "world/gameplay_hud.h"
@@ -55,6 +60,18 @@ REGISTER(DragRaceMovementAi)
     .method("StartWheelsRotate", &A::StartWheelsRotate);
 
 REGISTER(FailTriggerForAiCar);
+
+REGISTER(RaceStartLights)
+    .FIELD(countdown)
+    .FIELD(seconds)
+    .FIELD(goSeconds)
+    .FIELD(display)
+    .FIELD(label)
+    .FIELD(lights)
+    .FIELD(beep)
+    .FIELD(goBeep);
+
+REGISTER(DragRaceBoard).FIELD(board).FIELD(distance).FIELD(gap);
 
 namespace {
 constexpr float kStartDelay = 5;
@@ -283,6 +300,84 @@ void DragRaceMovementAi::OnTriggerExit(Collider* other) {
 void FailTriggerForAiCar::OnTriggerEnter(Collider* other) {
     if (other->gameObject()->tag != tags::AiCar) return;
     if (auto race = DragRaceManager::instance) StartCoroutine(race->FailResult());
+}
+
+// ---- the start lights ----------------------------------------------------------------------------
+
+namespace {
+const Color kLightOff{0.2f, 0.2f, 0.22f, 1};
+const Color kLightRed{0.9f, 0.1f, 0.1f, 1};
+const Color kLightGreen{0.1f, 0.85f, 0.2f, 1};
+}  // namespace
+
+void RaceStartLights::Update() {
+    const bool up = shown(countdown);
+    if (up && !running_) {
+        running_ = true;
+        elapsed_ = 0;
+        ShowStep(0);
+        return;
+    }
+    elapsed_ += Time::deltaTime();
+    if (running_ && !up) {
+        // The panel's end is the start, whatever our own clock says.
+        running_ = false;
+        elapsed_ = 0;
+        ShowStep(4);
+        return;
+    }
+    if (running_) {
+        const float intoLast3 = elapsed_ - (seconds - 3);
+        const int step = intoLast3 < 0 ? 0 : std::min(3, 1 + int(intoLast3));
+        if (step != step_) ShowStep(step);
+    } else if (step_ == 4 && elapsed_ >= goSeconds) {
+        ShowStep(-1);
+    }
+}
+
+void RaceStartLights::ShowStep(int step) {
+    step_ = step;
+    show(display, step >= 1);
+    if (label) label->text = step == 4 ? "GO" : step >= 1 ? std::to_string(4 - step) : "";
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (lights[i])
+            lights[i]->color = step == 4 ? kLightGreen
+                               : int(i) < step ? kLightRed
+                                               : kLightOff;
+    AudioSource* sound = step == 4 ? goBeep.get() : step >= 1 ? beep.get() : nullptr;
+    if (sound) sound->Play();
+}
+
+// ---- the race board -------------------------------------------------------------------------------
+
+void DragRaceBoard::LateUpdate() {
+    auto race = DragRaceManager::instance;
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    const DragRaceLevels* level = race ? &race->currentDragRaceLevel : nullptr;
+    GameObject* car = gm ? gm->currentCar.get() : nullptr;
+    const bool racing = level && hud && car && shown(level->lvlObject) && shown(hud->pnl_timer) &&
+                        level->finishPoint && level->playerSpawnPosition;
+    show(board, racing);
+    if (!racing) return;
+    // Along the strip, so a car off to one side is not counted as nearer.
+    const Vector3 ahead = level->playerSpawnPosition->transform()->forward();
+    const Vector3 finish = level->finishPoint->transform()->position();
+    auto toGo = [&](const GameObject* o) {
+        return std::max(0.0f, Vector3::Dot(finish - o->transform()->position(), ahead));
+    };
+    const float mine = toGo(car);
+    if (distance) distance->text = fmt::format("Finish {} m", int(std::lround(mine)));
+    if (!gap) return;
+    GameObject* ai = race->opponent();
+    if (!shown(ai)) {
+        gap->text = "";
+        return;
+    }
+    const long lead = std::lround(toGo(ai) - mine);
+    gap->text = lead == 0  ? "Level"
+                : lead > 0 ? fmt::format("Ahead {} m", lead)
+                           : fmt::format("Behind {} m", -lead);
 }
 
 }  // namespace gearloft
