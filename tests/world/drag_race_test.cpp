@@ -2,6 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/particle_system.h"
+#include "platform/ui/widgets.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
@@ -218,6 +219,54 @@ TEST_F(DragRaceTest, SetUpOnFootDoesNothing) {
     EXPECT_FALSE(shown("Race/Track"));
     EXPECT_FALSE(shown("Race/Opponent"));
     EXPECT_EQ(race().randomAiCarNum, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The board's distance and gap for the cars at given points along the strip; the finish
+// marker stands at z 100.
+TEST_F(DragRaceTest, BoardShowsTheDistanceToGoAndTheGap) {
+    own(0);
+    arrive();
+    getInto(0);
+    GameObject* holder = Engine::createObject("Board Holder");
+    GameObject* panel = Engine::createObject("Board");
+    panel->SetActive(false);
+    auto* board = holder->AddComponent<DragRaceBoard>();
+    board->board = panel;
+    board->distance = Engine::createObject("Distance")->AddComponent<Text>();
+    board->gap = Engine::createObject("Gap")->AddComponent<Text>();
+    frame();
+    EXPECT_FALSE(panel->activeSelf()) << "no race yet";
+
+    setUpRace();
+    countdownEnds();
+    Engine::runFor(1);
+    ai().StopCar();
+    frame();
+    struct Case {
+        float car, opponent;
+        const char *distance, *gap;
+    };
+    for (const Case& c : {Case{0, 0, "Finish 100 m", "Level"},
+                          Case{30, 20.4f, "Finish 70 m", "Ahead 10 m"},
+                          Case{10, 25.4f, "Finish 90 m", "Behind 15 m"},
+                          Case{90.4f, 90, "Finish 10 m", "Level"}}) {
+        put("Cars/Car0", {200, 0.05f, c.car});
+        put("Race/Opponent", {206, 1.5f, c.opponent});
+        frame();
+        EXPECT_TRUE(panel->activeSelf());
+        EXPECT_EQ(board->distance->text, c.distance) << c.car;
+        EXPECT_EQ(board->gap->text, c.gap) << c.car << " against " << c.opponent;
+    }
+
+    // The win hides the timer, and the board with it.
+    drive({200, 0.05f, 100});
+    frame();
+    ASSERT_TRUE(shown("Canvas/RaceFinish"));
+    EXPECT_FALSE(panel->activeSelf());
 }
 
 }  // namespace
