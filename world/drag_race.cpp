@@ -165,7 +165,7 @@ Routine DragRaceManager::FinishResult() {
     auto gm = Gamemanager::instance;
     auto hud = UiManager_Game::instance;
     if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || isRaceFail) co_return;
-    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopPlayerCar();
     show(child(currentDragRaceLevel.finishPoint, 0), false);
     if (auto* effect = findOn<ParticleSystem>(child(currentDragRaceLevel.finishPoint, 1)))
         effect->Play();
@@ -183,7 +183,7 @@ Routine DragRaceManager::FailResult() {
     auto hud = UiManager_Game::instance;
     if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI)) co_return;
     isRaceFail = true;
-    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopPlayerCar();
     show(hud->pnl_timer, false);
     hud->InitFakeLoading("");
     show(hud->pnl_dragRaceFail, true);
@@ -191,6 +191,45 @@ Routine DragRaceManager::FailResult() {
     auto closed = [hud] { return !hud || !shown(hud->pnl_dragRaceFail); };
     co_await WaitUntil{closed};
     ReturnToWorld(false);
+}
+
+void DragRaceManager::StopPlayerCar() {
+    auto gm = Gamemanager::instance;
+    if (!gm) return;
+    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopCoroutine(braking_);
+    braking_ = StartCoroutine(BrakeToRest(gm->currentCar));
+}
+
+Routine DragRaceManager::BrakeToRest(Ref<GameObject> car) {
+    constexpr float kStopDrag = 100;  // the stopped car's drag
+    constexpr float kStill = 0.3f;    // m/s: slow enough to hold outright
+    RigidBody* body = car ? bodyOf(car.get()) : nullptr;
+    if (!body) co_return;
+    // Along the ground: the body still bobs on its springs once it has stopped rolling.
+    auto speedOf = [body] {
+        const Vector3 v = body->velocity();
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    };
+    // The braking alone would have it still by then; a body that settles with some speed left
+    // on it (asleep, or nosed into its springs) is held outright then all the same.
+    float timeLeft = speedOf() / kFinishBraking + 0.5f;
+    float mine = kStopDrag;
+    for (;;) {
+        // Anyone else setting the drag (the car let go again, another stop) takes over.
+        if (!car || !car->activeInHierarchy() || body->drag() != mine) co_return;
+        const float speed = speedOf();
+        if (speed < kStill || timeLeft <= 0) break;
+        // Drag takes that share of the speed per second: this share is a steady deceleration.
+        mine = kFinishBraking / speed;
+        body->setDrag(mine);
+        co_await NextFrame{};
+        timeLeft -= Time::deltaTime();
+    }
+    // What the full drag would do within a step, done here too: a body that has fallen asleep
+    // keeps its last velocity, and would take it away with it when the car is moved.
+    body->setVelocity({});
+    body->setDrag(kStopDrag);
 }
 
 void DragRaceManager::ReturnToWorld(bool won) {
@@ -204,6 +243,9 @@ void DragRaceManager::ReturnToWorld(bool won) {
     if (hud) show(hud->fade_kivex, true);
     show(ai, false);
     show(level.lvlObject, false);
+    // Closed before the car had braked to rest: it arrives still all the same.
+    StopCoroutine(braking_);
+    if (RigidBody* body = bodyOf(gm->currentCar.get())) body->setVelocity({});
     gm->SetCarPositionAndRotation_Kivex(gm->dragRacePickupPosition.get());
     if (GameObject* car = gm->currentCar.get()) {
         car->SetActive(false);

@@ -65,8 +65,17 @@ public:
     eng::GameObject* opponent() const;
     DragRaceMovementAi* opponentAi() const;
 
+    // A race's end brakes the player's car this hard (m/s², on top of its own parking brake)
+    // until it is nearly still, rather than halting it within one physics step.
+    static constexpr float kFinishBraking = 4;
+
 private:
     void HaltOpponent();
+    // The result's stop, eased: the car is stopped as ever (engine off, no input) but slows to
+    // rest before its drag goes to the full stop's.
+    void StopPlayerCar();
+    eng::Routine BrakeToRest(eng::Ref<eng::GameObject> car);
+    eng::Coroutine braking_;
     // Back on the road beside the point the race was entered from. It hides the car and the
     // track for a moment, which ends any second result sequence they were running.
     void ReturnToWorld(bool won);

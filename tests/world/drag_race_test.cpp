@@ -1,5 +1,7 @@
 #include "world/drag_race.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/widgets.h"
@@ -269,4 +271,29 @@ TEST_F(DragRaceTest, BoardShowsTheDistanceToGoAndTheGap) {
     EXPECT_FALSE(panel->activeSelf());
 }
 
+// Reaching the finish at speed, the car brakes to rest past the line instead of halting
+// within a physics step, and ends held as any stopped car is.
+TEST_F(DragRaceTest, CarAtTheFinishBrakesToRestWithoutAJolt) {
+    racing();
+    put("Cars/Car0", {200, 0.05f, 80});
+    body("Cars/Car0").setVelocity({0, 0, 40});
+    float before = 40, hardest = 0;
+    bool won = false;
+    for (int i = 0; i < 60 * 15 && before > 0.05f; ++i) {
+        frame();
+        won = won || shown("Canvas/RaceFinish");
+        const float now = body("Cars/Car0").velocity().magnitude();
+        if (won) hardest = std::max(hardest, (before - now) * 60);
+        before = now;
+    }
+    ASSERT_TRUE(won);
+    EXPECT_LT(before, 0.05f) << "at rest";
+    EXPECT_GT(hardest, DragRaceManager::kFinishBraking * 0.9f);
+    EXPECT_LT(hardest, 30) << "m/s² at most, about 3 g";
+    EXPECT_GT(position("Cars/Car0").z, 110) << "rolled on past the line";
+    EXPECT_EQ(body("Cars/Car0").drag(), 100) << "held as a stopped car";
+    EXPECT_FALSE(controller("Cars/Car0").canControl());
+}
+
 }  // namespace
+
