@@ -34,6 +34,17 @@ SOUNDS = {
 }
 
 
+def race_start_sounds():
+    """The start lights' beeps: a short one for each number, a longer, higher one for GO."""
+    return {
+        "start_beep": (0.18, [(880, 1.0)]),
+        "start_go": (0.6, [(1320, 1.0)]),
+    }
+
+
+SOUNDS.update(race_start_sounds())
+
+
 def samples(seconds, notes):
     total = int(seconds * RATE)
     out = bytearray()

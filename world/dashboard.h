@@ -14,4 +14,13 @@ public:
     void Update() override;
 };
 
+// The nitrous bottle of the car being driven, shown only when that car has nitrous fitted.
+class NitrousGauge : public eng::Behaviour {
+public:
+    eng::Ref<eng::GameObject> gauge;
+    eng::Ref<eng::Slider> bar;  // 0 to 1: what is left in the bottle
+
+    void LateUpdate() override;
+};
+
 }  // namespace gearloft

@@ -2,11 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_system.h"
+#include "platform/ui/widgets.h"
 #include "view/countdown_timer.h"
 #include "view/rotators.h"
 #include "world/gameplay_hud.h"
@@ -55,6 +60,18 @@ REGISTER(DragRaceMovementAi)
     .method("StartWheelsRotate", &A::StartWheelsRotate);
 
 REGISTER(FailTriggerForAiCar);
+
+REGISTER(RaceStartLights)
+    .FIELD(countdown)
+    .FIELD(seconds)
+    .FIELD(goSeconds)
+    .FIELD(display)
+    .FIELD(label)
+    .FIELD(lights)
+    .FIELD(beep)
+    .FIELD(goBeep);
+
+REGISTER(DragRaceBoard).FIELD(board).FIELD(distance).FIELD(gap);
 
 namespace {
 constexpr float kStartDelay = 5;
@@ -148,7 +165,7 @@ Routine DragRaceManager::FinishResult() {
     auto gm = Gamemanager::instance;
     auto hud = UiManager_Game::instance;
     if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI) || isRaceFail) co_return;
-    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopPlayerCar();
     show(child(currentDragRaceLevel.finishPoint, 0), false);
     if (auto* effect = findOn<ParticleSystem>(child(currentDragRaceLevel.finishPoint, 1)))
         effect->Play();
@@ -166,7 +183,7 @@ Routine DragRaceManager::FailResult() {
     auto hud = UiManager_Game::instance;
     if (!gm || !hud || !shown(gm->gameManager_Player_Car_UI)) co_return;
     isRaceFail = true;
-    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopPlayerCar();
     show(hud->pnl_timer, false);
     hud->InitFakeLoading("");
     show(hud->pnl_dragRaceFail, true);
@@ -174,6 +191,45 @@ Routine DragRaceManager::FailResult() {
     auto closed = [hud] { return !hud || !shown(hud->pnl_dragRaceFail); };
     co_await WaitUntil{closed};
     ReturnToWorld(false);
+}
+
+void DragRaceManager::StopPlayerCar() {
+    auto gm = Gamemanager::instance;
+    if (!gm) return;
+    gm->SetCarRunnigStatus(RunnigStatus::Stop);
+    StopCoroutine(braking_);
+    braking_ = StartCoroutine(BrakeToRest(gm->currentCar));
+}
+
+Routine DragRaceManager::BrakeToRest(Ref<GameObject> car) {
+    constexpr float kStopDrag = 100;  // the stopped car's drag
+    constexpr float kStill = 0.3f;    // m/s: slow enough to hold outright
+    RigidBody* body = car ? bodyOf(car.get()) : nullptr;
+    if (!body) co_return;
+    // Along the ground: the body still bobs on its springs once it has stopped rolling.
+    auto speedOf = [body] {
+        const Vector3 v = body->velocity();
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    };
+    // The braking alone would have it still by then; a body that settles with some speed left
+    // on it (asleep, or nosed into its springs) is held outright then all the same.
+    float timeLeft = speedOf() / kFinishBraking + 0.5f;
+    float mine = kStopDrag;
+    for (;;) {
+        // Anyone else setting the drag (the car let go again, another stop) takes over.
+        if (!car || !car->activeInHierarchy() || body->drag() != mine) co_return;
+        const float speed = speedOf();
+        if (speed < kStill || timeLeft <= 0) break;
+        // Drag takes that share of the speed per second: this share is a steady deceleration.
+        mine = kFinishBraking / speed;
+        body->setDrag(mine);
+        co_await NextFrame{};
+        timeLeft -= Time::deltaTime();
+    }
+    // What the full drag would do within a step, done here too: a body that has fallen asleep
+    // keeps its last velocity, and would take it away with it when the car is moved.
+    body->setVelocity({});
+    body->setDrag(kStopDrag);
 }
 
 void DragRaceManager::ReturnToWorld(bool won) {
@@ -187,6 +243,9 @@ void DragRaceManager::ReturnToWorld(bool won) {
     if (hud) show(hud->fade_kivex, true);
     show(ai, false);
     show(level.lvlObject, false);
+    // Closed before the car had braked to rest: it arrives still all the same.
+    StopCoroutine(braking_);
+    if (RigidBody* body = bodyOf(gm->currentCar.get())) body->setVelocity({});
     gm->SetCarPositionAndRotation_Kivex(gm->dragRacePickupPosition.get());
     if (GameObject* car = gm->currentCar.get()) {
         car->SetActive(false);
@@ -283,6 +342,84 @@ void DragRaceMovementAi::OnTriggerExit(Collider* other) {
 void FailTriggerForAiCar::OnTriggerEnter(Collider* other) {
     if (other->gameObject()->tag != tags::AiCar) return;
     if (auto race = DragRaceManager::instance) StartCoroutine(race->FailResult());
+}
+
+// ---- the start lights ----------------------------------------------------------------------------
+
+namespace {
+const Color kLightOff{0.2f, 0.2f, 0.22f, 1};
+const Color kLightRed{0.9f, 0.1f, 0.1f, 1};
+const Color kLightGreen{0.1f, 0.85f, 0.2f, 1};
+}  // namespace
+
+void RaceStartLights::Update() {
+    const bool up = shown(countdown);
+    if (up && !running_) {
+        running_ = true;
+        elapsed_ = 0;
+        ShowStep(0);
+        return;
+    }
+    elapsed_ += Time::deltaTime();
+    if (running_ && !up) {
+        // The panel's end is the start, whatever our own clock says.
+        running_ = false;
+        elapsed_ = 0;
+        ShowStep(4);
+        return;
+    }
+    if (running_) {
+        const float intoLast3 = elapsed_ - (seconds - 3);
+        const int step = intoLast3 < 0 ? 0 : std::min(3, 1 + int(intoLast3));
+        if (step != step_) ShowStep(step);
+    } else if (step_ == 4 && elapsed_ >= goSeconds) {
+        ShowStep(-1);
+    }
+}
+
+void RaceStartLights::ShowStep(int step) {
+    step_ = step;
+    show(display, step >= 1);
+    if (label) label->text = step == 4 ? "GO" : step >= 1 ? std::to_string(4 - step) : "";
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (lights[i])
+            lights[i]->color = step == 4 ? kLightGreen
+                               : int(i) < step ? kLightRed
+                                               : kLightOff;
+    AudioSource* sound = step == 4 ? goBeep.get() : step >= 1 ? beep.get() : nullptr;
+    if (sound) sound->Play();
+}
+
+// ---- the race board -------------------------------------------------------------------------------
+
+void DragRaceBoard::LateUpdate() {
+    auto race = DragRaceManager::instance;
+    auto gm = Gamemanager::instance;
+    auto hud = UiManager_Game::instance;
+    const DragRaceLevels* level = race ? &race->currentDragRaceLevel : nullptr;
+    GameObject* car = gm ? gm->currentCar.get() : nullptr;
+    const bool racing = level && hud && car && shown(level->lvlObject) && shown(hud->pnl_timer) &&
+                        level->finishPoint && level->playerSpawnPosition;
+    show(board, racing);
+    if (!racing) return;
+    // Along the strip, so a car off to one side is not counted as nearer.
+    const Vector3 ahead = level->playerSpawnPosition->transform()->forward();
+    const Vector3 finish = level->finishPoint->transform()->position();
+    auto toGo = [&](const GameObject* o) {
+        return std::max(0.0f, Vector3::Dot(finish - o->transform()->position(), ahead));
+    };
+    const float mine = toGo(car);
+    if (distance) distance->text = fmt::format("Finish {} m", int(std::lround(mine)));
+    if (!gap) return;
+    GameObject* ai = race->opponent();
+    if (!shown(ai)) {
+        gap->text = "";
+        return;
+    }
+    const long lead = std::lround(toGo(ai) - mine);
+    gap->text = lead == 0  ? "Level"
+                : lead > 0 ? fmt::format("Ahead {} m", lead)
+                           : fmt::format("Behind {} m", -lead);
 }
 
 }  // namespace gearloft

@@ -8,7 +8,10 @@
 #include "platform/core/routine.h"
 
 namespace eng {
+class AudioSource;
 class Collider;
+class Image;
+class Text;
 }
 
 namespace gearloft {
@@ -62,8 +65,17 @@ public:
     eng::GameObject* opponent() const;
     DragRaceMovementAi* opponentAi() const;
 
+    // A race's end brakes the player's car this hard (m/s², on top of its own parking brake)
+    // until it is nearly still, rather than halting it within one physics step.
+    static constexpr float kFinishBraking = 4;
+
 private:
     void HaltOpponent();
+    // The result's stop, eased: the car is stopped as ever (engine off, no input) but slows to
+    // rest before its drag goes to the full stop's.
+    void StopPlayerCar();
+    eng::Routine BrakeToRest(eng::Ref<eng::GameObject> car);
+    eng::Coroutine braking_;
     // Back on the road beside the point the race was entered from. It hides the car and the
     // track for a moment, which ends any second result sequence they were running.
     void ReturnToWorld(bool won);
@@ -100,6 +112,39 @@ private:
 class FailTriggerForAiCar : public eng::Behaviour {
 public:
     void OnTriggerEnter(eng::Collider* other) override;
+};
+
+// The start lights over the countdown panel: 3, 2, 1 in its last three seconds, each with a
+// beep and one more red light, then GO in green as the panel hands the car back.
+class RaceStartLights : public eng::Behaviour {
+public:
+    eng::Ref<eng::GameObject> countdown;  // the countdown panel it keeps time with
+    float seconds = 5;                    // how long that panel stays up
+    float goSeconds = 1;                  // GO stays up this long after it
+    eng::Ref<eng::GameObject> display;    // shown from "3" until GO goes
+    eng::Ref<eng::Text> label;
+    std::vector<eng::Ref<eng::Image>> lights;  // lit red one per step, all green on GO
+    eng::Ref<eng::AudioSource> beep;
+    eng::Ref<eng::AudioSource> goBeep;
+
+    void Update() override;
+
+private:
+    void ShowStep(int step);
+    bool running_ = false;
+    float elapsed_ = 0;
+    int step_ = -1;  // -1 nothing shown, 0 waiting for 3, 1..3 the numbers, 4 GO
+};
+
+// How far the player's car is from the finish and how it stands against the opponent, shown
+// while a race runs.
+class DragRaceBoard : public eng::Behaviour {
+public:
+    eng::Ref<eng::GameObject> board;
+    eng::Ref<eng::Text> distance;  // "Finish 312 m"
+    eng::Ref<eng::Text> gap;       // "Ahead 12 m" / "Behind 5 m" / "Level"
+
+    void LateUpdate() override;
 };
 
 }  // namespace gearloft

@@ -1,7 +1,10 @@
 #include "world/drag_race.h"
 
+#include <algorithm>
+
 #include "platform/core/log.h"
 #include "platform/render/particle_system.h"
+#include "platform/ui/widgets.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
@@ -221,3 +224,76 @@ TEST_F(DragRaceTest, SetUpOnFootDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The board's distance and gap for the cars at given points along the strip; the finish
+// marker stands at z 100.
+TEST_F(DragRaceTest, BoardShowsTheDistanceToGoAndTheGap) {
+    own(0);
+    arrive();
+    getInto(0);
+    GameObject* holder = Engine::createObject("Board Holder");
+    GameObject* panel = Engine::createObject("Board");
+    panel->SetActive(false);
+    auto* board = holder->AddComponent<DragRaceBoard>();
+    board->board = panel;
+    board->distance = Engine::createObject("Distance")->AddComponent<Text>();
+    board->gap = Engine::createObject("Gap")->AddComponent<Text>();
+    frame();
+    EXPECT_FALSE(panel->activeSelf()) << "no race yet";
+
+    setUpRace();
+    countdownEnds();
+    Engine::runFor(1);
+    ai().StopCar();
+    frame();
+    struct Case {
+        float car, opponent;
+        const char *distance, *gap;
+    };
+    for (const Case& c : {Case{0, 0, "Finish 100 m", "Level"},
+                          Case{30, 20.4f, "Finish 70 m", "Ahead 10 m"},
+                          Case{10, 25.4f, "Finish 90 m", "Behind 15 m"},
+                          Case{90.4f, 90, "Finish 10 m", "Level"}}) {
+        put("Cars/Car0", {200, 0.05f, c.car});
+        put("Race/Opponent", {206, 1.5f, c.opponent});
+        frame();
+        EXPECT_TRUE(panel->activeSelf());
+        EXPECT_EQ(board->distance->text, c.distance) << c.car;
+        EXPECT_EQ(board->gap->text, c.gap) << c.car << " against " << c.opponent;
+    }
+
+    // The win hides the timer, and the board with it.
+    drive({200, 0.05f, 100});
+    frame();
+    ASSERT_TRUE(shown("Canvas/RaceFinish"));
+    EXPECT_FALSE(panel->activeSelf());
+}
+
+// Reaching the finish at speed, the car brakes to rest past the line instead of halting
+// within a physics step, and ends held as any stopped car is.
+TEST_F(DragRaceTest, CarAtTheFinishBrakesToRestWithoutAJolt) {
+    racing();
+    put("Cars/Car0", {200, 0.05f, 80});
+    body("Cars/Car0").setVelocity({0, 0, 40});
+    float before = 40, hardest = 0;
+    bool won = false;
+    for (int i = 0; i < 60 * 15 && before > 0.05f; ++i) {
+        frame();
+        won = won || shown("Canvas/RaceFinish");
+        const float now = body("Cars/Car0").velocity().magnitude();
+        if (won) hardest = std::max(hardest, (before - now) * 60);
+        before = now;
+    }
+    ASSERT_TRUE(won);
+    EXPECT_LT(before, 0.05f) << "at rest";
+    EXPECT_GT(hardest, DragRaceManager::kFinishBraking * 0.9f);
+    EXPECT_LT(hardest, 30) << "m/s² at most, about 3 g";
+    EXPECT_GT(position("Cars/Car0").z, 110) << "rolled on past the line";
+    EXPECT_EQ(body("Cars/Car0").drag(), 100) << "held as a stopped car";
+    EXPECT_FALSE(controller("Cars/Car0").canControl());
+}
+
+}  // namespace
+
