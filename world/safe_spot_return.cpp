@@ -91,11 +91,24 @@ bool SafeSpotReturn::usable(const Pose& p, const GameObject* self) const {
 void SafeSpotReturn::FixedUpdate() {
     Gamemanager* gm = Gamemanager::instance.get();
     if (!gm) return;
-    GameObject* carHome = entry(gm->carsOrignalPositions, gm->CurrentPlayerCarId);
-    follow(watches_[0], gm->gameManager_Player.get(), gm->pos_homePlayer.get());
-    follow(watches_[1], gm->currentCar.get(), carHome);
-    follow(watches_[2], gm->currentBike.get(), gm->pos_homePlayer.get());
-    follow(watches_[3], gm->orignalhelicopter.get(), gm->fakehelicopter.get());
+    homes_ = {gm->pos_homePlayer.get(), entry(gm->carsOrignalPositions, gm->CurrentPlayerCarId),
+              gm->pos_homePlayer.get(), gm->fakehelicopter.get()};
+    GameObject* const watched[] = {gm->gameManager_Player.get(), gm->currentCar.get(),
+                                   gm->currentBike.get(), gm->orignalhelicopter.get()};
+    for (size_t i = 0; i < watches_.size(); ++i) follow(watches_[i], watched[i], homes_[i]);
+}
+
+bool SafeSpotReturn::Recover(GameObject* vehicle) {
+    // Not the figure on foot: it cannot end up on its roof.
+    for (size_t i = 1; i < watches_.size(); ++i) {
+        Watch& w = watches_[i];
+        if (!vehicle || w.object.get() != vehicle || !w.seen) continue;
+        bringBack(w, vehicle, homes_[i], "recovered");
+        return true;
+    }
+    Debug::LogWarning(fmt::format("{} cannot be recovered: it is not a vehicle in use",
+                                  vehicle ? vehicle->name : std::string("nothing")));
+    return false;
 }
 
 SafeSpotReturn::Watch SafeSpotReturn::fresh(GameObject* go) {
@@ -123,7 +136,7 @@ void SafeSpotReturn::follow(Watch& w, GameObject* go, GameObject* home) {
         w.lastPosition = p;
     }
     if (outside(p)) {
-        bringBack(w, go, home);
+        bringBack(w, go, home, "left the world");
         return;
     }
     // Moved further than its speed explains: placed by code, so the pose before is no lead.
@@ -147,7 +160,7 @@ void SafeSpotReturn::follow(Watch& w, GameObject* go, GameObject* home) {
     }
 }
 
-void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home) {
+void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home, const char* why) {
     std::optional<Pose> to;
     for (const auto& p : {w.safe, w.start})
         if (p && usable(*p, go)) {
@@ -157,8 +170,7 @@ void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home) {
     if (!to && home) to = Pose{home->transform()->position(), yawOf(*home->transform())};
     Transform& t = *go->transform();
     if (!to) {
-        Debug::LogWarning(
-            fmt::format("{} left the world with no safe spot to come back to", go->name));
+        Debug::LogWarning(fmt::format("{} {} with no safe spot to come back to", go->name, why));
         return;
     }
     const Vector3 from = t.position();
@@ -179,7 +191,7 @@ void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home) {
     w.candidate.reset();
     w.groundedFor = 0;
     w.lastPosition = t.position();
-    Debug::Log(fmt::format("{} left the world at {}, {}, {}: back at {}, {}, {}", go->name,
+    Debug::Log(fmt::format("{} {} at {}, {}, {}: back at {}, {}, {}", go->name, why,
                            formatFloat(from.x), formatFloat(from.y), formatFloat(from.z),
                            formatFloat(to->position.x), formatFloat(to->position.y),
                            formatFloat(to->position.z)));

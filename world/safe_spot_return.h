@@ -25,6 +25,9 @@ public:
     void Awake() override;
     void FixedUpdate() override;
     bool outside(eng::Vector3 p) const;
+    // The player's recover key: the vehicle watched as `vehicle` goes back to its last safe
+    // spot the same way, upright and still. False, with a warning, for anything not watched.
+    bool Recover(eng::GameObject* vehicle);
 
 private:
     struct Pose {
@@ -40,12 +43,13 @@ private:
     };
     static Watch fresh(eng::GameObject* go);
     void follow(Watch& w, eng::GameObject* go, eng::GameObject* home);
-    void bringBack(Watch& w, eng::GameObject* go, eng::GameObject* home);
+    void bringBack(Watch& w, eng::GameObject* go, eng::GameObject* home, const char* why);
     // A pose to come back to: inside the world with ground under it.
     bool usable(const Pose& p, const eng::GameObject* self) const;
 
     // The figure on foot, the current car, the current bike, the helicopter.
     std::array<Watch, 4> watches_;
+    std::array<eng::GameObject*, 4> homes_{};  // where each comes back to with no safe spot
 };
 
 }  // namespace gearloft

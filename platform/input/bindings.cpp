@@ -93,6 +93,7 @@ std::vector<KeyCode> defaultGamepadButtons(std::string_view button) {
     if (button == "Nitrous") return {KeyCode::GamepadRightShoulder};
     if (button == "Pause") return {KeyCode::GamepadStart};
     if (button == "Submit") return {KeyCode::GamepadA};
+    if (button == "Recover") return {KeyCode::GamepadBack};
     return {};
 }
 

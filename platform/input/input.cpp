@@ -44,6 +44,7 @@ const std::vector<ButtonDef>& buttonDefs() {
         {"Nitrous", {KeyCode::LeftShift, KeyCode::RightShift}},
         {"Pause", {KeyCode::P}},
         {"Submit", {KeyCode::Return, KeyCode::KeypadEnter}},
+        {"Recover", {KeyCode::R}},
     };
     return all;
 }

@@ -89,11 +89,12 @@ std::string triggersText(const std::vector<Collider*>& triggers) {
 
 // ---- place --------------------------------------------------------------------------------
 
-constexpr std::string_view kPlaceUsage = "place TARGET at X Y Z [YAW] | place TARGET at TARGET2";
+constexpr std::string_view kPlaceUsage =
+    "place TARGET at X Y Z [YAW [ROLL]] | place TARGET at TARGET2";
 
 CommandResult placeCommand(CommandContext& console, const CommandArgs& a) {
     const std::size_t n = a.size();
-    if (n < 3 || a[1] != "at" || n == 4 || n > 6) return CommandResult::usage(kPlaceUsage);
+    if (n < 3 || a[1] != "at" || n == 4 || n > 7) return CommandResult::usage(kPlaceUsage);
     std::string why;
     GameObject* go = console.object(a.word(0), why);
     if (!go) return CommandResult::error(why);
@@ -110,10 +111,13 @@ CommandResult placeCommand(CommandContext& console, const CommandArgs& a) {
         auto p = pointFrom(a, 2, bad);
         if (!p) return bad;
         position = *p;
-        if (n == 6) {
+        if (n >= 6) {
             auto yaw = fromText<float>(a[5]);
             if (!yaw) return badNumber("yaw", a[5]);
-            rotation = Quaternion::Euler(0, *yaw, 0);
+            // A roll lays it on its side or its roof, as a crash would.
+            auto roll = n == 7 ? fromText<float>(a[6]) : std::optional<float>(0);
+            if (!roll) return badNumber("roll", a[6]);
+            rotation = Quaternion::Euler(0, *yaw, *roll);
         }
     }
     t->SetPositionAndRotation(position, rotation);
@@ -256,8 +260,9 @@ CommandResult printAt(CommandContext& console, const CommandArgs& a) {
 }  // namespace
 
 REGISTER_COMMAND("place",
-                 "TARGET at X Y Z [YAW] | TARGET at TARGET2: put an object at a point (facing YAW "
-                 "degrees about the vertical) or at another object's position and rotation; its "
+                 "TARGET at X Y Z [YAW [ROLL]] | TARGET at TARGET2: put an object at a point "
+                 "(facing YAW degrees about the vertical, rolled ROLL degrees about its forward "
+                 "axis) or at another object's position and rotation; its "
                  "bodies arrive at rest",
                  placeCommand);
 REGISTER_COMMAND("print at",

@@ -1,8 +1,12 @@
 #include "platform/vehicles/chase_camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/vehicles/bike_controller.h"
+#include "platform/vehicles/camera_clearance.h"
 #include "platform/vehicles/vehicle_controller.h"
 
 namespace eng {
@@ -15,6 +19,18 @@ Vector3 flatForward(const Transform& t) {
     return f.normalized();
 }
 
+// `heading` turned towards `goal` (both flat, unit length) until it trails by at most `limit`
+// degrees.
+Vector3 withinAngle(Vector3 heading, Vector3 goal, float limit) {
+    const float from = std::atan2(heading.x, heading.z);
+    const float to = std::atan2(goal.x, goal.z);
+    const float gap = std::remainder(from - to, 2 * Mathf::PI);
+    const float most = std::max(0.0f, limit) * Mathf::Deg2Rad;
+    if (std::fabs(gap) <= most) return heading;
+    const float yaw = to + std::clamp(gap, -most, most);
+    return {std::sin(yaw), 0, std::cos(yaw)};
+}
+
 }  // namespace
 
 Vector3 ChaseCamera::spotBehind(const Transform& t, Vector3 heading) const {
@@ -22,8 +38,10 @@ Vector3 ChaseCamera::spotBehind(const Transform& t, Vector3 heading) const {
 }
 
 void ChaseCamera::lookFrom(Vector3 at, const Transform& t) {
+    const Vector3 eye = t.position() + Vector3::up() * lookHeight;
+    at = clearSpot(eye, at, &t);
     transform()->setPosition(at);
-    Vector3 look = t.position() + Vector3::up() * lookHeight - at;
+    Vector3 look = eye - at;
     if (look.sqrMagnitude() > 1e-8f) transform()->setRotation(Quaternion::LookRotation(look));
 }
 
@@ -41,9 +59,18 @@ void ChaseCamera::LateUpdate() {
     if (Vector3 f = flatForward(*t); f != Vector3::zero()) {
         Vector3 eased = Vector3::Lerp(heading_, f, dt * turnRate).normalized();
         // Turning half round in one go leaves nothing to ease through: take the new heading.
-        heading_ = eased == Vector3::zero() ? f : eased;
+        heading_ = withinAngle(eased == Vector3::zero() ? f : eased, f, maxLagAngle);
     }
-    lookFrom(Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate), *t);
+    Vector3 at = Vector3::Lerp(transform()->position(), spotBehind(*t, heading_), dt * followRate);
+    // The easing trails too: keep the camera's bearing on the vehicle within the same angle.
+    const Vector3 off = at - t->position();
+    Vector3 flat{off.x, 0, off.z};
+    const Vector3 f = flatForward(*t);
+    if (const float reach = flat.magnitude(); reach > 0.1f && f != Vector3::zero()) {
+        flat = -withinAngle(-flat / reach, f, maxLagAngle) * reach;
+        at = t->position() + flat + Vector3::up() * off.y;
+    }
+    lookFrom(at, *t);
 }
 
 void VehicleCamera::SetTarget(VehicleController* car) {
@@ -60,6 +87,7 @@ REGISTER(ChaseCamera)
     .FIELD(lookHeight)
     .FIELD(followRate)
     .FIELD(turnRate)
+    .FIELD(maxLagAngle)
     .method("Snap", &ChaseCamera::Snap);
 
 REGISTER(VehicleCamera)

@@ -2,7 +2,10 @@
 // Cameras that ride behind a vehicle: the car camera the game points at the car the player
 // gets into, and the bike's own camera. They move their own object after every update (put a
 // Camera on the same object) and ease towards a spot behind and above the vehicle, looking
-// just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped to [0, 1].
+// just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped to [0, 1]. The
+// heading it follows never trails the vehicle's by more than maxLagAngle, so a slide or a
+// hard turn does not leave it looking from the side, and a wall between it and the vehicle
+// brings it in front of the wall (clearSpot).
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
@@ -18,6 +21,7 @@ public:
     float lookHeight = 1;  // the point looked at, above the vehicle's origin
     float followRate = 6;  // position easing per second
     float turnRate = 4;    // easing of the heading it follows, per second
+    float maxLagAngle = 25;  // degrees the heading it follows may trail the vehicle's
 
     // Puts the camera on its spot at once, as after a cut.
     void Snap();
@@ -29,6 +33,7 @@ protected:
 private:
     // Where it wants to be for a vehicle heading `heading` (flattened, unit length).
     Vector3 spotBehind(const Transform& t, Vector3 heading) const;
+    // Stands at `at`, or short of a wall on the way there from the vehicle, and looks at it.
     void lookFrom(Vector3 at, const Transform& t);
     Vector3 heading_ = Vector3::forward();
 };

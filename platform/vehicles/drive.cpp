@@ -29,7 +29,8 @@ float belowLimit(float kmh, float limit) {
 }
 }  // namespace
 
-Pedals Pedals::from(const DriveInput& in, float v, float maxKmh, float maxReverseKmh) {
+Pedals Pedals::from(const DriveInput& in, float v, float maxKmh, float maxReverseKmh,
+                    bool reverseAllowed) {
     Pedals p;
     const float kmh = std::fabs(v) * 3.6f;
     if (in.throttle > 0) {
@@ -38,12 +39,26 @@ Pedals Pedals::from(const DriveInput& in, float v, float maxKmh, float maxRevers
         else
             p.drive = in.throttle * belowLimit(kmh, maxKmh);
     } else if (in.brake > 0) {
-        if (v > 1)
+        if (v > 1 || !reverseAllowed)
             p.brake = in.brake;
         else
             p.drive = -in.brake * belowLimit(kmh, maxReverseKmh);
     }
     return p;
+}
+
+bool ReverseGate::update(const DriveInput& in, float v, float dt) {
+    const bool still = std::fabs(v) <= 1;
+    if (in.brake <= 0) {
+        braking_ = open_ = false;
+        stillFor_ = 0;
+        return false;
+    }
+    if (!braking_ && still) open_ = true;  // a fresh press at a standstill backs at once
+    braking_ = true;
+    stillFor_ = still ? stillFor_ + dt : 0;
+    if (stillFor_ >= holdSeconds) open_ = true;
+    return open_;
 }
 
 void VehicleWheel::placeModel(float camberDegrees, bool leftSide, Vector3 carForward) const {

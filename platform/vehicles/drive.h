@@ -51,11 +51,26 @@ void steer(RigidBody& body, float targetRoll, float targetPitch, float rate, boo
 // Throttle against the direction of travel brakes first, and so does the brake pedal until
 // the vehicle stops and then reverses. Drive fades out over the last 5 % below the limit
 // (km/h) for its direction, so the vehicle settles just under it.
+// A keyboard's brake key is all or nothing, so the stop and the reverse are kept apart: with
+// `reverseAllowed` false, the brake pedal at a standstill holds the vehicle instead of backing.
 struct Pedals {
     float drive = 0;
     float brake = 0;
     static Pedals from(const DriveInput& in, float forwardMetresPerSecond, float maxKmh,
-                       float maxReverseKmh);
+                       float maxReverseKmh, bool reverseAllowed = true);
+};
+
+// When the brake pedal may back the vehicle: pressed afresh at a standstill, or held there for
+// `holdSeconds` after braking to a stop. Letting go of the pedal starts over.
+class ReverseGate {
+public:
+    float holdSeconds = 0.4f;
+    bool update(const DriveInput& in, float forwardMetresPerSecond, float dt);
+
+private:
+    bool braking_ = false;  // the pedal was down at the last step
+    bool open_ = false;
+    float stillFor_ = 0;
 };
 
 // Forward speed in metres per second along the object's forward axis (negative backwards).

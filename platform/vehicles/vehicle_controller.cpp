@@ -24,6 +24,13 @@ bool drives(DriveWheels d, WheelSlot s) {
     return d == DriveWheels::All || (d == DriveWheels::Front) == isFront(s);
 }
 
+// The drive's share of maxEngineTorque from a standstill to the top speed: strong off the
+// line, easing towards the top, the same on average as a flat curve.
+float torqueCurve(float speedShare) { return 1.1f - 0.2f * std::clamp(speedShare, 0.0f, 1.0f); }
+
+// A change of speed in one step beyond what tyres can give (m/s): the car hit something.
+constexpr float kKnock = 2.5f;
+
 constexpr std::array kSlots{WheelSlot::FrontLeft, WheelSlot::FrontRight, WheelSlot::RearLeft,
                             WheelSlot::RearRight};
 
@@ -150,12 +157,76 @@ float VehicleController::speed() const {
     return rb ? rb->velocity().magnitude() * 3.6f : 0;
 }
 
+float VehicleController::steeredYawRate(float v, float steerDegrees) const {
+    float wheelbase = 0;
+    WheelCollider* f = wheelCollider(WheelSlot::FrontLeft);
+    WheelCollider* r = wheelCollider(WheelSlot::RearLeft);
+    if (f && r)
+        wheelbase = std::fabs(Vector3::Dot(f->transform()->position() - r->transform()->position(),
+                                           transform()->forward()));
+    if (wheelbase < 0.5f) wheelbase = 2.6f;
+    return v * std::tan(steerDegrees * Mathf::Deg2Rad) / wheelbase;
+}
+
+void VehicleController::keepMomentumThroughHit(RigidBody& rb) {
+    const Vector3 p = transform()->position();
+    const Vector3 v = rb.velocity();
+    const bool had = tracked_;
+    const Vector3 before = lastVelocity_, spinBefore = lastSpin_, from = lastPosition_;
+    tracked_ = true;
+    lastPosition_ = p;
+    if (!had) return;
+    const float dt = Time::fixedDeltaTime();
+    Vector3 flatBefore{before.x, 0, before.z}, flatNow{v.x, 0, v.z};
+    if ((flatNow - flatBefore).magnitude() < kKnock) return;
+    // Put somewhere or stopped by the game's code, not by a knock.
+    if ((p - from).magnitude() > before.magnitude() * dt * 2 + 0.5f || v == Vector3::zero()) return;
+    const float speedBefore = flatBefore.magnitude();
+    if (speedBefore < kKnock) return;
+    const Vector3 heading = flatBefore / speedBefore;
+    // Find the face it ran into: from the middle and from both sides of the body.
+    const Vector3 right = Vector3::Cross(Vector3::up(), heading).normalized();
+    const float reach = 3.5f + speedBefore * dt * 2;
+    Vector3 normal;
+    float nearest = reach;
+    for (float side : {0.0f, -0.8f, 0.8f}) {
+        const Vector3 o = p + Vector3::up() * 0.3f + right * side;
+        for (const RaycastHit& h : Physics::RaycastAll(o, heading, reach)) {
+            if (!h.collider || h.collider->isTrigger() ||
+                h.collider->transform()->IsChildOf(transform()) || h.distance >= nearest)
+                continue;
+            Vector3 n{h.normal.x, 0, h.normal.z};
+            if (n.sqrMagnitude() < 1e-4f) continue;
+            nearest = h.distance;
+            normal = n.normalized();
+        }
+    }
+    if (normal == Vector3::zero()) return;
+    const float into = Vector3::Dot(flatBefore, normal);
+    if (into >= 0) return;
+    // What ran along the face is kept; across it, the collision's own answer stands.
+    const Vector3 along = flatBefore - normal * into;
+    const Vector3 kept =
+        along + normal * std::max(into, Vector3::Dot(flatNow, normal)) + Vector3::up() * v.y;
+    rb.setVelocity(kept);
+    const Vector3 up = transform()->up();
+    Vector3 spin = rb.angularVelocity();
+    spin += up * (Vector3::Dot(spinBefore, up) - Vector3::Dot(spin, up));
+    rb.setAngularVelocity(spin);
+}
+
 void VehicleController::FixedUpdate() {
     const float dt = Time::fixedDeltaTime();
     const DriveInput in = DriveInput::read(canControl_);
-    steer_ = Mathf::MoveTowards(steer_, in.steer, steerSpeed * dt);
+    // Back to straight twice as fast as into a turn: a released key ends the turn sooner.
+    const float steerRate = std::fabs(in.steer) < std::fabs(steer_) ? 2 * steerSpeed : steerSpeed;
+    steer_ = Mathf::MoveTowards(steer_, in.steer, steerRate * dt);
     RigidBody* rb = body();
-    if (!rb || rb->isKinematic()) return;
+    if (!rb || rb->isKinematic()) {
+        tracked_ = false;
+        return;
+    }
+    keepMomentumThroughHit(*rb);
 
     const float v = forwardSpeed(*rb);  // m/s, negative backwards
     const float kmh = std::fabs(v) * 3.6f;
@@ -173,7 +244,8 @@ void VehicleController::FixedUpdate() {
         1 + (nitrousActive_ ? nitrousBoost : 0) + (turboFitted_ ? turboBoost * turboPressure_ : 0);
 
     const float top = nitrousActive_ ? maxSpeed * (1 + nitrousBoost / 3) : maxSpeed;
-    const Pedals pedals = Pedals::from(in, v, top, maxReverseSpeed);
+    const bool mayReverse = reverse_.update(in, v, dt);
+    const Pedals pedals = Pedals::from(in, v, top, maxReverseSpeed, mayReverse);
     float drive = pedals.drive;
     const float brake = pedals.brake;
     if (!engineRunning_) drive = 0;
@@ -181,11 +253,15 @@ void VehicleController::FixedUpdate() {
     int driven = 0;
     for (WheelSlot s : kSlots)
         if (drives(driveWheels, s) && wheelCollider(s)) ++driven;
-    const float wheelTorque =
-        driven ? drive * maxEngineTorque * driveRatio * boost / float(driven) : 0;
+    const float speedShare = kmh / std::max(maxSpeed, 1.0f);
+    const float engineTorque = maxEngineTorque * driveRatio / float(std::max(driven, 1));
+    const float wheelTorque = driven ? drive * engineTorque * boost * torqueCurve(speedShare) : 0;
+    // Lifting off going forwards: the engine holds the driven wheels back.
+    const float engineHold = engineRunning_ && drive == 0 && pedals.brake == 0 && v > 1
+                                 ? engineBraking * engineTorque * (0.4f + 0.6f * speedShare)
+                                 : 0;
     const bool parked = !canControl_ && !engineRunning_;
-    const float steerAngle =
-        steer_ * maxSteerAngle * Mathf::Lerp(1, highSpeedSteer, kmh / std::max(maxSpeed, 1.0f));
+    const float steerAngle = steer_ * maxSteerAngle * Mathf::Lerp(1, highSpeedSteer, speedShare);
 
     bool grounded = false;
     for (WheelSlot s : kSlots) {
@@ -196,6 +272,7 @@ void VehicleController::FixedUpdate() {
         float b = brake * brakeTorque;
         if (in.handbrake && !isFront(s)) b = std::max(b, handbrakeTorque);
         if (parked) b = std::max(b, brakeTorque);
+        if (motor == 0 && drives(driveWheels, s)) b = std::max(b, engineHold);
         if (b == 0 && motor == 0) b = rollingResistance;
         w->motorTorque = motor;
         w->brakeTorque = b;
@@ -206,6 +283,21 @@ void VehicleController::FixedUpdate() {
         const float share = downForce / 100 * (kmh / 100) * (kmh / 100);
         rb->AddForce(-rb->transform()->up() * (rb->mass() * 9.81f * share));
     }
+
+    // Spin beyond what the steering asks for dies away; a handbrake turn keeps its slide.
+    if (grounded && !in.handbrake && yawDamping > 0) {
+        const Vector3 up = rb->transform()->up();
+        Vector3 spin = rb->angularVelocity();
+        const float yaw = Vector3::Dot(spin, up);
+        const float asked = steeredYawRate(v, steerAngle);
+        const bool against = yaw * asked < 0;
+        const float excess =
+            against ? yaw : std::fabs(yaw) > std::fabs(asked) ? yaw - asked : 0.0f;
+        spin -= up * (excess * std::min(1.0f, yawDamping * dt));
+        rb->setAngularVelocity(spin);
+    }
+    lastVelocity_ = rb->velocity();
+    lastSpin_ = rb->angularVelocity();
 }
 
 void VehicleController::LateUpdate() {
@@ -239,6 +331,8 @@ REGISTER(VehicleController)
     .FIELD(nitrousRefill)
     .FIELD(turboBoost)
     .FIELD(turboSpoolTime)
+    .FIELD(engineBraking)
+    .FIELD(yawDamping)
     .field(propertyField<VehicleController, bool>("engineRunning",
                                                   &VehicleController::engineRunning,
                                                   [](VehicleController& c, bool on) {

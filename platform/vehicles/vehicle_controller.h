@@ -60,6 +60,12 @@ public:
     float nitrousRefill = 0.05f;  // share of the bottle refilled per second when not in use
     float turboBoost = 0.25f;     // extra share of torque once spooled
     float turboSpoolTime = 1;     // seconds of full throttle to spool from nothing
+    // With the throttle let go, the engine holds the driven wheels back by this share of its
+    // drive torque (more near the top speed), so lifting off slows the car.
+    float engineBraking = 0.6f;
+    // How fast (per second) the car's spin beyond what its steering asks for dies away on the
+    // ground, so a turn ends when the key is let go.
+    float yawDamping = 6;
 
     // ---- engine and control -----------------------------------------------------------------
     void StartEngine() { engineRunning_ = true; }
@@ -121,6 +127,11 @@ public:
 
 private:
     void setAxleSuspension(bool front, float metres);
+    // The spin about the car's up axis its wheels ask for at this speed and steer angle.
+    float steeredYawRate(float forwardMetresPerSecond, float steerDegrees) const;
+    // After a knock from something it drove into: the car slides along it rather than being
+    // stopped or spun round by the scrape.
+    void keepMomentumThroughHit(RigidBody& rb);
 
     bool engineRunning_ = true;
     bool canControl_ = false;
@@ -131,6 +142,10 @@ private:
     float steer_ = 0;
     float nitrousLeft_ = 1, turboPressure_ = 0;
     bool nitrousActive_ = false;
+    ReverseGate reverse_;
+    // The body's motion as this step left it, to tell a knock from driving.
+    bool tracked_ = false;
+    Vector3 lastVelocity_, lastSpin_, lastPosition_;
     mutable Ref<RigidBody> body_;
 };
 

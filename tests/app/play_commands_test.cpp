@@ -166,10 +166,11 @@ TEST_F(PlayCommandsTest, PlaceTeleportsABodyThatArrivesAtRest) {
     EXPECT_LT(Quaternion::Angle(p->transform()->rotation(), Quaternion::Euler(0, 60, 0)), 0.01f);
 
     expectOutcomes({
-        {"place tag:Player", 2, "usage: place TARGET at X Y Z [YAW] | place TARGET at TARGET2"},
+        {"place tag:Player", 2,
+         "usage: place TARGET at X Y Z [YAW [ROLL]] | place TARGET at TARGET2"},
         {"place tag:Player to 1 2 3", 2, ""},
         {"place tag:Player at 1 2", 2, ""},
-        {"place tag:Player at 1 2 3 4 5", 2, ""},
+        {"place tag:Player at 1 2 3 4 5 6", 2, ""},
         {"place tag:Player at 1 two 3", 2, R"(bad position "1 two 3")"},
         {"place tag:Player at 1 2 nan 90", 2, R"(bad position "1 2 nan")"},
         {"place tag:Player at 1 2 3 north", 2, R"(bad yaw "north")"},
@@ -240,7 +241,7 @@ TEST_F(PlayCommandsTest, HoldReleaseAndButtonsFeedTheNamedInput) {
         {"release Jump", 2, R"(unknown axis "Jump": one of Horizontal, Vertical, Lift)"},
         {"release", 2, "usage: release AXIS|all"},
         {"button tap Boost", 2,
-         R"(unknown button "Boost": one of Jump, Handbrake, Nitrous, Pause, Submit)"},
+         R"(unknown button "Boost": one of Jump, Handbrake, Nitrous, Pause, Submit, Recover)"},
         {"button hold Jump", 2, "usage: button down|up|tap BUTTON"},
         {"button Jump", 2, "usage: button down|up|tap BUTTON"},
     });

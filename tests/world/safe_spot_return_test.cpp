@@ -222,3 +222,39 @@ TEST_F(SafeSpotReturnTest, LeavesAloneWhatTheGameHolds) {
 
 }  // namespace
 }  // namespace gearloft
+
+namespace gearloft {
+namespace {
+
+// The recover entry brings a car on its roof back upright to its last safe spot, and refuses,
+// by name, what it does not watch (the figure on foot, an idle car).
+TEST_F(SafeSpotReturnTest, RecoverPutsACarOnItsRoofBackOnItsWheels) {
+    VehicleController* c = car("Car", {0, 1, 0});
+    VehicleController* idle = car("Idle", {10, 1, 0});
+    GameObject* walker = player({-10, 0, 0});
+    gm->currentCar = c->gameObject();
+    gm->gameManager_Player = walker;
+    seconds(3);  // long enough on its wheels to be safe
+    const Vector3 safe = c->transform()->position();
+    c->transform()->SetPositionAndRotation({0, 2, 8}, Quaternion::Euler(0, 0, 180));
+    seconds(2);
+    ASSERT_LT(upright(c->gameObject()), -0.9f);
+    EXPECT_TRUE(limits->Recover(c->gameObject()));
+    EXPECT_EQ(Logger::count("Car recovered at "), 1u);
+    seconds(1);
+    EXPECT_GT(upright(c->gameObject()), 0.95f);
+    EXPECT_LT((c->transform()->position() - safe).magnitude(), 0.5f);
+    EXPECT_LT(speed(c->gameObject()), 0.2f);
+    EXPECT_EQ(returns(), 0u);
+
+    for (GameObject* go : {idle->gameObject(), walker}) {
+        SCOPED_TRACE(go->name);
+        const Vector3 at = go->transform()->position();
+        EXPECT_FALSE(limits->Recover(go));
+        EXPECT_EQ(Logger::count(go->name + " cannot be recovered"), 1u);
+        EXPECT_EQ(go->transform()->position(), at);
+    }
+}
+
+}  // namespace
+}  // namespace gearloft
