@@ -93,6 +93,8 @@ std::vector<KeyCode> defaultGamepadButtons(std::string_view button) {
     if (button == "Nitrous") return {KeyCode::GamepadRightShoulder};
     if (button == "Pause") return {KeyCode::GamepadStart};
     if (button == "Submit") return {KeyCode::GamepadA};
+    if (button == "Cancel") return {KeyCode::GamepadB};
+    if (button == "GetInOut") return {KeyCode::GamepadY};
     return {};
 }
 

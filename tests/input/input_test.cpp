@@ -289,7 +289,8 @@ TEST_F(InputTest, UnknownAxisOrButtonReadsNothingWarnsOnceAndFeedsNothing) {
     EXPECT_EQ(Logger::count("no input button named \"Fire\""), 1u);
     EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical", "Lift"}));
     EXPECT_EQ(Input::buttonNames(),
-              (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous", "Pause", "Submit"}));
+              (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous", "Pause", "Submit", "Cancel",
+                                                   "GetInOut"}));
 }
 
 }  // namespace
