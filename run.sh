@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and runs it.
-#   ./run.sh            the Makefile's default run (headless, 30 s)
+#   ./run.sh            the game in its window until it is closed (the Makefile's default run)
 #   ./run.sh OPTION...  the game with these options instead, from the current folder
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)

@@ -122,6 +122,9 @@ int runMain(int argc, char** argv) {
     app.add_option("--data-dir", o.dataDir, "where saves and the log go")->type_name("DIR");
     app.add_flag("--fresh", o.fresh, "erase the saved progress first");
     app.add_flag("--offline", o.offline, "report no internet whatever the machine has");
+    bool verbose = false;
+    app.add_flag("--verbose", verbose,
+                 "every log line on stderr too, not only warnings and errors");
     app.add_flag("--dev", o.dev, "developer tools in the open world (test-mode keys)");
     app.add_option("--width", o.window.width, "window width in pixels")
         ->check(CLI::Range(320, 16384));
@@ -165,6 +168,8 @@ int runMain(int argc, char** argv) {
         std::cout << "gearloft: every scene and prefab loads\n";
         return 0;
     }
+    // The game's chatter belongs in gearloft.log; the terminal gets what needs attention.
+    eng::Logger::setEchoLevel(verbose ? eng::LogLevel::Log : eng::LogLevel::Warning);
     DeveloperOption::enabled = o.dev;
     o.window.vsync = vsync == "on";
     o.window.pauseOnFocusLoss = focusPause == "on";

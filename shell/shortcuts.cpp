@@ -1,5 +1,6 @@
 #include "shell/shortcuts.h"
 
+#include "ads/popup_closer.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflection.h"
 #include "platform/input/input.h"
@@ -13,6 +14,8 @@ REGISTER(RestartScene).FIELD(RestartKey).FIELD(Scene);
 REGISTER(Quit).FIELD(esc);
 
 void ChangeSceneWithReturn::Update() {
+    // Return on a pop-up is the pop-up's, not a way out of the world
+    if (PopupCloser::anyOpen()) return;
     if (Input::GetKeyDown(KeyCode::Return)) SceneManager::LoadScene(scene);
 }
 

@@ -2,10 +2,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +105,29 @@ bool decodeWav(const std::string& path, Pcm16& out, std::string& why) {
     return true;
 }
 
+namespace {
+// ALSA, and OpenAL over it, print lines of their own on stderr for every device tried and not
+// found; the warning below says it once. OpenAL loads libasound itself, so it is reached the
+// same way, and a machine without it has nothing to silence. ALSOFT_LOGLEVEL set by the
+// player still wins.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void silenceAlsa() {
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL);
+        if (!lib) return false;
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (!set) return false;
+        set(&quietAlsa);
+        return true;  // kept loaded: the handler must outlive every device OpenAL opens
+    }();
+    (void)done;
+}
+}  // namespace
+
 std::unique_ptr<AudioBackend> AudioBackend::open() {
+    silenceAlsa();
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) {
         Debug::LogWarning("no sound device: the game runs without sound");

@@ -14,6 +14,7 @@ struct LogState {
     std::string path;
     std::uintmax_t fileSize = 0;
     bool echo = true;
+    LogLevel echoLevel = LogLevel::Log;
 };
 LogState& state() {
     static LogState s;
@@ -32,7 +33,8 @@ const char* prefix(LogLevel level) {
 
 void capture(LogLevel level, std::string_view text) {
     auto& s = state();
-    if (s.echo) std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
+    if (s.echo && level >= s.echoLevel)
+        std::fprintf(stderr, "%s%.*s\n", prefix(level), int(text.size()), text.data());
     s.lines.push({level, std::string(text)});
 }
 
@@ -104,6 +106,7 @@ void Logger::openFile(const std::string& path) {
 
 void Logger::closeFile() { state().file.close(); }
 void Logger::setEcho(bool toStderr) { state().echo = toStderr; }
+void Logger::setEchoLevel(LogLevel lowest) { state().echoLevel = lowest; }
 const RecentWindow<LogLine>& Logger::captured() { return state().lines; }
 void Logger::clear() { state().lines.clear(); }
 

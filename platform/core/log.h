@@ -1,6 +1,7 @@
 #pragma once
-// Debug log: every line goes to stderr, to gearloft.log in the data folder once it is
-// opened, and to an in-memory capture that tests and the console read.
+// Debug log: every line goes to gearloft.log in the data folder once it is opened and to an
+// in-memory capture that tests and the console read; those of the echo level and above also
+// go to stderr.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,9 @@ public:
     static void openFile(const std::string& path);
     static void closeFile();
     static void setEcho(bool toStderr);
+    // The lowest level echoed to stderr (Log: every line). The game's own runs echo warnings
+    // and errors only, unless --verbose.
+    static void setEchoLevel(LogLevel lowest);
     static const RecentWindow<LogLine>& captured();
     static void clear();
     static bool contains(std::string_view needle);

@@ -94,6 +94,8 @@ std::vector<KeyCode> defaultGamepadButtons(std::string_view button) {
     if (button == "Pause") return {KeyCode::GamepadStart};
     if (button == "Submit") return {KeyCode::GamepadA};
     if (button == "Recover") return {KeyCode::GamepadBack};
+    if (button == "Cancel") return {KeyCode::GamepadB};
+    if (button == "GetInOut") return {KeyCode::GamepadY};
     return {};
 }
 

@@ -42,9 +42,12 @@ const std::vector<ButtonDef>& buttonDefs() {
         {"Jump", {KeyCode::Space}},
         {"Handbrake", {KeyCode::Space}},
         {"Nitrous", {KeyCode::LeftShift, KeyCode::RightShift}},
-        {"Pause", {KeyCode::P}},
+        // Escape pauses in the world; a panel or an ad up takes it first (Cancel)
+        {"Pause", {KeyCode::P, KeyCode::Escape}},
         {"Submit", {KeyCode::Return, KeyCode::KeypadEnter}},
         {"Recover", {KeyCode::R}},
+        {"Cancel", {KeyCode::Escape}},
+        {"GetInOut", {KeyCode::E}},
     };
     return all;
 }
@@ -234,6 +237,24 @@ bool Input::GetButtonDown(std::string_view name) {
     auto* b = button(name);
     return b && b->down;
 }
+bool Input::takeButtonDown(std::string_view name) {
+    auto& s = state();
+    int i = readIndex(indexOf(buttonDefs(), name), name, "button");
+    if (i < 0 || !s.buttons[size_t(i)].down) return false;
+    const auto& keys = s.bindings.buttons[size_t(i)].keys;
+    for (KeyCode k : keys)
+        if (auto* ks = slot(k)) ks->down = false;
+    // Every button on one of those keys loses this press too (Escape is Cancel and Pause).
+    for (size_t j = 0; j < s.buttons.size(); ++j) {
+        const auto& other = s.bindings.buttons[j].keys;
+        bool shares = j == size_t(i) || std::any_of(other.begin(), other.end(), [&](KeyCode k) {
+                          return std::find(keys.begin(), keys.end(), k) != keys.end();
+                      });
+        if (shares) s.buttons[j].down = false;
+    }
+    return true;
+}
+
 bool Input::GetButtonUp(std::string_view name) {
     auto* b = button(name);
     return b && b->up;

@@ -44,6 +44,10 @@ public:
     static bool GetButton(std::string_view name);
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
+    // GetButtonDown that takes the press: whoever reads it after this frame (the button, its
+    // keys, and every button sharing one of them) sees no press. A panel that a key dismisses
+    // takes it, so the world behind does not act on it too.
+    static bool takeButtonDown(std::string_view name);
     static const std::vector<std::string_view>& axisNames();
     // Something read Horizontal or Vertical this frame or the last: the game is walking or
     // driving with them, so the arrow keys are its, not the menus'.

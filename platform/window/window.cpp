@@ -228,6 +228,10 @@ void Window::handle(const SDL_Event& e) {
                 if (sc == SDL_SCANCODE_UP) console_.history(-1);
                 if (sc == SDL_SCANCODE_DOWN) console_.history(1);
                 if (sc == SDL_SCANCODE_ESCAPE) console_.toggle();
+            } else if (services_->fullScreenAdShown() || services_->consentFormShown()) {
+                // The ad and the form are modal: Escape closes it, and no key reaches the game behind it
+                if (sc == SDL_SCANCODE_ESCAPE && !e.key.repeat) services_->closeAds();
+                return;
             } else if (pointer_.editing()) {
                 if (sc == SDL_SCANCODE_BACKSPACE) pointer_.erase();
                 if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) pointer_.finishEdit();
@@ -263,13 +267,14 @@ void Window::handle(const SDL_Event& e) {
         }
         case SDL_CONTROLLERBUTTONDOWN:
             // The outside services' screens are modal: A accepts the form, B closes an ad.
+            // Neither press reaches the game behind them.
             if (services_->consentFormShown()) {
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) services_->answer(true);
-                break;
+                return;
             }
             if (services_->fullScreenAdShown()) {
                 if (e.cbutton.button == SDL_CONTROLLER_BUTTON_B) services_->closeAds();
-                break;
+                return;
             }
             switch (e.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_DPAD_UP:

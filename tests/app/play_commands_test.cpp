@@ -241,7 +241,7 @@ TEST_F(PlayCommandsTest, HoldReleaseAndButtonsFeedTheNamedInput) {
         {"release Jump", 2, R"(unknown axis "Jump": one of Horizontal, Vertical, Lift)"},
         {"release", 2, "usage: release AXIS|all"},
         {"button tap Boost", 2,
-         R"(unknown button "Boost": one of Jump, Handbrake, Nitrous, Pause, Submit, Recover)"},
+         R"(unknown button "Boost": one of Jump, Handbrake, Nitrous, Pause, Submit, Recover, Cancel, GetInOut)"},
         {"button hold Jump", 2, "usage: button down|up|tap BUTTON"},
         {"button Jump", 2, "usage: button down|up|tap BUTTON"},
     });

@@ -290,7 +290,7 @@ TEST_F(InputTest, UnknownAxisOrButtonReadsNothingWarnsOnceAndFeedsNothing) {
     EXPECT_EQ(Input::axisNames(), (std::vector<std::string_view>{"Horizontal", "Vertical", "Lift"}));
     EXPECT_EQ(Input::buttonNames(),
               (std::vector<std::string_view>{"Jump", "Handbrake", "Nitrous", "Pause", "Submit",
-                                             "Recover"}));
+                                             "Recover", "Cancel", "GetInOut"}));
 }
 
 }  // namespace
