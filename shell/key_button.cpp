@@ -1,4 +1,4 @@
-#include "world/key_button.h"
+#include "shell/key_button.h"
 
 #include "ads/popup_closer.h"
 #include "platform/core/engine.h"
