@@ -193,9 +193,6 @@ bool anyHeld(const std::vector<KeyCode>& keys) {
     return std::any_of(keys.begin(), keys.end(), [](KeyCode k) { return Input::GetKey(k); });
 }
 
-// A stick at rest never reads exactly 0; below this it does.
-constexpr float kStickDeadZone = 0.15f;
-
 // After the keys: axes and buttons read the frame's key state.
 void updateNamed(InputState& s) {
     const auto& axes = s.bindings.axes;
@@ -203,7 +200,7 @@ void updateNamed(InputState& s) {
         float keys = float(anyHeld(axes[i].positive)) - float(anyHeld(axes[i].negative));
         for (const PadAxis& p : axes[i].gamepad) {
             float v = s.pad[size_t(p.axis)];
-            if (std::fabs(v) >= kStickDeadZone) keys += v * p.sign;
+            if (std::fabs(v) >= Input::kStickDeadZone) keys += v * p.sign;
         }
         s.axes[i] = std::clamp(keys + s.heldAxes[i], -1.0f, 1.0f);
     }

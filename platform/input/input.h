@@ -75,6 +75,8 @@ public:
     // Gamepad sticks and triggers, fed like keys (its buttons are keys too: GamepadA...).
     static void setGamepadAxis(GamepadAxis axis, float value);  // clamped to [-1, 1]
     static float GetGamepadAxis(GamepadAxis axis);
+    // A stick at rest never reads exactly 0; below this it counts as at rest.
+    static constexpr float kStickDeadZone = 0.15f;
 
     // What drives the named axes and buttons; entries name the list's axes and buttons, others
     // are ignored. Takes effect at the next frame.

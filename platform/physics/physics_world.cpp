@@ -1252,7 +1252,7 @@ void CharacterInput::Update() {
     if (!cc) return;
     // The stick's rest wobble must not turn the view.
     float stick = Input::GetGamepadAxis(GamepadAxis::RightX);
-    if (std::fabs(stick) < 0.15f) stick = 0;
+    if (std::fabs(stick) < Input::kStickDeadZone) stick = 0;
     const float steer = Mathf::Clamp(Input::GetAxis("Horizontal") + stick, -1.0f, 1.0f);
     float turn = steer * turnSpeed * Time::deltaTime();
     // Not while paused: the cursor is then the menus'.

@@ -235,7 +235,7 @@ void Window::handle(const SDL_Event& e) {
             } else if (pointer_.editing()) {
                 if (sc == SDL_SCANCODE_BACKSPACE) pointer_.erase();
                 if (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) pointer_.finishEdit();
-            } else if (!services_->consentFormShown() && !services_->fullScreenAdShown()) {
+            } else {
                 keyboardFocus(e.key);
             }
             break;

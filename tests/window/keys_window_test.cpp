@@ -10,17 +10,6 @@ namespace {
 
 using namespace eng;
 
-// A key pressed and let go at the window, and the frames that take it in.
-void key(SDL_Scancode sc) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = sc;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    SDL_PushEvent(&e);
-    for (int i = 0; i < 2; ++i) Engine::frame(1.0 / 60.0);
-}
-
 class KeysWorldTest : public OpenWorldWindow {
 protected:
     WindowOptions options() const override {
@@ -158,12 +147,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Resources::clear();
-        Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+        useBundledContent();
         Prefs().DeleteAll();
         Application::resetQuit();
         SceneManager::LoadScene("MainMenu");
@@ -171,11 +155,9 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        if (!oldRoot_.empty()) Assets::setRoot(oldRoot_);
         Prefs().DeleteAll();
         Application::resetQuit();
     }
-    std::string oldRoot_;
 };
 
 TEST_F(KeysMenuTest, EscapeClosesTheAppOpenAdAndNeverQuitsFromTheMenu) {

@@ -17,31 +17,12 @@ namespace {
 
 using namespace eng;
 
-void key(SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-    Engine::frame(1.0 / 60.0);
-    Engine::frame(1.0 / 60.0);
-}
-
 class MenuKeysWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Resources::clear();
-        Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+        useBundledContent();
         Prefs().DeleteAll();
         Prefs().SetInt(Keys::FirstEntry, 1);
         Random::InitState(7);
@@ -52,7 +33,6 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        if (!oldRoot_.empty()) Assets::setRoot(oldRoot_);
         Prefs().DeleteAll();
         Random::reset();
     }
@@ -64,7 +44,6 @@ protected:
     bool shown(const Ref<GameObject>& panel) const { return panel && panel->activeInHierarchy(); }
 
     VL_MainMenuManager* menu = nullptr;
-    std::string oldRoot_;
 };
 
 TEST_F(MenuKeysWindowTest, ArrowsTabAndReturnWalkFromTheMainMenuToTheVehicles) {

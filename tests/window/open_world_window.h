@@ -30,12 +30,7 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         if (IsSkipped()) return;
-        oldRoot_ = Assets::root();
-        Assets::setRoot(Runtime::defaultContentDir());
-        Resources::clear();
-        Resources::registerFolder(Runtime::defaultContentDir() + "/resources");
-        SceneManager::clearRegistry();
-        registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+        useBundledContent();
         // A returning player with the first car, which the menu grants to everyone.
         Prefs().DeleteAll();
         Prefs().SetInt(Keys::CurrentGun(0), 1);
@@ -51,7 +46,6 @@ protected:
     void TearDown() override {
         forgetWorldSignalListeners();
         WindowTest::TearDown();
-        if (!oldRoot_.empty()) Assets::setRoot(oldRoot_);
         Prefs().DeleteAll();
         Random::reset();
         Time::setTimeScale(1);
@@ -102,7 +96,6 @@ protected:
 
     Gamemanager* gm = nullptr;
     UiManager_Game* hud = nullptr;
-    std::string oldRoot_;
 };
 
 }  // namespace open_world_window

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "platform/core/assets.h"
 #include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/runtime.h"
@@ -37,6 +40,18 @@ protected:
         window.reset();
         eng::Engine::reset();
         eng::sdk::resetAll();
+        if (!oldRoot_.empty()) eng::Assets::setRoot(oldRoot_);
+    }
+    // The game's own content for this test: its scenes and prefabs registered, the asset root
+    // put back at TearDown.
+    void useBundledContent() {
+        const std::string dir = eng::Runtime::defaultContentDir();
+        oldRoot_ = eng::Assets::root();
+        eng::Assets::setRoot(dir);
+        eng::Resources::clear();
+        eng::Resources::registerFolder(dir + "/resources");
+        eng::SceneManager::clearRegistry();
+        eng::registerSceneFolder(dir + "/scenes");
     }
     virtual eng::WindowOptions options() const {
         eng::WindowOptions o;
@@ -90,7 +105,23 @@ protected:
         push(e);
         frames(2);
     }
+    // A key pressed and let go at the window, and the frames that take it in.
+    static void key(SDL_Scancode sc, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.mod = mod;
+        push(e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        push(e);
+        frames(2);
+    }
     std::unique_ptr<eng::Window> window;
+
+private:
+    std::string oldRoot_;
 };
 
 }  // namespace gearloft::testing
