@@ -7,17 +7,10 @@
 namespace eng::testing {
 namespace {
 
-class DrivingFeelTest : public VehicleTest {
+class DrivingFeelTest : public CarTest {
 protected:
-    VehicleController* c = nullptr;
-    RigidBody* rb = nullptr;
-
     void SetUp() override {
-        VehicleTest::SetUp();
-        road();
-        c = car();
-        rb = c->body();
-        seconds(1);  // settle on the springs
+        CarTest::SetUp();
         c->AllowControl();
     }
     float forward() const { return forwardSpeed(*rb) * 3.6f; }

@@ -6,21 +6,6 @@
 namespace eng::testing {
 namespace {
 
-class CarTest : public VehicleTest {
-protected:
-    VehicleController* c = nullptr;
-    RigidBody* rb = nullptr;
-
-    void SetUp() override {
-        VehicleTest::SetUp();
-        road();
-        c = car();
-        rb = c->body();
-        seconds(1);  // settle on the springs
-    }
-    Vector3 at() const { return c->transform()->position(); }
-};
-
 TEST_F(CarTest, ThrottleAcceleratesUpToTheMaximumSpeedAndNoFurther) {
     c->maxSpeed = 60;
     c->AllowControl();

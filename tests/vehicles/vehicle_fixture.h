@@ -78,4 +78,20 @@ protected:
     static float kmh(const RigidBody* rb) { return rb->velocity().magnitude() * 3.6f; }
 };
 
+// One car standing on a long road, settled on its springs.
+class CarTest : public VehicleTest {
+protected:
+    VehicleController* c = nullptr;
+    RigidBody* rb = nullptr;
+
+    void SetUp() override {
+        VehicleTest::SetUp();
+        road();
+        c = car();
+        rb = c->body();
+        seconds(1);  // settle on the springs
+    }
+    Vector3 at() const { return c->transform()->position(); }
+};
+
 }  // namespace eng::testing
