@@ -283,8 +283,12 @@ void Gamemanager::SetCurrentControllerUiStatus(int status) {
     }
 }
 
-void Gamemanager::SetCarPositionAndRotation_Kivex(GameObject* obj) { placeAt(currentCar.get(), obj); }
-void Gamemanager::SetBikePositionAndRotation_Kivex(GameObject* obj) { placeAt(currentBike.get(), obj); }
+void Gamemanager::SetCarPositionAndRotation_Kivex(GameObject* obj) {
+    placeAt(currentCar.get(), obj);
+}
+void Gamemanager::SetBikePositionAndRotation_Kivex(GameObject* obj) {
+    placeAt(currentBike.get(), obj);
+}
 
 void Gamemanager::TurnOnTraffic() { show(allTraffic, true); }
 void Gamemanager::TurnOffTraffic() { show(allTraffic, false); }

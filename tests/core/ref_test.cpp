@@ -49,8 +49,7 @@ TEST_F(RefTest, ComparesByItsLiveTarget) {
         {"->", true, false,
          [](auto& r, auto&, auto*, auto&) { return r && r->gameObject() != nullptr; }},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(c.check(ref, asBase, p, empty), c.before) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(c.check(ref, asBase, p, empty), c.before) << c.what;
     EXPECT_EQ(&*ref, p);
 
     Destroy(go);
