@@ -72,7 +72,7 @@ void VL_Car_Customization::Car_Customization_Start() {
         rb->setIsKinematic(false);
         rb->setConstraints(RigidBodyConstraints::FreezePositionZ);
     }
-    moveTo(car, Car_Customization_Point);
+    moveTo(car, Car_Customization_Point.get());
     show(car, true);
 
     if (g) {
@@ -93,7 +93,7 @@ void VL_Car_Customization::GarageExit() {
     Gamemanager* g = gm();
     GameObject* car = g ? g->currentCar.get() : nullptr;
     show(car, false);
-    moveTo(car, garageExitPoint);
+    moveTo(car, garageExitPoint.get());
     show(car, true);
 
     if (g) {

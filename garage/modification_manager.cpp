@@ -194,8 +194,8 @@ void killEngine(VehicleController* c) {
 }
 
 // Shows or hides several at once.
-void showAll(std::initializer_list<GameObject*> objects, bool visible) {
-    for (GameObject* o : objects) show(o, visible);
+void showAll(std::initializer_list<Ref<GameObject>> objects, bool visible) {
+    for (const Ref<GameObject>& o : objects) show(o, visible);
 }
 }  // namespace
 
@@ -288,8 +288,8 @@ void Gearloft_Manager::OpenStickerShop() {
 }
 
 void Gearloft_Manager::tab(const std::vector<Ref<GameObject>>& row, int k,
-                           std::initializer_list<GameObject*> showing,
-                           std::initializer_list<GameObject*> hiding, bool sound) {
+                           std::initializer_list<Ref<GameObject>> showing,
+                           std::initializer_list<Ref<GameObject>> hiding, bool sound) {
     selectTab(row, k);
     showAll(showing, true);
     showAll(hiding, false);
@@ -380,7 +380,7 @@ void Gearloft_Manager::EnterTunningShop() {
         showAll({ui.upgradeShop, ui.tunningShop, ui.performanceShop, ui.stickerShop, ui.menu},
                 false);
         for (const auto& h : paint) {
-            show(tabButton(h), false);
+            show(tabButton(h.get()), false);
             show(h, false);
         }
         show(tabButton(entry(paint, 0)), true);
@@ -522,7 +522,7 @@ Routine Gearloft_Manager::EnterCarSequence() {
         show(FadeImg, false);
     } else if (car) {
         Ref<GameObject> theCar = selectedCar();
-        show(entryPoint(theCar), false);
+        show(entryPoint(theCar.get()), false);
         co_await WaitSeconds{2};
         driveController = theCar ? theCar->GetComponent<VehicleController>() : nullptr;
         show(PlayerArrow, false);
@@ -545,7 +545,7 @@ Routine Gearloft_Manager::ExitCarSequence() {
     show(driveCanvas, false);
     co_await WaitSeconds{1.5f};
     // The entry point's local pose is where the player stands, taken as a world pose.
-    if (GameObject* seat = entryPoint(theCar); seat && gameplayManager_Player)
+    if (GameObject* seat = entryPoint(theCar.get()); seat && gameplayManager_Player)
         gameplayManager_Player->transform()->SetPositionAndRotation(
             seat->transform()->localPosition(), seat->transform()->localRotation());
     show(driveRig, false);
@@ -558,7 +558,7 @@ Routine Gearloft_Manager::ExitCarSequence() {
     show(FadeImg, false);
     co_await WaitSeconds{1};
     show(playerCanvas, true);
-    show(entryPoint(theCar), true);
+    show(entryPoint(theCar.get()), true);
 }
 
 Routine Gearloft_Manager::SpawnCarSequence(Ref<Transform> pos) {
@@ -567,16 +567,16 @@ Routine Gearloft_Manager::SpawnCarSequence(Ref<Transform> pos) {
         show(FadeImg, true);
         show(driveCanvas, false);
         show(theCar, false);
-        killEngine(driveController);
+        killEngine(driveController.get());
         co_await WaitSeconds{1};
-        placeAt(theCar, pos);
+        placeAt(theCar.get(), pos.get());
         show(theCar, true);
         co_await WaitSeconds{2.5f};
         show(FadeImg, false);
-        setKinematic(theCar, true);
+        setKinematic(theCar.get(), true);
         co_await WaitSeconds{0.5f};
         // In the bay the body is a triangle surface that the painter's rays can read.
-        setOutlineConvex(theCar, false);
+        setOutlineConvex(theCar.get(), false);
         show(driveRig, false);
     } else if (bike) {
         show(FadeImg, true);
@@ -591,19 +591,19 @@ Routine Gearloft_Manager::SpawnCarSequence(Ref<Transform> pos) {
 Routine Gearloft_Manager::ExitGarageSequence(Ref<Transform> pos) {
     Ref<GameObject> theCar = selectedCar();
     showAll({driveArrow, PlayerArrow, BikeArrow}, false);
-    show(entryPoint(theCar), false);
+    show(entryPoint(theCar.get()), false);
     if (car) {
         show(FadeImg, true);
         show(tunningShop, false);
         show(theCar, false);
-        killEngine(driveController);
+        killEngine(driveController.get());
         co_await WaitSeconds{1};
-        placeAt(theCar, pos);
+        placeAt(theCar.get(), pos.get());
         co_await WaitSeconds{2.5f};
         show(FadeImg, false);
         showAll({driveRig, driveCanvas}, true);
-        setKinematic(theCar, false);
-        setOutlineConvex(theCar, true);
+        setKinematic(theCar.get(), false);
+        setOutlineConvex(theCar.get(), true);
         show(theCar, true);
         if (driveController) driveController->StartEngine();
     } else if (bike) {
@@ -612,7 +612,7 @@ Routine Gearloft_Manager::ExitGarageSequence(Ref<Transform> pos) {
         showAll({bikeControler, tunningShop}, false);
         show(theBike, false);
         co_await WaitSeconds{1};
-        placeAt(theBike, pos);
+        placeAt(theBike.get(), pos.get());
         co_await WaitSeconds{3};
         show(FadeImg, false);
         show(bikeControler, true);
@@ -626,7 +626,7 @@ void Gearloft_Manager::SpawnPlayer(Transform* pos) {
     const int level = gameplayManager_SelectedLevel;
     if (level >= 0 && size_t(level) < levelDatas.size())
         show(levelDatas[size_t(level)].levels, true);
-    placeAt(gameplayManager_Player, pos);
+    placeAt(gameplayManager_Player.get(), pos);
     showAll({gameplayManager_Environment, gameplayManager_Player}, true);
     show(driveRig, false);
     show(PlayerArrow, true);

@@ -184,8 +184,8 @@ private:
     void showOnly(const eng::Ref<eng::GameObject>& shop);
     // Tab k of a shop: its highlight alone lit, its content shown, the other tabs' hidden.
     void tab(const std::vector<eng::Ref<eng::GameObject>>& row, int k,
-             std::initializer_list<eng::GameObject*> showing,
-             std::initializer_list<eng::GameObject*> hiding, bool sound);
+             std::initializer_list<eng::Ref<eng::GameObject>> showing,
+             std::initializer_list<eng::Ref<eng::GameObject>> hiding, bool sound);
     // The car being modified, or null when SelectedCar names none.
     eng::GameObject* selectedCar() const;
     eng::GameObject* selectedBike(const std::vector<eng::Ref<eng::GameObject>>& list) const;

@@ -226,7 +226,7 @@ void UiManager_Game::InitFakeLoading(std::string sceneName) {
 
 void UiManager_Game::SetBikeDrag(float drag) {
     if (Gamemanager* g = gm())
-        if (auto* rb = bodyOf(g->currentBike)) rb->setDrag(drag);
+        if (auto* rb = bodyOf(g->currentBike.get())) rb->setDrag(drag);
 }
 
 void UiManager_Game::OpenPanel(const Ref<GameObject>& panel, bool showPanel) {
@@ -584,7 +584,7 @@ void UiManager_Game::OnPause() {
     Gamemanager* g = gm();
     if (g && shown(g->gameManager_Player_Car_UI)) {
         // There and back stops the car.
-        if (auto* rb = bodyOf(g->currentCar)) {
+        if (auto* rb = bodyOf(g->currentCar.get())) {
             rb->setIsKinematic(true);
             rb->setIsKinematic(false);
         }

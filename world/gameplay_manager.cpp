@@ -243,7 +243,7 @@ void Gamemanager::SetCarRunnigStatus(int status) {
     if (status != int(RunnigStatus::Stop) && status != int(RunnigStatus::CanGoNow)) return;
     if (!currentCar) return;
     const bool go = status == int(RunnigStatus::CanGoNow);
-    if (auto* rb = bodyOf(currentCar)) rb->setDrag(go ? 0 : 100);
+    if (auto* rb = bodyOf(currentCar.get())) rb->setDrag(go ? 0 : 100);
     auto* controller = currentCar->GetComponent<VehicleController>();
     if (!controller) return;
     if (go) {
@@ -283,8 +283,12 @@ void Gamemanager::SetCurrentControllerUiStatus(int status) {
     }
 }
 
-void Gamemanager::SetCarPositionAndRotation_Kivex(GameObject* obj) { placeAt(currentCar, obj); }
-void Gamemanager::SetBikePositionAndRotation_Kivex(GameObject* obj) { placeAt(currentBike, obj); }
+void Gamemanager::SetCarPositionAndRotation_Kivex(GameObject* obj) {
+    placeAt(currentCar.get(), obj);
+}
+void Gamemanager::SetBikePositionAndRotation_Kivex(GameObject* obj) {
+    placeAt(currentBike.get(), obj);
+}
 
 void Gamemanager::TurnOnTraffic() { show(allTraffic, true); }
 void Gamemanager::TurnOffTraffic() { show(allTraffic, false); }
@@ -440,7 +444,7 @@ void Gamemanager::OnExitHelicopter() {
         gameManager_Player->transform()->setPosition(
             helicopterPickupPosition->transform()->position());
     show(orignalhelicopter, false);
-    placeAt(orignalhelicopter, fakehelicopter);
+    placeAt(orignalhelicopter.get(), fakehelicopter.get());
     show(fakehelicopter, true);
     show(helicopter_Cam, false);
     show(Player_Car_Cam, false);
@@ -448,7 +452,7 @@ void Gamemanager::OnExitHelicopter() {
     show(gameManager_Player, true);
     SetCurrentControllerUiStatus(ControllerUiState::GangsterPlayer);
     // There and back clears the motion.
-    if (auto* rb = bodyOf(orignalhelicopter)) {
+    if (auto* rb = bodyOf(orignalhelicopter.get())) {
         rb->setIsKinematic(true);
         rb->setIsKinematic(false);
     }
@@ -469,7 +473,7 @@ void Gamemanager::OnGoHomePlayer() {
     ads->Applovin_Show_Rewarded_Ad([self] {
         if (!self || !self->gameManager_Player) return;
         self->gameManager_Player->SetActive(false);
-        placeAt(self->gameManager_Player, self->pos_homePlayer);
+        placeAt(self->gameManager_Player.get(), self->pos_homePlayer.get());
         self->gameManager_Player->SetActive(true);
     });
 }
@@ -520,14 +524,14 @@ void Gamemanager::OnFinishStuntLevel() {
     // path decides.
     if (isPlayerInCar) {
         if (h) show(h->fade_kivex, true);
-        ReturnFromStunt(currentCar, true, true);
+        ReturnFromStunt(currentCar.get(), true, true);
         endRun();
         if (h) show(h->btn_sitOut, true);
         stopTimer();
         if (h) h->AddPlayerCoins(kStuntReward);
     } else if (isPlayerInBike) {
         if (h) show(h->fade_kivex, true);
-        ReturnFromStunt(currentBike, false, false);
+        ReturnFromStunt(currentBike.get(), false, false);
         endRun();
         if (h) show(h->btn_bikeRideGetOut, true);
         stopTimer();
@@ -548,12 +552,12 @@ void Gamemanager::OnFailStuntLevel() {
     if (isPlayerInCar) {
         Debug::Log("Stunt fail calling");
         coverUp();
-        ReturnFromStunt(currentCar, true, true);
+        ReturnFromStunt(currentCar.get(), true, true);
         if (h) show(h->btn_sitOut, true);
     } else if (isPlayerInBike) {
         Debug::Log("Stunt fail calling for Bike----");
         coverUp();
-        ReturnFromStunt(currentBike, false, true);
+        ReturnFromStunt(currentBike.get(), false, true);
         if (h) show(h->btn_bikeRideGetOut, true);
     }
     show(currentStuntLevel, false);

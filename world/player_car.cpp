@@ -186,7 +186,8 @@ void VL_Player_Car::Player_Car_Set_Data() {
 
 void VL_Player_Car::Player_Car_Player_In_Car() {
     if (auto gm = Gamemanager::instance)
-        if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam)) cam->SetTarget(Car_Controller);
+        if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam))
+            cam->SetTarget(Car_Controller.get());
     if (Car_Controller) Car_Controller->AllowControl();
     show(Player_Car_Sit_Pos, false);
     show(Player_Car_Driver, true);

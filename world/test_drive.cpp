@@ -96,7 +96,7 @@ void EnableLimitedTestDrives::ResetCurrentcar() {
     auto gm = Gamemanager::instance;
     if (!gm) return;
     show(gm->currentCar, false);
-    placeAt(gm->currentCar, entry(gm->carsOrignalPositions, gm->CurrentPlayerCarId));
+    placeAt(gm->currentCar.get(), entry(gm->carsOrignalPositions, gm->CurrentPlayerCarId));
     if (auto hud = UiManager_Game::instance) {
         show(hud->pnl_carsSlider, true);
         show(hud->pnl_dummyCar, false);

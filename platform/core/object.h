@@ -60,7 +60,6 @@ public:
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
-    operator T*() const { return get(); }
     void reset() {
         anchor_.reset();
         ptr_ = nullptr;
