@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/ad_service.h"
+#include "ads/hud_rewards.h"
 #include "ads/shield.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
@@ -19,7 +20,6 @@
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/locked_wall.h"
 #include "world/player_car.h"
 #include "world/test_drive.h"
