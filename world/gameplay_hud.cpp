@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ads/ad_service.h"
+#include "ads/ad_wrappers.h"
 #include "ads/hud_rewards.h"
 #include "ads/shield.h"
 #include "platform/core/random.h"
@@ -596,7 +597,7 @@ void UiManager_Game::OnPause() {
     show(pnl_pause, true);
     // One shield: a failing call skips the ones after it.
     Shielded([] {
-        auto& ads = Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance");
+        auto& ads = ad_wrappers::service();
         ads.Applovin_Hide_GamePlay_Banner_Ad();
         ads.Applovin_Show_MainMenu_Banner_Ad();
         ads.Applovin_Show_Intertial_Ad();

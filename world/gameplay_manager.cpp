@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "ads/ad_service.h"
-#include "ads/shield.h"
+#include "ads/ad_wrappers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
@@ -190,14 +190,7 @@ Routine Gamemanager::FirstVisit() {
 }
 
 Routine Gamemanager::Applovin_Show_Intertial_Wait() {
-    co_await WaitSeconds{0.5f};
-    show(AdWAitPanel, true);
-    co_await WaitSeconds{0.3f};
-    Shielded([] {
-        Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance")
-            .Applovin_Show_Intertial_Ad();
-    });
-    show(AdWAitPanel, false);
+    return ad_wrappers::Applovin_Show_Intertial_Wait(AdWAitPanel);
 }
 
 void Gamemanager::Show_Intertial_Ad() { StartCoroutine(Applovin_Show_Intertial_Wait()); }
