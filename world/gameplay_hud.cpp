@@ -121,18 +121,12 @@ constexpr float kStuntCarMass = 200;
 constexpr float kStuntReleaseSeconds = 0.5f;
 const Vector3 kBesideBike{3, 0, 0};
 
-Velmora_AdManager* adService() { return Velmora_AdManager::Instance.get(); }
-
 // The rewarded buttons go to the ad service directly; the reward runs when the ad closes,
-// by which time the HUD may be gone with its scene.
+// by which time the HUD may be gone with its scene, so it is tied to the HUD.
 template <class Reward>
 void ShowRewardedFor(UiManager_Game* hud, Reward reward) {
-    if (auto* ads = adService()) {
-        Ref<UiManager_Game> self = hud;
-        ads->Applovin_Show_Rewarded_Ad([self, reward] {
-            if (self) reward(*self);
-        });
-    }
+    if (auto* ads = Velmora_AdManager::Instance.get())
+        ads->Applovin_Show_Rewarded_Ad({hud, [hud, reward] { reward(*hud); }});
 }
 
 Timer_Kivex* stuntTimer(const Ref<GameObject>& panel) { return findOn<Timer_Kivex>(panel); }

@@ -317,7 +317,8 @@ void Gamemanager::seatPlayerIn(GameObject* car, int index) {
     SetCurrentControllerUiStatus(ControllerUiState::Car);
     show(gameManager_Player, false);
     show(gameManager_Player_Cam, false);
-    if (auto* playerCar = car->GetComponent<VL_Player_Car>()) show(playerCar->Player_Car_Driver, true);
+    if (auto* playerCar = car->GetComponent<VL_Player_Car>())
+        show(playerCar->Player_Car_Driver, true);
     UpdateHudNavigation(car, car_cam.get());
     currentV3Controller = car->GetComponent<VehicleController>();
 }
@@ -421,10 +422,7 @@ void Gamemanager::OnHelicpoterEnterCoins() {
 void Gamemanager::OnHelicpoterEnterRewarded() {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    Ref<Gamemanager> self = this;
-    ads->Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->EnterHelicopter(true);
-    });
+    ads->Applovin_Show_Rewarded_Ad({this, [this] { EnterHelicopter(true); }});
 }
 
 void Gamemanager::OnExitHelicopter() {
@@ -458,13 +456,12 @@ void Gamemanager::OnExitHelicopter() {
 void Gamemanager::OnGoHomePlayer() {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    Ref<Gamemanager> self = this;
-    ads->Applovin_Show_Rewarded_Ad([self] {
-        if (!self || !self->gameManager_Player) return;
-        self->gameManager_Player->SetActive(false);
-        placeAt(self->gameManager_Player, self->pos_homePlayer);
-        self->gameManager_Player->SetActive(true);
-    });
+    ads->Applovin_Show_Rewarded_Ad({this, [this] {
+                                        if (!gameManager_Player) return;
+                                        gameManager_Player->SetActive(false);
+                                        placeAt(gameManager_Player, pos_homePlayer);
+                                        gameManager_Player->SetActive(true);
+                                    }});
 }
 
 // ---- stunts

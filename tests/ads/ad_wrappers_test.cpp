@@ -190,4 +190,80 @@ TEST_F(AdWrappersTest, InterstitialSequenceTakesItsCoverOffWhenTheAdFails) {
     EXPECT_EQ(failing_.impressions(ids().Applovin_Intertial_adUnitId), 1);
 }
 
+struct OwnerCase {
+    const char* caller;
+    std::function<Component*()> ask;  // makes its caller, which asks for a rewarded ad
+};
+
+// Each caller ties its reward to itself: gone before the ad closes, it is paid nothing and
+// nothing runs on it (the sanitizers would see a reward run on a dead caller).
+TEST_F(AdWrappersTest, ARewardWhoseCallerIsGoneBeforeTheAdClosesNeverRuns) {
+    const std::vector<OwnerCase> cases = {
+        {"menu",
+         [] {
+             auto* m = make<VL_MainMenuManager>("Menu");
+             m->BuyGunRewardddd();
+             return m;
+         }},
+        {"HUD",
+         [] {
+             auto* h = make<UiManager_Game>("HUD");
+             h->OnWallUnlockYes();
+             return h;
+         }},
+        {"gameplay manager, go home",
+         [] {
+             auto* g = make<Gamemanager>("Manager");
+             g->OnGoHomePlayer();
+             return g;
+         }},
+        {"gameplay manager, helicopter",
+         [] {
+             auto* g = make<Gamemanager>("Manager");
+             g->OnHelicpoterEnterRewarded();
+             return g;
+         }},
+        {"garage shop",
+         [] {
+             auto* s = make<ProformanceShopConfig>("Shop");
+             s->BuyTorque(4);
+             return s;
+         }},
+        {"garage",
+         [] {
+             auto* g = make<Gearloft_Manager>("Garage");
+             g->OnWheelReward(4);
+             return g;
+         }},
+        {"car slider",
+         [] {
+             auto* s = make<CarsSliderHandler>("Slider");
+             s->OnRewardedCar(1);
+             return s;
+         }},
+        {"offer",
+         [] {
+             auto* o = make<RewardedAdConfig>("Offer");
+             o->rewardedunlockCar();
+             return o;
+         }},
+    };
+    makeAdService();
+    Engine::runFor(1.0);
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.caller);
+        ASSERT_TRUE(failing_.isReady(sdk::AdFormat::Rewarded));
+        Component* caller = c.ask();
+        ASSERT_TRUE(wrapper().Actionreward) << "the ad is up with its reward";
+        Engine::destroyImmediate(caller->gameObject());
+        EXPECT_FALSE(wrapper().Actionreward) << "the reward went with its caller";
+        Logger::clear();
+        const auto failures = listenerFailures();
+        Engine::runFor(failing_.showSeconds() + 0.5);
+        EXPECT_EQ(Logger::count("Ad has been Closed"), 1u);
+        EXPECT_EQ(Logger::count("I have Some Reward Due to Applovin RewardedIntertial AD"), 1u);
+        EXPECT_EQ(listenerFailures(), failures);
+    }
+}
+
 }  // namespace
