@@ -475,16 +475,22 @@ void VL_MainMenuManager::InitFakeLoading(std::string sceneName) {
 // ---- ads
 // -----------------------------------------------------------------------------------------
 
-void M::Applovin_Show_Rewarded_Ad(Callback<> action) {
+void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(Callback<> action) {
     ad_wrappers::Applovin_Show_Rewarded_Ad(std::move(action));
 }
-void M::Applovin_Show_MREC_Ad() { ad_wrappers::Applovin_Show_MREC_Ad(); }
-void M::Hide_MREC_Ad() { ad_wrappers::Hide_MREC_Ad(); }
-void M::Applovin_Show_AppOpen_Ad() { ad_wrappers::Applovin_Show_AppOpen_Ad(); }
-void M::Applovin_Show_MainMenu_Banner_Ad() { ad_wrappers::Applovin_Show_MainMenu_Banner_Ad(); }
-void M::Applovin_Hide_MainMenu_Banner_Ad() { ad_wrappers::Applovin_Hide_MainMenu_Banner_Ad(); }
-void M::Applovin_Hide_GamePlay_Banner_Ad() { ad_wrappers::Applovin_Hide_GamePlay_Banner_Ad(); }
-Routine M::Applovin_Show_Intertial_Wait() {
+void VL_MainMenuManager::Applovin_Show_MREC_Ad() { ad_wrappers::Applovin_Show_MREC_Ad(); }
+void VL_MainMenuManager::Hide_MREC_Ad() { ad_wrappers::Hide_MREC_Ad(); }
+void VL_MainMenuManager::Applovin_Show_AppOpen_Ad() { ad_wrappers::Applovin_Show_AppOpen_Ad(); }
+void VL_MainMenuManager::Applovin_Show_MainMenu_Banner_Ad() {
+    ad_wrappers::Applovin_Show_MainMenu_Banner_Ad();
+}
+void VL_MainMenuManager::Applovin_Hide_MainMenu_Banner_Ad() {
+    ad_wrappers::Applovin_Hide_MainMenu_Banner_Ad();
+}
+void VL_MainMenuManager::Applovin_Hide_GamePlay_Banner_Ad() {
+    ad_wrappers::Applovin_Hide_GamePlay_Banner_Ad();
+}
+Routine VL_MainMenuManager::Applovin_Show_Intertial_Wait() {
     return ad_wrappers::Applovin_Show_Intertial_Wait(AdWAitPanel);
 }
 

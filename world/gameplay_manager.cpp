@@ -317,8 +317,7 @@ void Gamemanager::seatPlayerIn(GameObject* car, int index) {
     SetCurrentControllerUiStatus(ControllerUiState::Car);
     show(gameManager_Player, false);
     show(gameManager_Player_Cam, false);
-    if (auto* playerCar = car->GetComponent<VL_Player_Car>())
-        show(playerCar->Player_Car_Driver, true);
+    if (auto* playerCar = car->GetComponent<VL_Player_Car>()) show(playerCar->Player_Car_Driver, true);
     UpdateHudNavigation(car, car_cam.get());
     currentV3Controller = car->GetComponent<VehicleController>();
 }
@@ -456,12 +455,13 @@ void Gamemanager::OnExitHelicopter() {
 void Gamemanager::OnGoHomePlayer() {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    ads->Applovin_Show_Rewarded_Ad({this, [this] {
-                                        if (!gameManager_Player) return;
-                                        gameManager_Player->SetActive(false);
-                                        placeAt(gameManager_Player, pos_homePlayer);
-                                        gameManager_Player->SetActive(true);
-                                    }});
+    Callback<> goHome(this, [this] {
+        if (!gameManager_Player) return;
+        gameManager_Player->SetActive(false);
+        placeAt(gameManager_Player, pos_homePlayer);
+        gameManager_Player->SetActive(true);
+    });
+    ads->Applovin_Show_Rewarded_Ad(std::move(goHome));
 }
 
 // ---- stunts
