@@ -458,7 +458,7 @@ void Gamemanager::OnGoHomePlayer() {
     Callback<> goHome(this, [this] {
         if (!gameManager_Player) return;
         gameManager_Player->SetActive(false);
-        placeAt(gameManager_Player, pos_homePlayer);
+        placeAt(gameManager_Player.get(), pos_homePlayer.get());
         gameManager_Player->SetActive(true);
     });
     ads->Applovin_Show_Rewarded_Ad(std::move(goHome));
