@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "ads/ad_service.h"
+#include "ads/hud_rewards.h"
 #include "ads/menu_rewards.h"
 #include "platform/core/reflection.h"
 #include "platform/core/saturating.h"
 #include "platform/store/settings_store.h"
-#include "world/hud_link.h"
 
 namespace gearloft {
 

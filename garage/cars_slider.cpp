@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "garage/garage_ads.h"
+#include "ads/ad_wrappers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/physics/physics.h"
@@ -49,12 +49,12 @@ void besidePlayer(Gamemanager& g, GameObject* car) {
 
 void S::OnSelectCar(int num) {
     buttonSound();
-    garage::Applovin_Show_Rewarded_Ad({this, [this, num] { ParkCar(num); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, num] { ParkCar(num); }});
 }
 
 void S::OnRewardedCar(int index) {
     buttonSound();
-    garage::Applovin_Show_Rewarded_Ad({this, [this, index] { DriveCar(index); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, index] { DriveCar(index); }});
 }
 
 void S::ParkCar(int num) {

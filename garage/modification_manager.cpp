@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "garage/garage_ads.h"
+#include "ads/ad_wrappers.h"
 #include "garage/garage_events.h"
 #include "garage/garage_links.h"
 #include "garage/upgrade_shops.h"
@@ -459,10 +459,10 @@ void Gearloft_Manager::SetCurrentCarWheel(int index) {
 }
 
 void Gearloft_Manager::OnWheelReward(int index) {
-    garage::Applovin_Show_Rewarded_Ad({this, [index] {
-                                           if (auto shop = UpgardeShopConfig::Instance)
-                                               shop->AdStickers(index);
-                                       }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [index] {
+                                                if (auto shop = UpgardeShopConfig::Instance)
+                                                    shop->AdStickers(index);
+                                            }});
 }
 
 void Gearloft_Manager::SetCurrentCarFrontCamber() {

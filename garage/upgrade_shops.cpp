@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "garage/garage_ads.h"
+#include "ads/ad_wrappers.h"
 #include "garage/garage_links.h"
 #include "garage/modification_manager.h"
 #include "platform/core/reflection.h"
@@ -108,13 +108,13 @@ void ProformanceShopConfig::update() {
 }
 
 void ProformanceShopConfig::BuyTorque(int id) {
-    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdTorque(id); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, id] { AdTorque(id); }});
 }
 void ProformanceShopConfig::BuyBrake(int id) {
-    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdBrake(id); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, id] { AdBrake(id); }});
 }
 void ProformanceShopConfig::BuyTopSpeed(int id) {
-    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdTopSpeed(id); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, id] { AdTopSpeed(id); }});
 }
 
 void ProformanceShopConfig::AdTorque(int id) {
@@ -153,7 +153,7 @@ void UpgardeShopConfig::intiStickers() { setUpRow(wheel, &Keys::Wheel); }
 void UpgardeShopConfig::updateStickers() { showStored(wheel, &Keys::Wheel); }
 
 void UpgardeShopConfig::BuyStickers(int id) {
-    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdStickers(id); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, id] { AdStickers(id); }});
 }
 
 void UpgardeShopConfig::AdStickers(int id) {
@@ -168,7 +168,7 @@ void StickerShopConfig::intiStickers() { setUpRow(sticker, &Keys::Sticker); }
 void StickerShopConfig::updateStickers() { showStored(sticker, &Keys::Sticker); }
 
 void StickerShopConfig::BuyStickers(int id) {
-    garage::Applovin_Show_Rewarded_Ad({this, [this, id] { AdStickers(id); }});
+    ad_wrappers::Applovin_Show_Rewarded_Ad({this, [this, id] { AdStickers(id); }});
 }
 
 void StickerShopConfig::AdStickers(int id) {

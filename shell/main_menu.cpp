@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "ads/ad_service.h"
+#include "ads/ad_wrappers.h"
 #include "ads/analytics_wrapper.h"
 #include "ads/menu_rewards.h"
-#include "ads/shield.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
@@ -109,10 +109,6 @@ void show(const Ref<GameObject>& o, bool visible) {
 template <class C>
 void show(const Ref<C>& c, bool visible) {
     if (c) c->gameObject()->SetActive(visible);
-}
-
-Velmora_AdManager& adService() {
-    return Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance");
 }
 
 int coins() { return Prefs().GetInt(Keys::TotalCoins); }
@@ -480,33 +476,22 @@ void VL_MainMenuManager::InitFakeLoading(std::string sceneName) {
 // -----------------------------------------------------------------------------------------
 
 void VL_MainMenuManager::Applovin_Show_Rewarded_Ad(Callback<> action) {
-    Shielded([&] { adService().Applovin_Show_Rewarded_Ad(std::move(action)); });
+    ad_wrappers::Applovin_Show_Rewarded_Ad(std::move(action));
 }
-void VL_MainMenuManager::Applovin_Show_MREC_Ad() {
-    Shielded([] { adService().Applovin_Show_MREC_Ad(); });
-}
-void VL_MainMenuManager::Hide_MREC_Ad() {
-    Shielded([] { adService().Applovin_Hide_MREC_Ad(); });
-}
-void VL_MainMenuManager::Applovin_Show_AppOpen_Ad() {
-    Shielded([] { adService().Applovin_Show_AppOpen_Ad(); });
-}
+void VL_MainMenuManager::Applovin_Show_MREC_Ad() { ad_wrappers::Applovin_Show_MREC_Ad(); }
+void VL_MainMenuManager::Hide_MREC_Ad() { ad_wrappers::Hide_MREC_Ad(); }
+void VL_MainMenuManager::Applovin_Show_AppOpen_Ad() { ad_wrappers::Applovin_Show_AppOpen_Ad(); }
 void VL_MainMenuManager::Applovin_Show_MainMenu_Banner_Ad() {
-    Shielded([] { adService().Applovin_Show_MainMenu_Banner_Ad(); });
+    ad_wrappers::Applovin_Show_MainMenu_Banner_Ad();
 }
 void VL_MainMenuManager::Applovin_Hide_MainMenu_Banner_Ad() {
-    Shielded([] { adService().Applovin_Hide_MainMenu_Banner_Ad(); });
+    ad_wrappers::Applovin_Hide_MainMenu_Banner_Ad();
 }
 void VL_MainMenuManager::Applovin_Hide_GamePlay_Banner_Ad() {
-    Shielded([] { adService().Applovin_Hide_GamePlay_Banner_Ad(); });
+    ad_wrappers::Applovin_Hide_GamePlay_Banner_Ad();
 }
-
 Routine VL_MainMenuManager::Applovin_Show_Intertial_Wait() {
-    co_await WaitSeconds{0.5f};
-    show(AdWAitPanel, true);
-    co_await WaitSeconds{0.3f};
-    Shielded([] { adService().Applovin_Show_Intertial_Ad(); });
-    show(AdWAitPanel, false);
+    return ad_wrappers::Applovin_Show_Intertial_Wait(AdWAitPanel);
 }
 
 Routine VL_MainMenuManager::AppOpenWait() {

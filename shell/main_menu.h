@@ -94,7 +94,7 @@ public:
     void Show_Intertial_Ad();
     void InitFakeLoading(std::string sceneName);
 
-    // Ad wrappers: each forwards to the ad service inside the error shield.
+    // Ad wrappers: the shared ones (ads/ad_wrappers.h), under the menu's names.
     void Applovin_Show_Rewarded_Ad(eng::Callback<> action);
     void Applovin_Show_MREC_Ad();
     void Hide_MREC_Ad();

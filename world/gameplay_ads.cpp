@@ -1,7 +1,6 @@
 #include "world/gameplay_ads.h"
 
-#include "ads/ad_service.h"
-#include "ads/shield.h"
+#include "ads/ad_wrappers.h"
 #include "platform/core/reflection.h"
 
 namespace gearloft {
@@ -16,35 +15,15 @@ REGISTER(GameplayAdWrappers)
     .method("Applovin_Show_GamePlay_Banner_Ad", &W::Applovin_Show_GamePlay_Banner_Ad)
     .method("Applovin_Hide_GamePlay_Banner_Ad", &W::Applovin_Hide_GamePlay_Banner_Ad);
 
-namespace {
-Velmora_AdManager& adService() {
-    return Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance");
+void W::Applovin_Show_Rewarded_Ad(eng::Callback<> action) {
+    ad_wrappers::Applovin_Show_Rewarded_Ad(std::move(action));
 }
-}  // namespace
-
-void W::Applovin_Show_Rewarded_Ad(std::function<void()> action) {
-    Shielded([&] { adService().Applovin_Show_Rewarded_Ad(std::move(action)); });
-}
-void W::Hide_MREC_Ad() {
-    Shielded([] { adService().Applovin_Hide_MREC_Ad(); });
-}
-void W::Applovin_Show_MREC_Ad() {
-    Shielded([] { adService().Applovin_Show_MREC_Ad(); });
-}
-void W::Applovin_Show_AppOpen_Ad() {
-    Shielded([] { adService().Applovin_Show_AppOpen_Ad(); });
-}
-void W::Applovin_Show_MainMenu_Banner_Ad() {
-    Shielded([] { adService().Applovin_Show_MainMenu_Banner_Ad(); });
-}
-void W::Applovin_Hide_MainMenu_Banner_Ad() {
-    Shielded([] { adService().Applovin_Hide_MainMenu_Banner_Ad(); });
-}
-void W::Applovin_Show_GamePlay_Banner_Ad() {
-    Shielded([] { adService().Applovin_Show_GamePlay_Banner_Ad(); });
-}
-void W::Applovin_Hide_GamePlay_Banner_Ad() {
-    Shielded([] { adService().Applovin_Hide_GamePlay_Banner_Ad(); });
-}
+void W::Hide_MREC_Ad() { ad_wrappers::Hide_MREC_Ad(); }
+void W::Applovin_Show_MREC_Ad() { ad_wrappers::Applovin_Show_MREC_Ad(); }
+void W::Applovin_Show_AppOpen_Ad() { ad_wrappers::Applovin_Show_AppOpen_Ad(); }
+void W::Applovin_Show_MainMenu_Banner_Ad() { ad_wrappers::Applovin_Show_MainMenu_Banner_Ad(); }
+void W::Applovin_Hide_MainMenu_Banner_Ad() { ad_wrappers::Applovin_Hide_MainMenu_Banner_Ad(); }
+void W::Applovin_Show_GamePlay_Banner_Ad() { ad_wrappers::Applovin_Show_GamePlay_Banner_Ad(); }
+void W::Applovin_Hide_GamePlay_Banner_Ad() { ad_wrappers::Applovin_Hide_GamePlay_Banner_Ad(); }
 
 }  // namespace gearloft

@@ -1,15 +1,14 @@
 #pragma once
-// The open world's ad wrappers, shared by the gameplay manager and its HUD: each forwards to
-// the ad service inside the error shield, so a missing service or a failing ad only logs.
-#include <functional>
-
+// The open world's ad wrappers, shared by the gameplay manager and its HUD: the shared ones
+// (ads/ad_wrappers.h) under the names its scene and the console call.
+#include "platform/core/events.h"
 #include "platform/core/object.h"
 
 namespace gearloft {
 
 class GameplayAdWrappers : public eng::Behaviour {
 public:
-    void Applovin_Show_Rewarded_Ad(std::function<void()> action);
+    void Applovin_Show_Rewarded_Ad(eng::Callback<> action);
     void Hide_MREC_Ad();
     void Applovin_Show_MREC_Ad();
     void Applovin_Show_AppOpen_Ad();

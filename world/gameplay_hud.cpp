@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "ads/ad_service.h"
+#include "ads/ad_wrappers.h"
+#include "ads/hud_rewards.h"
 #include "ads/shield.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
@@ -19,7 +21,6 @@
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/locked_wall.h"
 #include "world/player_car.h"
 #include "world/test_drive.h"
@@ -120,18 +121,12 @@ constexpr float kStuntCarMass = 200;
 constexpr float kStuntReleaseSeconds = 0.5f;
 const Vector3 kBesideBike{3, 0, 0};
 
-Velmora_AdManager* adService() { return Velmora_AdManager::Instance.get(); }
-
 // The rewarded buttons go to the ad service directly; the reward runs when the ad closes,
-// by which time the HUD may be gone with its scene.
+// by which time the HUD may be gone with its scene, so it is tied to the HUD.
 template <class Reward>
 void ShowRewardedFor(UiManager_Game* hud, Reward reward) {
-    if (auto* ads = adService()) {
-        Ref<UiManager_Game> self = hud;
-        ads->Applovin_Show_Rewarded_Ad([self, reward] {
-            if (self) reward(*self);
-        });
-    }
+    if (auto* ads = Velmora_AdManager::Instance.get())
+        ads->Applovin_Show_Rewarded_Ad({hud, [hud, reward] { reward(*hud); }});
 }
 
 Timer_Kivex* stuntTimer(const Ref<GameObject>& panel) { return findOn<Timer_Kivex>(panel); }
@@ -596,7 +591,7 @@ void UiManager_Game::OnPause() {
     show(pnl_pause, true);
     // One shield: a failing call skips the ones after it.
     Shielded([] {
-        auto& ads = Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance");
+        auto& ads = ad_wrappers::service();
         ads.Applovin_Hide_GamePlay_Banner_Ad();
         ads.Applovin_Show_MainMenu_Banner_Ad();
         ads.Applovin_Show_Intertial_Ad();

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "ads/ad_service.h"
-#include "ads/shield.h"
+#include "ads/ad_wrappers.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
@@ -190,14 +190,7 @@ Routine Gamemanager::FirstVisit() {
 }
 
 Routine Gamemanager::Applovin_Show_Intertial_Wait() {
-    co_await WaitSeconds{0.5f};
-    show(AdWAitPanel, true);
-    co_await WaitSeconds{0.3f};
-    Shielded([] {
-        Required(Velmora_AdManager::Instance, "Velmora_AdManager.Instance")
-            .Applovin_Show_Intertial_Ad();
-    });
-    show(AdWAitPanel, false);
+    return ad_wrappers::Applovin_Show_Intertial_Wait(AdWAitPanel);
 }
 
 void Gamemanager::Show_Intertial_Ad() { StartCoroutine(Applovin_Show_Intertial_Wait()); }
@@ -432,10 +425,7 @@ void Gamemanager::OnHelicpoterEnterCoins() {
 void Gamemanager::OnHelicpoterEnterRewarded() {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    Ref<Gamemanager> self = this;
-    ads->Applovin_Show_Rewarded_Ad([self] {
-        if (self) self->EnterHelicopter(true);
-    });
+    ads->Applovin_Show_Rewarded_Ad({this, [this] { EnterHelicopter(true); }});
 }
 
 void Gamemanager::OnExitHelicopter() {
@@ -469,13 +459,13 @@ void Gamemanager::OnExitHelicopter() {
 void Gamemanager::OnGoHomePlayer() {
     auto ads = Velmora_AdManager::Instance;
     if (!ads) return;
-    Ref<Gamemanager> self = this;
-    ads->Applovin_Show_Rewarded_Ad([self] {
-        if (!self || !self->gameManager_Player) return;
-        self->gameManager_Player->SetActive(false);
-        placeAt(self->gameManager_Player.get(), self->pos_homePlayer.get());
-        self->gameManager_Player->SetActive(true);
+    Callback<> goHome(this, [this] {
+        if (!gameManager_Player) return;
+        gameManager_Player->SetActive(false);
+        placeAt(gameManager_Player.get(), pos_homePlayer.get());
+        gameManager_Player->SetActive(true);
     });
+    ads->Applovin_Show_Rewarded_Ad(std::move(goHome));
 }
 
 // ---- stunts

@@ -1,15 +1,4 @@
 #pragma once
-// What the offers on the test-drive panel need from the open-world HUD. The HUD listens while
-// it exists, tied to itself; with no HUD nobody listens, and the offers do nothing more.
-#include "platform/core/events.h"
-
-namespace gearloft {
-
-struct GameplayHudLink {
-    // The test-drive car becomes the player's car for the ride.
-    static inline eng::Signal<> OnDummyPanelRewarded2x;
-    // Hides the test-drive panel pnl_dummyCar.
-    static inline eng::Signal<> hideDummyCarPanel;
-};
-
-}  // namespace gearloft
+// The HUD's seam with the rewarded offers: the offers raise it and sit below the HUD, so it is
+// theirs (ads/hud_rewards.h).
+#include "ads/hud_rewards.h"

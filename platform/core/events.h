@@ -39,6 +39,18 @@ template <class F, class Self, class... A>
 concept CallableFor = std::invocable<F&, A...> && !std::is_same_v<std::decay_t<F>, Self>;
 }  // namespace detail
 
+// What callbacks are tied to by code that is no engine object (an outside service's stand-in):
+// those tied to it are dropped once it goes, or all at once when it is renewed, as they would
+// be with an object destroyed.
+class CallbackOwner {
+public:
+    const Object* get() const { return token_.get(); }
+    void renew() { token_ = std::make_unique<Object>(); }
+
+private:
+    std::unique_ptr<Object> token_ = std::make_unique<Object>();
+};
+
 // A function that may be tied to an object: once the object is destroyed, it reads as empty
 // and a call does nothing. A completion handed to an outside service takes one, so an answer
 // that arrives after its asker is gone is dropped.
@@ -58,6 +70,8 @@ public:
     Callback(const Object* owner, F f) : Callback(std::move(f)) {
         if (owner) owner_ = owner->anchor();
     }
+    template <detail::CallableFor<Callback, A...> F>
+    Callback(const CallbackOwner& owner, F f) : Callback(owner.get(), std::move(f)) {}
 
     explicit operator bool() const { return fn_ && !expired(); }
     // Its owner is gone; never true for an untied callback.

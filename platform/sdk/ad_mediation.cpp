@@ -60,7 +60,7 @@ void AdMediationSdk::clearHandlers() {
 StandInMediation::StandInMediation() = default;
 
 void StandInMediation::resetDefaults() {
-    alive_ = std::make_shared<int>(0);  // answers still queued for the old state are dropped
+    alive_.renew();  // answers still queued for the old state are dropped
     units_.clear();
     settings_.clear();
     rng_.seed(1);

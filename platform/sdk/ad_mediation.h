@@ -274,7 +274,7 @@ private:
     void after(int frames, std::function<void()> fn);
     void afterReal(double seconds, std::function<void()> fn);
 
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CallbackOwner alive_;
     std::map<std::string, Unit> units_;
     std::map<AdFormat, FormatSettings> settings_;
     std::mt19937 rng_{1};

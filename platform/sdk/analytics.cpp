@@ -173,7 +173,7 @@ const LoggedEvent* StandInAnalytics::event(std::string_view name, std::size_t in
 }
 
 void StandInAnalytics::resetDefaults() {
-    alive_ = std::make_shared<int>(0);
+    alive_.renew();
     events_.clear();
     deps_ = DependencyStatus::Available;
     collection_ = true;

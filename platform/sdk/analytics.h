@@ -200,7 +200,7 @@ private:
     std::string freshId();
 
     std::string file_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CallbackOwner alive_;
     std::mt19937_64 rng_{std::random_device{}()};
     RecentWindow<LoggedEvent> events_{kEventWindow};
     DependencyStatus deps_ = DependencyStatus::Available;

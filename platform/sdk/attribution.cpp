@@ -89,7 +89,7 @@ std::size_t StandInAttribution::count(int adType) const {
 }
 
 void StandInAttribution::resetDefaults() {
-    alive_ = std::make_shared<int>(0);
+    alive_.renew();
     preInitialized_ = false;
     initialized_ = false;
     initCalls_ = 0;

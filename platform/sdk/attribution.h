@@ -89,7 +89,7 @@ public:
 
 private:
     std::string file_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CallbackOwner alive_;
     bool preInitialized_ = false;
     bool initialized_ = false;
     int initCalls_ = 0;

@@ -189,7 +189,7 @@ void StandInConsent::reload() {
 }
 
 void StandInConsent::resetDefaults() {
-    alive_ = std::make_shared<int>(0);
+    alive_.renew();
     found_ = Found::Required;
     formAnswer_ = FormAnswer::Accept;
     formError_.clear();

@@ -118,7 +118,7 @@ private:
     std::string file_;
     mutable std::optional<std::string> loadedFrom_;  // data folder the state was read from
     mutable Stored state_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CallbackOwner alive_;
     Found found_ = Found::Required;
     FormAnswer formAnswer_ = FormAnswer::Accept;
     std::string formError_;

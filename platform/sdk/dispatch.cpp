@@ -29,28 +29,16 @@ Dispatcher& dispatcher() {
     return d;
 }
 
-void Dispatcher::push(std::uint64_t frames, double seconds, std::weak_ptr<const void> guard,
-                      bool guarded, std::function<void()> fn) {
+void Dispatcher::push(std::uint64_t frames, double seconds, Callback<> fn) {
     if (!fn) return;
     queue_.push_back({pumps_ + std::max<std::uint64_t>(frames, 1),
-                      elapsed_ + std::max(seconds, 0.0), seq_++, std::move(guard), guarded,
-                      std::move(fn)});
+                      elapsed_ + std::max(seconds, 0.0), seq_++, std::move(fn)});
 }
 
-void Dispatcher::afterFrames(int frames, std::function<void()> fn) {
-    push(std::uint64_t(std::max(frames, 1)), 0, {}, false, std::move(fn));
+void Dispatcher::afterFrames(int frames, Callback<> fn) {
+    push(std::uint64_t(std::max(frames, 1)), 0, std::move(fn));
 }
-void Dispatcher::afterSeconds(double seconds, std::function<void()> fn) {
-    push(1, seconds, {}, false, std::move(fn));
-}
-void Dispatcher::afterFrames(int frames, std::weak_ptr<const void> guard,
-                             std::function<void()> fn) {
-    push(std::uint64_t(std::max(frames, 1)), 0, std::move(guard), true, std::move(fn));
-}
-void Dispatcher::afterSeconds(double seconds, std::weak_ptr<const void> guard,
-                              std::function<void()> fn) {
-    push(1, seconds, std::move(guard), true, std::move(fn));
-}
+void Dispatcher::afterSeconds(double seconds, Callback<> fn) { push(1, seconds, std::move(fn)); }
 
 void Dispatcher::pump() {
     ++pumps_;
@@ -65,9 +53,8 @@ void Dispatcher::pump() {
     const std::uint64_t gen = generation_;
     for (auto& i : due) {
         if (generation_ != gen) return;  // cleared by one of the callbacks
-        if (i.guarded && i.guard.expired()) continue;
         try {
-            i.fn();
+            i.fn();  // does nothing once its owner is gone
         } catch (const std::exception& e) {
             Debug::LogError(fmt::format("sdk: callback failed: {}", e.what()));
         } catch (...) {

@@ -2,15 +2,15 @@
 // Completions and notifications of the outside services. The real SDKs answer on the main
 // thread some frames after a request, never inside the call; the stand-ins queue their
 // answers here and the frame loop delivers them. Notifications are eng::Signal, completions
-// eng::Callback, so a handler tied to a component that is gone is not called. Delays count frames
-// and real time, so the answers keep coming while the game's time scale is 0.
+// and the queued answers themselves eng::Callback, so one tied to an owner that is gone (a
+// component, or a stand-in's CallbackOwner renewed by a reset) is not called. Delays count
+// frames and real time, so the answers keep coming while the game's time scale is 0.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/events.h"
@@ -19,13 +19,21 @@ namespace eng::sdk {
 
 class Dispatcher {
 public:
-    // Runs fn in the frames-th frame from now (at least the next one).
-    void afterFrames(int frames, std::function<void()> fn);
-    // Runs fn once this many real seconds have passed, at the earliest in the next frame.
-    void afterSeconds(double seconds, std::function<void()> fn);
-    // Both forms skip fn when guard has expired, for senders that may be gone by then.
-    void afterFrames(int frames, std::weak_ptr<const void> guard, std::function<void()> fn);
-    void afterSeconds(double seconds, std::weak_ptr<const void> guard, std::function<void()> fn);
+    // Runs fn in the frames-th frame from now (at least the next one), unless its owner has
+    // gone by then.
+    void afterFrames(int frames, Callback<> fn);
+    // Runs fn once this many real seconds have passed, at the earliest in the next frame,
+    // unless its owner has gone by then.
+    void afterSeconds(double seconds, Callback<> fn);
+    // The same, tied to an owner that is no engine object.
+    template <class F>
+    void afterFrames(int frames, const CallbackOwner& owner, F fn) {
+        afterFrames(frames, Callback<>(owner, std::move(fn)));
+    }
+    template <class F>
+    void afterSeconds(double seconds, const CallbackOwner& owner, F fn) {
+        afterSeconds(seconds, Callback<>(owner, std::move(fn)));
+    }
 
     // Once per frame: delivers what is due, in the order it was queued. A callback that
     // throws is logged and the others still run.
@@ -41,12 +49,9 @@ private:
         std::uint64_t dueFrame;
         double dueTime;
         std::uint64_t seq;
-        std::weak_ptr<const void> guard;
-        bool guarded;
-        std::function<void()> fn;
+        Callback<> fn;
     };
-    void push(std::uint64_t frames, double seconds, std::weak_ptr<const void> guard, bool guarded,
-              std::function<void()> fn);
+    void push(std::uint64_t frames, double seconds, Callback<> fn);
     std::vector<Item> queue_;
     std::uint64_t pumps_ = 0;
     std::uint64_t seq_ = 0;

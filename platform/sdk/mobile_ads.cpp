@@ -36,7 +36,7 @@ void StandInMobileAds::openAdInspector(Callback<std::optional<AdInspectorError>>
 }
 
 void StandInMobileAds::resetDefaults() {
-    alive_ = std::make_shared<int>(0);
+    alive_.renew();
     pauseOnBackground_ = false;
     eventsOnMain_ = false;
     initSucceeds_ = true;

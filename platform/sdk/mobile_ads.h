@@ -61,7 +61,7 @@ public:
     static constexpr int kInitFrames = 3;
 
 private:
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    CallbackOwner alive_;
     bool pauseOnBackground_ = false;
     bool eventsOnMain_ = false;
     bool initSucceeds_ = true;

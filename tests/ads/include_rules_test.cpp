@@ -1,5 +1,5 @@
-// The ad service sits below the screens that use it: the menu's code includes ads/, so ads/
-// reaching back into shell/ would tie the two folders into one.
+// The ad service sits below the screens that use it: the menu, the open world and the garage
+// include ads/, so ads/ reaching back into any of them would tie the folders into one.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
@@ -15,9 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IncludeRules, AdsIncludesNoShellHeader) {
+TEST(IncludeRules, AdsIncludesNoHeaderOfTheGameAboveIt) {
     const fs::path root = fs::path(eng::Runtime::defaultContentDir()).parent_path();
-    const std::regex include(R"(^\s*#\s*include\s*"shell/)");
+    const std::regex include(R"(^\s*#\s*include\s*"(shell|world|garage|view|app)/)");
     std::vector<std::string> found;
     int files = 0;
     for (auto& e : fs::recursive_directory_iterator(root / "ads")) {

@@ -54,15 +54,26 @@ TEST_F(DispatchTest, ThrowingCallbackIsLoggedAndTheOthersStillRunInOrder) {
     EXPECT_TRUE(Logger::contains("boom"));
 }
 
-TEST_F(DispatchTest, ExpiredGuardOrClearSkipsWhatIsQueued) {
-    int runs = 0;
-    auto guard = std::make_shared<int>(0);
-    sdk::dispatcher().afterFrames(1, guard, [&] { ++runs; });
-    guard.reset();
+TEST_F(DispatchTest, DelayedCallToAGoneOwnerOrQueuedBeforeAClearIsDropped) {
+    std::vector<std::string> got;
+    auto* asker = Engine::createObject("Asker");
+    auto* stays = Engine::createObject("Stays");
+    CallbackOwner standIn, renewed;
+    sdk::dispatcher().afterFrames(1, {asker, [&] { got.push_back("asker"); }});
+    sdk::dispatcher().afterSeconds(0, {stays, [&] { got.push_back("stays"); }});
+    sdk::dispatcher().afterFrames(2, standIn, [&] { got.push_back("stand-in"); });
+    sdk::dispatcher().afterSeconds(0, renewed, [&] { got.push_back("before renew"); });
+    renewed.renew();  // a stand-in's reset: what it queued before is stale
+    sdk::dispatcher().afterSeconds(0, renewed, [&] { got.push_back("after renew"); });
+    Engine::destroyImmediate(asker);
+    frames(2);
+    EXPECT_THAT(got, ElementsAre("stays", "after renew", "stand-in"));
+
+    got.clear();
     sdk::dispatcher().afterFrames(1, [&] { sdk::dispatcher().clear(); });
-    sdk::dispatcher().afterFrames(1, [&] { ++runs; });
+    sdk::dispatcher().afterFrames(1, [&] { got.push_back("cleared"); });
     frames(3);
-    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(got.empty());
 }
 
 }  // namespace
