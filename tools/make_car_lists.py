@@ -97,7 +97,7 @@ def read_table(content):
         inRow = [c["name"] for c in table if c["slider"] == row]
         if len(inRow) > SLIDER_ROW_CARS:
             raise TableError(f"{TABLE}: slider: the \"{row}\" row holds {SLIDER_ROW_CARS} cars, "
-                             f"{inRow[SLIDER_ROW_CARS]} is the {len(inRow)}th")
+                             f"{inRow[SLIDER_ROW_CARS]} is the {SLIDER_ROW_CARS + 1}th")
     return table
 
 
@@ -430,9 +430,10 @@ class Spans:
 
 
 def step_name(step):
+    # An instance left unnamed is called by its prefab's root, which is the prefab's name.
     if isinstance(step, dict):
         (k, v), = step.items()
-        return v if k in ("name", "type") else f"{k} {v}"
+        return v
     return step
 
 
@@ -524,7 +525,23 @@ def plan(content, table):
         return files[rel]
 
     def where(path):
-        return " > ".join(str(step_name(s)) or '""' for s in path)
+        # As content errors name a place: the object path, then the component's field.
+        objects, out, i = [], None, 0
+        while i < len(path):
+            step = path[i]
+            if step in ("objects", "children") and i + 1 < len(path):
+                objects.append(str(step_name(path[i + 1])))
+                i += 2
+            elif step == "components":
+                out = f"{path[i + 1]['type']}.{'.'.join(path[i + 2:])}"
+                break
+            elif step == "override":
+                out = f"override \"{path[i + 1]}\" > {path[i + 2]}.{'.'.join(path[i + 3:])}"
+                break
+            else:
+                out = ".".join(str(s) for s in path[i:])
+                break
+        return "/".join(objects) + " > " + (out if out is not None else "children")
 
     for rel, path, entry, keep, *rest in LISTS:
         only = rest[0] if rest else None
