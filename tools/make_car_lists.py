@@ -203,7 +203,8 @@ def ref(path):
 
 
 def per_car_materials(table):
-    # Materials more than one car names: each car gets a copy of its own when the scene loads.
+    # Every car's glass, wheels and neon: files the cars share, copied per car as the scene wakes
+    # (each car's body is a file of its own).
     seen = []
     for car in table:
         for role in ("glass", "wheels", "neon"):
@@ -437,7 +438,7 @@ def step_name(step):
     return step
 
 
-def find(root, path, text):
+def find(root, path):
     node = root
     for step in path:
         if isinstance(step, dict):
@@ -452,11 +453,6 @@ def find(root, path, text):
                 return None
             node = node.members[step]
     return node
-
-
-def line_indent(text, pos):
-    start = text.rfind("\n", 0, pos) + 1
-    return len(text[start:pos]) - len(text[start:pos].lstrip(" "))
 
 
 def column(text, pos):
@@ -546,7 +542,7 @@ def plan(content, table):
     for rel, path, entry, keep, *rest in LISTS:
         only = rest[0] if rest else None
         text, root, edits = load(rel)
-        node = find(root, path, text)
+        node = find(root, path)
         if node is None or node.items is None:
             raise TableError(f"{rel}: {where(path)}: no such list to write")
         kept = []
@@ -565,7 +561,7 @@ def plan(content, table):
         edits.append((node.start, node.end, render(text, node, entries, kept), where(path)))
     for rel, path in PER_CAR:
         text, root, edits = load(rel)
-        node = find(root, path, text)
+        node = find(root, path)
         if node is None or node.items is None:
             raise TableError(f"{rel}: {where(path)}: no such list to write")
         edits.append((node.start, node.end, render(text, node, [q(m) for m in per_car_materials(table)], []),
