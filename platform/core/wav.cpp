@@ -1,0 +1,119 @@
+#include "platform/core/wav.h"
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace eng {
+namespace {
+
+std::uint32_t le32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | std::uint8_t(p[i]);
+    return v;
+}
+
+// SDL allocates a data chunk by the size its header gives before reading it, 4 GB for a
+// header that says so. The chunk sizes are brought within the file first; nothing else of
+// the file is looked at here.
+void clampDataChunk(std::string& d) {
+    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0) return;
+    for (std::size_t pos = 12; pos + 8 <= d.size();) {
+        const std::size_t body = pos + 8, left = d.size() - body;
+        std::size_t size = le32(&d[pos + 4]);
+        if (std::memcmp(&d[pos], "data", 4) == 0) {
+            if (size > left)
+                for (int i = 0; i < 4; ++i) d[pos + 4 + i] = char((left >> (8 * i)) & 0xff);
+            return;
+        }
+        if (size > left) return;  // SDL stops at the cut itself
+        pos = body + size + (size & 1);
+    }
+}
+
+struct SdlWav {
+    SDL_AudioSpec spec{};
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    ~SdlWav() { SDL_FreeWAV(buf); }
+};
+
+bool load(std::string_view bytes, SdlWav& w, std::string& why) {
+    if (bytes.size() > std::size_t(INT_MAX)) {
+        why = "too large";
+        return false;
+    }
+    std::string copy(bytes);
+    clampDataChunk(copy);
+    SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), int(copy.size()));
+    if (!rw || !SDL_LoadWAV_RW(rw, 1, &w.spec, &w.buf, &w.len)) {
+        why = SDL_GetError();
+        w.buf = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::filesystem::path& path, std::string& bytes, std::string& why) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+        why = "cannot be read";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool decodeWavBytes(std::string_view bytes, Pcm16& out, std::string& why) {
+    SdlWav w;
+    if (!load(bytes, w, why)) return false;
+    SDL_AudioCVT cvt;
+    if (SDL_BuildAudioCVT(&cvt, w.spec.format, w.spec.channels, w.spec.freq, AUDIO_S16SYS,
+                          w.spec.channels, w.spec.freq) < 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    std::vector<Uint8> buf(std::size_t(w.len) * std::size_t(cvt.len_mult));
+    if (w.len) std::memcpy(buf.data(), w.buf, w.len);
+    cvt.buf = buf.data();
+    cvt.len = int(w.len);
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    const std::size_t bytesOut = cvt.needed ? std::size_t(cvt.len_cvt) : std::size_t(w.len);
+    out.channels = w.spec.channels;
+    out.rate = w.spec.freq;
+    out.samples.resize(bytesOut / sizeof(std::int16_t));
+    if (!out.samples.empty()) std::memcpy(out.samples.data(), buf.data(), out.samples.size() * 2);
+    return true;
+}
+
+bool decodeWav(const std::filesystem::path& path, Pcm16& out, std::string& why) {
+    std::string bytes;
+    return readFile(path, bytes, why) && decodeWavBytes(bytes, out, why);
+}
+
+bool readWavFormat(const std::filesystem::path& path, WavFormat& out, std::string& why) {
+    std::string bytes;
+    SdlWav w;
+    if (!readFile(path, bytes, why) || !load(bytes, w, why)) return false;
+    const int frameBytes = w.spec.channels * int(SDL_AUDIO_BITSIZE(w.spec.format) / 8);
+    if (frameBytes <= 0 || w.spec.freq <= 0) {
+        why = "no channels or rate";
+        return false;
+    }
+    out.channels = w.spec.channels;
+    out.rate = w.spec.freq;
+    out.seconds = double(w.len / std::uint32_t(frameBytes)) / double(w.spec.freq);
+    return true;
+}
+
+}  // namespace eng
