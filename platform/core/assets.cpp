@@ -13,6 +13,7 @@
 
 #include "platform/core/asset_cache.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/core/wav.h"
 
 namespace eng {
@@ -45,17 +46,9 @@ std::uint32_t be32(const unsigned char* p) {
 }  // namespace
 
 bool isSafeAssetName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string_view seg(name.data() + start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        start = end + 1;
-    }
+    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    for (std::string_view part : splitPath(name))
+        if (part.empty() || part == "." || part == "..") return false;
     return true;
 }
 

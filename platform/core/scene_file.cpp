@@ -10,6 +10,7 @@
 
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/core/reflection.h"
 
 namespace eng {
@@ -70,22 +71,6 @@ std::map<std::string, PrefabEntry>& prefabs() {
     return p;
 }
 
-// Every object one name down from these, for each name of the path in turn.
-std::vector<GameObject*> descend(std::vector<GameObject*> hits, std::string_view path) {
-    for (;;) {
-        if (hits.empty()) return hits;
-        size_t slash = path.find('/');
-        std::string_view name = path.substr(0, slash);
-        std::vector<GameObject*> next;
-        for (GameObject* h : hits)
-            for (Transform* ch : h->transform()->children())
-                if (ch->gameObject()->name == name) next.push_back(ch->gameObject());
-        hits = std::move(next);
-        if (slash == std::string_view::npos) return hits;
-        path.remove_prefix(slash + 1);
-    }
-}
-
 // A renamed object's components carry the new name too, as if the file had said it.
 void rename(GameObject* go, const std::string& name) {
     go->name = name;
@@ -133,13 +118,7 @@ public:
         if (!spec["ref"].is_string()) fieldMismatch("path string", spec["ref"]);
         const std::string& path = spec["ref"].get_ref<const std::string&>();
         // Every object the path names: a path that fits two would bind to one unseen.
-        size_t slash = path.find('/');
-        std::string_view first = std::string_view(path).substr(0, slash);
-        std::vector<GameObject*> hits;
-        for (GameObject* r : roots_)
-            if (r->name == first) hits.push_back(r);
-        if (slash != std::string::npos)
-            hits = descend(std::move(hits), std::string_view(path).substr(slash + 1));
+        const std::vector<GameObject*> hits = objectsAtPath(roots_, path);
         if (hits.empty()) throw FieldError(fmt::format("no object at path \"{}\"", path));
         if (hits.size() > 1)
             throw FieldError(fmt::format("path \"{}\" names {} objects", path, hits.size()));
@@ -324,7 +303,8 @@ private:
         // Every path is found first, so one entry may rename what another's path goes through.
         std::vector<std::pair<GameObject*, const json*>> targets;
         for (auto& [path, entry] : overrides.items()) {
-            auto hits = path.empty() ? std::vector<GameObject*>{root} : descend({root}, path);
+            auto hits = path.empty() ? std::vector<GameObject*>{root}
+                                     : objectsAtPathBelow(*root->transform(), path);
             if (hits.empty())
                 fail(where(root), fmt::format("override: no object at path \"{}\"", path));
             if (hits.size() > 1)
