@@ -18,21 +18,23 @@ std::uint32_t le32(const char* p) {
     return v;
 }
 
-// SDL allocates a data chunk by the size its header gives before reading it, 4 GB for a
-// header that says so. The chunk sizes are brought within the file first; nothing else of
-// the file is looked at here.
-void clampDataChunk(std::string& d) {
-    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0) return;
-    for (std::size_t pos = 12; pos + 8 <= d.size();) {
+// SDL allocates a chunk by the size its header gives before reading it, 4 GB for a header
+// that says so. Every chunk's size is brought within the file first (a RIFF file, or one of
+// bare "WAVE" chunks, which SDL reads too); nothing else of the file is looked at here.
+void clampChunks(std::string& d) {
+    std::size_t pos = d.size();  // neither: SDL refuses it on its own
+    if (d.size() >= 12 && std::memcmp(d.data(), "RIFF", 4) == 0)
+        pos = 12;
+    else if (d.size() >= 4 && std::memcmp(d.data(), "WAVE", 4) == 0)
+        pos = 4;
+    while (pos + 8 <= d.size()) {
         const std::size_t body = pos + 8, left = d.size() - body;
-        std::size_t size = le32(&d[pos + 4]);
-        if (std::memcmp(&d[pos], "data", 4) == 0) {
-            if (size > left)
-                for (int i = 0; i < 4; ++i) d[pos + 4 + i] = char((left >> (8 * i)) & 0xff);
+        const std::size_t size = le32(&d[pos + 4]);
+        if (size > left) {
+            for (int i = 0; i < 4; ++i) d[pos + 4 + i] = char((left >> (8 * i)) & 0xff);
             return;
         }
-        if (size > left) return;  // SDL stops at the cut itself
-        pos = body + size + (size & 1);
+        pos = body + size + (size & 1);  // chunks are padded to even sizes
     }
 }
 
@@ -49,7 +51,7 @@ bool load(std::string_view bytes, SdlWav& w, std::string& why) {
         return false;
     }
     std::string copy(bytes);
-    clampDataChunk(copy);
+    clampChunks(copy);
     SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), int(copy.size()));
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &w.spec, &w.buf, &w.len)) {
         why = SDL_GetError();

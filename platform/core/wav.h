@@ -16,9 +16,9 @@ struct Pcm16 {
     std::vector<std::int16_t> samples;
 };
 
-// The file's bytes decoded; false with why (SDL's reason) when SDL cannot decode them. A data
-// chunk that claims more than the file holds is read as far as it goes, so a header cannot
-// ask for more memory than the file's own size.
+// The file's bytes decoded; false with why (SDL's reason) when SDL cannot decode them. A chunk
+// that claims more than the file holds is read as far as it goes, so a header cannot ask for
+// more memory than the file's own size.
 bool decodeWavBytes(std::string_view bytes, Pcm16& out, std::string& why);
 bool decodeWav(const std::filesystem::path& path, Pcm16& out, std::string& why);
 
