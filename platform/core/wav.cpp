@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace eng {
 namespace {
@@ -45,14 +47,14 @@ struct SdlWav {
     ~SdlWav() { SDL_FreeWAV(buf); }
 };
 
-bool load(std::string_view bytes, SdlWav& w, std::string& why) {
+// Takes the bytes to clamp them in place.
+bool load(std::string bytes, SdlWav& w, std::string& why) {
     if (bytes.size() > std::size_t(INT_MAX)) {
         why = "too large";
         return false;
     }
-    std::string copy(bytes);
-    clampChunks(copy);
-    SDL_RWops* rw = SDL_RWFromConstMem(copy.data(), int(copy.size()));
+    clampChunks(bytes);
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw || !SDL_LoadWAV_RW(rw, 1, &w.spec, &w.buf, &w.len)) {
         why = SDL_GetError();
         w.buf = nullptr;
@@ -73,13 +75,18 @@ bool readFile(const std::filesystem::path& path, std::string& bytes, std::string
 
 }  // namespace
 
-bool decodeWavBytes(std::string_view bytes, Pcm16& out, std::string& why) {
+namespace {
+bool decode(std::string bytes, Pcm16& out, std::string& why) {
     SdlWav w;
-    if (!load(bytes, w, why)) return false;
+    if (!load(std::move(bytes), w, why)) return false;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, w.spec.format, w.spec.channels, w.spec.freq, AUDIO_S16SYS,
                           w.spec.channels, w.spec.freq) < 0) {
         why = SDL_GetError();
+        return false;
+    }
+    if (w.len > Uint32(INT_MAX / std::max(cvt.len_mult, 1))) {
+        why = "too large";  // SDL converts in buffers counted in int
         return false;
     }
     std::vector<Uint8> buf(std::size_t(w.len) * std::size_t(cvt.len_mult));
@@ -98,15 +105,21 @@ bool decodeWavBytes(std::string_view bytes, Pcm16& out, std::string& why) {
     return true;
 }
 
+}  // namespace
+
+bool decodeWavBytes(std::string_view bytes, Pcm16& out, std::string& why) {
+    return decode(std::string(bytes), out, why);
+}
+
 bool decodeWav(const std::filesystem::path& path, Pcm16& out, std::string& why) {
     std::string bytes;
-    return readFile(path, bytes, why) && decodeWavBytes(bytes, out, why);
+    return readFile(path, bytes, why) && decode(std::move(bytes), out, why);
 }
 
 bool readWavFormat(const std::filesystem::path& path, WavFormat& out, std::string& why) {
     std::string bytes;
     SdlWav w;
-    if (!readFile(path, bytes, why) || !load(bytes, w, why)) return false;
+    if (!readFile(path, bytes, why) || !load(std::move(bytes), w, why)) return false;
     const int frameBytes = w.spec.channels * int(SDL_AUDIO_BITSIZE(w.spec.format) / 8);
     if (frameBytes <= 0 || w.spec.freq <= 0) {
         why = "no channels or rate";
