@@ -2,15 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <string_view>
-#include <utility>
 
 #include "platform/core/assets.h"
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 
@@ -24,41 +20,33 @@ REGISTER(Velmora_Ids)
     .FIELD(AppOpen_adUnitId)
     .FIELD(Applovin_Rewarded_adUnitId);
 
-namespace {
-
-// Where the parser stopped, as an editor counts: line and column from 1. Its byte count
-// starts at 1 and may be one past the end, where it read the end of the text.
-std::pair<std::size_t, std::size_t> lineAndColumn(const std::string& text, std::size_t byte) {
-    const std::size_t at = std::min(byte > 0 ? byte - 1 : 0, text.size());
-    const std::string_view before = std::string_view(text).substr(0, at);
-    const std::size_t lastBreak = before.rfind('\n');
-    const std::size_t line = 1 + std::size_t(std::count(before.begin(), before.end(), '\n'));
-    return {line, lastBreak == std::string_view::npos ? at + 1 : at - lastBreak};
-}
-
-}  // namespace
-
 // The identifiers and credentials live in the configuration file, never in code or scenes.
 // The key, the user id and the attribution key are not registered fields, so no console
 // line or dump can show them; and a file that does not parse is reported by position only,
 // since the parser's own message quotes the text it stopped in, which may be a key.
 void Velmora_Ids::Awake() {
     const auto path = std::filesystem::path(eng::Assets::root()) / "config" / "ads.json";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
     nlohmann::json cfg;
     try {
-        cfg = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        auto [line, column] = lineAndColumn(text, e.byte);
+        cfg = eng::readJsonObject(path);
+    } catch (const eng::JsonError& e) {
+        // The position only: the parser's own words quote the text around it.
         eng::Debug::LogError(
-            fmt::format("{}:{}:{}: not valid JSON; the ad identifiers keep their defaults",
-                        path.string(), line, column));
+            e.line ? fmt::format("{}:{}:{}: not valid JSON; the ad identifiers keep their defaults",
+                                 e.file, e.line, e.column)
+                   : fmt::format("{}; the ad identifiers keep their defaults", e.what()));
         return;
     }
+    // A value of another kind is refused by its key and kind, never by what it holds.
     auto take = [&](const char* key, std::string& into) {
-        if (cfg.contains(key) && cfg[key].is_string()) into = cfg[key].get<std::string>();
+        try {
+            if (auto* v = eng::jsonOptionalMember(cfg, key, eng::JsonKind::String, path.string()))
+                into = v->get<std::string>();
+        } catch (const eng::JsonError& e) {
+            eng::Debug::LogWarning(fmt::format("{}; it keeps its default", e.what()));
+        }
     };
     take("Applovin_Intertial_adUnitId", Applovin_Intertial_adUnitId);
     take("Applovin_MainMenu_Banner_adUnitId", Applovin_MainMenu_Banner_adUnitId);

@@ -10,19 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace eng {
 namespace {
-
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[1] << 8 | p[0]); }
 
 template <class F>
 void forEachActive(GameObject* go, F&& f) {
@@ -32,78 +25,6 @@ void forEachActive(GameObject* go, F&& f) {
 }
 
 }  // namespace
-
-bool decodeWav(const std::string& path, Pcm16& out, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = "cannot be read";
-        return false;
-    }
-    std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    if (d.size() < 12 || std::memcmp(d.data(), "RIFF", 4) != 0 ||
-        std::memcmp(d.data() + 8, "WAVE", 4) != 0) {
-        why = "not a RIFF/WAVE file";
-        return false;
-    }
-    std::uint16_t format = 0, channels = 0, bits = 0;
-    std::uint32_t rate = 0;
-    const unsigned char* data = nullptr;
-    size_t dataSize = 0;
-    for (size_t pos = 12; pos + 8 <= d.size();) {
-        const size_t size = le32(&d[pos + 4]), body = pos + 8;
-        const size_t avail = std::min(size, d.size() - body);
-        if (std::memcmp(&d[pos], "fmt ", 4) == 0 && avail >= 16) {
-            format = le16(&d[body]);
-            channels = le16(&d[body + 2]);
-            rate = le32(&d[body + 4]);
-            bits = le16(&d[body + 14]);
-            // Extensible: the real format is the first two bytes of the sub-format.
-            if (format == 0xFFFE && avail >= 26) format = le16(&d[body + 24]);
-        } else if (std::memcmp(&d[pos], "data", 4) == 0) {
-            data = &d[body];
-            dataSize = avail;
-        }
-        pos = body + size + (size & 1);
-    }
-    if (!data || !rate || channels < 1 || channels > 2) {
-        why = "no usable format and data (one or two channels)";
-        return false;
-    }
-    const bool isFloat = format == 3 && bits == 32;
-    if (format != 1 && !isFloat) {
-        why = fmt::format("unsupported encoding {}", format);
-        return false;
-    }
-    if (!isFloat && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        why = fmt::format("unsupported sample size {}", bits);
-        return false;
-    }
-    const size_t bytes = bits / 8u, count = dataSize / bytes;
-    out.channels = channels;
-    out.rate = int(rate);
-    out.samples.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const unsigned char* p = data + i * bytes;
-        float v = 0;
-        if (isFloat) {
-            std::memcpy(&v, p, 4);
-        } else if (bits == 8) {
-            v = (float(p[0]) - 128.0f) / 128.0f;
-        } else if (bits == 16) {
-            v = float(std::int16_t(le16(p))) / 32768.0f;
-        } else if (bits == 24) {
-            std::int32_t s = std::int32_t(std::uint32_t(p[2]) << 24 | std::uint32_t(p[1]) << 16 |
-                                          std::uint32_t(p[0]) << 8);
-            v = float(s) / 2147483648.0f;
-        } else {
-            v = float(std::int32_t(le32(p))) / 2147483648.0f;
-        }
-        if (!std::isfinite(v)) v = 0;
-        out.samples[i] = std::int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
-    }
-    return true;
-}
 
 namespace {
 // ALSA, and OpenAL over it, print lines of their own on stderr for every device tried and not
@@ -164,8 +85,14 @@ unsigned AudioBackend::buffer(const std::shared_ptr<AudioClip>& clip) {
     const fs::path file = fs::path(Assets::root()) / "audio" / (clip->name + ".wav");
     std::error_code ec;
     std::string why;
-    if (clip->name.empty() || !fs::is_regular_file(file, ec) ||
-        !decodeWav(file.string(), pcm, why)) {
+    bool decoded =
+        !clip->name.empty() && fs::is_regular_file(file, ec) && decodeWav(file, pcm, why);
+    // OpenAL plays mono and stereo buffers only.
+    if (decoded && pcm.channels != 1 && pcm.channels != 2) {
+        decoded = false;
+        why = "no usable format and data (one or two channels)";
+    }
+    if (!decoded) {
         if (!why.empty())
             Debug::LogWarning(fmt::format("sound {}: {}; played as silence", file.string(), why));
         // A clip made by code is silence of its length, a minute at most: more sounds the same,

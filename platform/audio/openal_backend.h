@@ -10,19 +10,12 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/core/wav.h"
 
 struct ALCdevice_struct;
 struct ALCcontext_struct;
 
 namespace eng {
-
-// 16-bit samples of a WAV file (PCM 8, 16, 24 or 32 bits, or 32-bit float; one or two
-// channels). False with why otherwise.
-struct Pcm16 {
-    int channels = 0, rate = 0;
-    std::vector<std::int16_t> samples;  // interleaved
-};
-bool decodeWav(const std::string& path, Pcm16& out, std::string& why);
 
 class AudioBackend {
 public:

@@ -13,6 +13,8 @@
 
 #include "platform/core/asset_cache.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
+#include "platform/core/wav.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -41,92 +43,12 @@ std::vector<std::function<void()>>& cacheDroppers() {
 std::uint32_t be32(const unsigned char* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
-std::uint32_t le32(const unsigned char* p) {
-    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-std::uint16_t le16(const unsigned char* p) { return std::uint16_t(p[1] << 8 | p[0]); }
-
-// Walks the RIFF chunks for the format and the size of the samples; the samples themselves
-// are skipped, so a long music file costs no more than a click.
-bool readWave(const fs::path& path, AudioClip& clip, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    auto fileSize = fs::file_size(path, ec);
-    if (!in || ec) {
-        why = "cannot be read";
-        return false;
-    }
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) ||
-        std::string_view(reinterpret_cast<char*>(riff), 4) != "RIFF" ||
-        std::string_view(reinterpret_cast<char*>(riff) + 8, 4) != "WAVE") {
-        why = "not a RIFF/WAVE file";
-        return false;
-    }
-    bool haveFmt = false, haveData = false;
-    std::uint16_t format = 0, channels = 0, bits = 0;
-    std::uint32_t rate = 0;
-    std::uint64_t dataBytes = 0;
-    std::uint64_t pos = 12;
-    while (pos + 8 <= fileSize && !(haveFmt && haveData)) {
-        unsigned char head[8];
-        in.seekg(std::streamoff(pos));
-        if (!in.read(reinterpret_cast<char*>(head), 8)) break;
-        std::string_view id(reinterpret_cast<char*>(head), 4);
-        std::uint64_t size = le32(head + 4);
-        std::uint64_t body = pos + 8;
-        if (id == "fmt ") {
-            unsigned char f[16];
-            if (size < 16 || !in.read(reinterpret_cast<char*>(f), 16)) {
-                why = "format chunk is cut short";
-                return false;
-            }
-            format = le16(f);
-            channels = le16(f + 2);
-            rate = le32(f + 4);
-            bits = le16(f + 14);
-            haveFmt = true;
-        } else if (id == "data") {
-            // Writers that stream often leave the size too large; count what is there.
-            dataBytes = std::min<std::uint64_t>(size, fileSize - body);
-            haveData = true;
-        }
-        pos = body + size + (size & 1);  // chunks are padded to even sizes
-    }
-    if (!haveFmt || !haveData) {
-        why = haveFmt ? "no data chunk" : "no format chunk";
-        return false;
-    }
-    // PCM, float and extensible keep one fixed-size frame per sample; compressed ones do not.
-    if (format != 1 && format != 3 && format != 0xFFFE) {
-        why = fmt::format("unsupported encoding {}", format);
-        return false;
-    }
-    if (channels == 0 || rate == 0 || bits == 0) {
-        why = "format chunk has no channels, rate or sample size";
-        return false;
-    }
-    std::uint64_t bytesPerSample = (bits + 7u) / 8u;
-    clip.frequency = int(rate);
-    clip.channels = channels;
-    clip.length = float(double(dataBytes) / (double(rate) * channels * double(bytesPerSample)));
-    return true;
-}
-
 }  // namespace
 
 bool isSafeAssetName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        std::string_view seg(name.data() + start, end - start);
-        if (seg.empty() || seg == "." || seg == "..") return false;
-        start = end + 1;
-    }
+    if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+    for (std::string_view part : splitPath(name))
+        if (part.empty() || part == "." || part == "..") return false;
     return true;
 }
 
@@ -202,8 +124,12 @@ std::shared_ptr<Sprite> Sprite::Create(const std::string& name, int w, int h) {
 std::shared_ptr<AudioClip> AudioClip::Load(const std::string& name) {
     return clips().load(
         name, {{".wav", [](const fs::path& p, std::string& why) -> std::shared_ptr<AudioClip> {
+                    WavFormat f;
+                    if (!readWavFormat(p, f, why)) return nullptr;
                     auto c = std::make_shared<AudioClip>();
-                    if (!readWave(p, *c, why)) return nullptr;
+                    c->frequency = f.rate;
+                    c->channels = f.channels;
+                    c->length = float(f.seconds);
                     return c;
                 }}});
 }

@@ -32,7 +32,7 @@ struct AudioClip {
     int channels = 0;
 
     // A clip made by code, else <root>/audio/<name>.wav; nullptr and one warning when the
-    // file is missing or not a PCM wave file.
+    // file is missing or SDL cannot decode it.
     static std::shared_ptr<AudioClip> Load(const std::string& name);
     // Registers (or replaces) a silent clip of the given length. Throws std::invalid_argument
     // for an empty name or a negative length.

@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/events.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/core/reflection.h"
 
 namespace eng {
@@ -236,20 +237,12 @@ Transform* Transform::root() {
 }
 
 Transform* Transform::Find(std::string_view path) const {
-    const Transform* cur = this;
-    while (!path.empty() && cur) {
-        size_t slash = path.find('/');
-        std::string_view part = path.substr(0, slash);
-        const Transform* next = nullptr;
-        for (Transform* c : cur->children_)
-            if (c->gameObject()->name == part) {
-                next = c;
-                break;
-            }
-        cur = next;
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    }
-    return const_cast<Transform*>(cur == this ? nullptr : cur);
+    Transform* hit = nullptr;
+    walkPathBelow(*this, path, [&](GameObject* go) {
+        hit = go->transform();
+        return true;
+    });
+    return hit;
 }
 
 bool Transform::IsChildOf(const Transform* t) const {
@@ -359,23 +352,19 @@ std::string GameObject::path() const {
 }
 
 GameObject* GameObject::Find(std::string_view path) {
-    if (!path.empty() && path[0] == '/') path.remove_prefix(1);
-    size_t slash = path.find('/');
-    std::string_view first = path.substr(0, slash);
-    std::string_view rest =
-        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    for (Scene* s : Engine::loadedScenes())
-        for (GameObject* root : s->GetRootGameObjects()) {
-            if (root->name != first) continue;
-            GameObject* hit = root;
-            if (!rest.empty()) {
-                Transform* t = root->transform()->Find(rest);
-                hit = t ? t->gameObject() : nullptr;
-            }
-            if (hit && hit->activeInHierarchy()) return hit;
-        }
+    // A leading slash says "from a scene's roots", which every path here starts from anyway.
+    if (path.starts_with('/')) path.remove_prefix(1);
+    GameObject* hit = nullptr;
+    for (Scene* s : Engine::loadedScenes()) {
+        const auto roots = s->GetRootGameObjects();
+        if (walkPath(roots, path, [&](GameObject* go) {
+                hit = go->activeInHierarchy() ? go : nullptr;
+                return hit != nullptr;
+            }))
+            return hit;
+    }
     // A bare name matches any active object of that name.
-    if (slash == std::string_view::npos)
+    if (!path.empty() && path.find('/') == std::string_view::npos)
         for (Scene* s : Engine::loadedScenes())
             for (auto& o : s->objects())
                 if (o->alive() && o->name == path && o->activeInHierarchy()) return o.get();

@@ -102,18 +102,6 @@ const std::vector<std::string>* Registry::enumNames(std::type_index cpp) {
 
 // ---- codec helpers ---------------------------------------------------------------------------
 
-std::string jsonKind(const json& j) {
-    switch (j.type()) {
-        case json::value_t::number_integer:
-        case json::value_t::number_unsigned:
-            return "int";
-        case json::value_t::number_float:
-            return "float";
-        default:
-            return j.type_name();
-    }
-}
-
 void fieldMismatch(std::string_view expected, const json& got) {
     throw FieldError(fmt::format("expected {}, got {}", expected, jsonKind(got)));
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/events.h"
+#include "platform/core/json_file.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -150,7 +151,6 @@ void addFieldCheck(FieldInfo& f, FieldCheck check);
 
 // ---- value codecs ----------------------------------------------------------------------
 
-std::string jsonKind(const json& j);
 [[noreturn]] void fieldMismatch(std::string_view expected, const json& got);
 // A JSON number as the field's type; a value the type cannot hold is refused, never wrapped
 // or rounded to infinity.

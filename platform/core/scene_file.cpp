@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/core/reflection.h"
 
 namespace eng {
@@ -20,45 +20,6 @@ using nlohmann::json;
 namespace {
 
 std::string baseName(const std::string& path) { return fs::path(path).filename().string(); }
-
-// The library's message without its "[json.exception...]" prefix.
-std::string jsonMessage(const json::exception& e) {
-    std::string_view w = e.what();
-    if (w.starts_with("[json.exception."))
-        if (size_t end = w.find("] "); end != std::string_view::npos) w.remove_prefix(end + 2);
-    return std::string(w);
-}
-
-// Brackets are counted on the text, outside strings, so no deep tree is ever built.
-void checkJsonDepth(std::string_view text, const std::string& label) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    size_t line = 1, column = 0;
-    for (char ch : text) {
-        ++column;
-        if (ch == '\n') {
-            ++line;
-            column = 0;
-        }
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (ch == '\\')
-                escaped = true;
-            else if (ch == '"')
-                inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            if (++depth > kMaxJsonDepth)
-                throw LoadError(
-                    fmt::format("{}: nested deeper than {} levels at line {}, column {}", label,
-                                kMaxJsonDepth, line, column));
-        } else if (ch == ']' || ch == '}') {
-            --depth;
-        }
-    }
-}
 
 // Header values hold no references.
 struct NoReferences : LoadContext {
@@ -110,22 +71,6 @@ std::map<std::string, PrefabEntry>& prefabs() {
     return p;
 }
 
-// Every object one name down from these, for each name of the path in turn.
-std::vector<GameObject*> descend(std::vector<GameObject*> hits, std::string_view path) {
-    for (;;) {
-        if (hits.empty()) return hits;
-        size_t slash = path.find('/');
-        std::string_view name = path.substr(0, slash);
-        std::vector<GameObject*> next;
-        for (GameObject* h : hits)
-            for (Transform* ch : h->transform()->children())
-                if (ch->gameObject()->name == name) next.push_back(ch->gameObject());
-        hits = std::move(next);
-        if (slash == std::string_view::npos) return hits;
-        path.remove_prefix(slash + 1);
-    }
-}
-
 // A renamed object's components carry the new name too, as if the file had said it.
 void rename(GameObject* go, const std::string& name) {
     go->name = name;
@@ -173,13 +118,7 @@ public:
         if (!spec["ref"].is_string()) fieldMismatch("path string", spec["ref"]);
         const std::string& path = spec["ref"].get_ref<const std::string&>();
         // Every object the path names: a path that fits two would bind to one unseen.
-        size_t slash = path.find('/');
-        std::string_view first = std::string_view(path).substr(0, slash);
-        std::vector<GameObject*> hits;
-        for (GameObject* r : roots_)
-            if (r->name == first) hits.push_back(r);
-        if (slash != std::string::npos)
-            hits = descend(std::move(hits), std::string_view(path).substr(slash + 1));
+        const std::vector<GameObject*> hits = objectsAtPath(roots_, path);
         if (hits.empty()) throw FieldError(fmt::format("no object at path \"{}\"", path));
         if (hits.size() > 1)
             throw FieldError(fmt::format("path \"{}\" names {} objects", path, hits.size()));
@@ -364,7 +303,8 @@ private:
         // Every path is found first, so one entry may rename what another's path goes through.
         std::vector<std::pair<GameObject*, const json*>> targets;
         for (auto& [path, entry] : overrides.items()) {
-            auto hits = path.empty() ? std::vector<GameObject*>{root} : descend({root}, path);
+            auto hits = path.empty() ? std::vector<GameObject*>{root}
+                                     : objectsAtPathBelow(*root->transform(), path);
             if (hits.empty())
                 fail(where(root), fmt::format("override: no object at path \"{}\"", path));
             if (hits.size() > 1)
@@ -428,7 +368,7 @@ private:
             } catch (const FieldError& e) {
                 fail(at(), e.what());
             } catch (const json::exception& e) {
-                fail(at(), jsonMessage(e));
+                fail(at(), jsonLibraryMessage(e));
             } catch (const std::exception& e) {
                 // A class's own setter refused the value.
                 fail(at(), e.what());
@@ -478,24 +418,19 @@ std::vector<GameObject*> buildObjects(const json& doc, Scene& scene, const std::
 }
 
 json parseContent(std::string_view text, const std::string& label) {
-    checkJsonDepth(text, label);
     try {
-        return json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        // Covers numbers too large for a double (1e400) as well as syntax errors.
-        throw LoadError(fmt::format("{}: malformed JSON: {}", label, jsonMessage(e)));
+        return parseJson(text, label);
+    } catch (const JsonError& e) {
+        throw LoadError(e.what());
     }
 }
 
 json readJsonFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw LoadError(fmt::format("{}: cannot be read", path));
-    // In one piece: a character at a time took a tenth of a load under the sanitizers.
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad() || buffer.bad()) throw LoadError(fmt::format("{}: cannot be read", path));
-    std::string text = std::move(buffer).str();
-    return parseContent(text, baseName(path));
+    try {
+        return readJson(path, baseName(path));
+    } catch (const JsonError& e) {
+        throw LoadError(e.what());
+    }
 }
 
 void loadSceneFile(const std::string& path, Scene& scene) {

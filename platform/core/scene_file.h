@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/json_file.h"
 #include "platform/core/math.h"
 
 namespace eng {
@@ -19,10 +20,9 @@ struct LoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Content nests at most this deep: objects within objects, and JSON arrays and objects
-// within a file. Deeper content is refused before anything recurses over it.
+// Objects nest at most this deep within content (and JSON at most kMaxJsonDepth within a
+// file). Deeper content is refused before anything recurses over it.
 inline constexpr int kMaxObjectDepth = 100;
-inline constexpr int kMaxJsonDepth = 256;
 
 // Reads a file's "objects" into the scene (under parent when given) and returns the roots.
 std::vector<GameObject*> loadObjects(const nlohmann::json& doc, Scene& scene,

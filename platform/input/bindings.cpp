@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/core/json_file.h"
 
 namespace eng {
 namespace {
@@ -100,14 +101,11 @@ std::vector<KeyCode> defaultGamepadButtons(std::string_view button) {
 }
 
 bool applyBindingsFile(const std::string& path, Bindings& b, std::string& why) {
-    std::ifstream in(path);
-    if (!in) {
-        why = "cannot be read";
-        return false;
-    }
-    json doc = json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        why = "expected a JSON object";
+    json doc;
+    try {
+        doc = readJsonObject(path);
+    } catch (const JsonError& e) {
+        why = e.detail;  // the caller names the file
         return false;
     }
     Bindings next = b;

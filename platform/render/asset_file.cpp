@@ -3,26 +3,18 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
+
+#include "platform/core/json_file.h"
 
 namespace eng::render_file {
 
 std::optional<nlohmann::json> readObject(const std::filesystem::path& path, std::string& why) {
-    std::ifstream in(path);
-    if (!in) {
-        why = "cannot be read";
+    try {
+        return readJsonObject(path);
+    } catch (const JsonError& e) {
+        why = e.detail;  // the asset's warning names the file
         return std::nullopt;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded()) {
-        why = "malformed JSON";
-        return std::nullopt;
-    }
-    if (!doc.is_object()) {
-        why = "expected a JSON object";
-        return std::nullopt;
-    }
-    return doc;
 }
 
 bool onlyKeys(const nlohmann::json& obj, std::initializer_list<std::string_view> allowed,

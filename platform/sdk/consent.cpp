@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/commands.h"
+#include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/sdk/dispatch.h"
@@ -33,18 +34,17 @@ void StandInConsent::ensureLoaded() const {
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec)) return;
     try {
-        std::ifstream in(path);
-        auto j = nlohmann::json::parse(in);
-        auto name = j.at("status").get<std::string>();
+        const nlohmann::json j = readJsonObject(path);
+        const auto& name =
+            jsonMember(j, "status", JsonKind::String, path).get_ref<const std::string&>();
         auto status = enumFromName<ConsentStatus>(name);
-        if (!status) throw std::runtime_error("unknown status \"" + name + "\"");
+        if (!status) throw JsonError(path, fmt::format("status: unknown status \"{}\"", name));
         state_.status = *status;
-        state_.canRequestAds = j.at("canRequestAds").get<bool>();
-    } catch (const std::exception& e) {
+        state_.canRequestAds = jsonMember(j, "canRequestAds", JsonKind::Boolean, path).get<bool>();
+    } catch (const JsonError& e) {
         // Asking again is the safe answer; the next save replaces the file.
         state_ = {};
-        Debug::LogWarning(
-            fmt::format("sdk: ignoring unreadable consent file {}: {}", path, e.what()));
+        Debug::LogWarning(fmt::format("sdk: ignoring unreadable consent file {}", e.what()));
     }
 }
 

@@ -80,6 +80,34 @@ TEST_F(AdIdsTest, BrokenConfigIsReportedByPositionNeverByText) {
     }
 }
 
+// A value of another kind is refused aloud by its key and kind (never by what it holds); the
+// rest of the file is taken.
+TEST_F(AdIdsTest, AValueOfTheWrongKindIsRefusedByItsKey) {
+    const std::string path = writeConfig(R"({"Applovin_Mrec_adUnitId": "mrec-9",
+        "Applovin_Rewarded_adUnitId": 4711, "Applovin_Max_SDKKey": ["sk-1234secret"]})");
+    auto* ids = Engine::createObject("AdService")->AddComponent<Velmora_Ids>();
+    EXPECT_EQ(ids->Applovin_Mrec_adUnitId, "mrec-9");
+    EXPECT_EQ(ids->Applovin_Rewarded_adUnitId, "rewarded-unit") << "its default";
+    EXPECT_EQ(ids->Applovin_Max_SDKKey, "");
+    ASSERT_EQ(Logger::captured().size(), 2u) << wholeLog();
+    EXPECT_EQ(Logger::captured()[0].level, LogLevel::Warning);
+    EXPECT_EQ(
+        Logger::captured()[0].text,
+        path + ": Applovin_Rewarded_adUnitId: expected string, got int; it keeps its default");
+    EXPECT_EQ(Logger::captured()[1].text,
+              path + ": Applovin_Max_SDKKey: expected string, got array; it keeps its default");
+    EXPECT_THAT(wholeLog(), Not(HasSubstr("secret")));
+
+    Engine::reset();
+    Logger::clear();
+    writeConfig(R"(["mrec-9"])");
+    ids = Engine::createObject("AdService")->AddComponent<Velmora_Ids>();
+    EXPECT_EQ(ids->Applovin_Mrec_adUnitId, "mrec-unit");
+    ASSERT_EQ(Logger::captured().size(), 1u) << wholeLog();
+    EXPECT_EQ(Logger::captured()[0].text,
+              path + ": expected a JSON object, got array; the ad identifiers keep their defaults");
+}
+
 // The credentials are read by the game but are no registered field, so neither an expect
 // that fails nor a dump can print them.
 TEST_F(AdIdsTest, CredentialsAreOutOfTheConsolesReach) {

@@ -101,6 +101,12 @@ TEST_F(AudioTest, WaveLengthComesFromFormatAndData) {
     EXPECT_EQ(engine->frequency, 8000);
     EXPECT_EQ(engine->channels, 2);
     EXPECT_FLOAT_EQ(horn->length, 1.5f);
+    // mu-law: one byte a sample, two once decoded
+    writeClip("phone", wave({.format = 7, .channels = 1, .bits = 8, .dataBytes = 4000}));
+    auto phone = AudioClip::Load("phone");
+    ASSERT_TRUE(phone);
+    EXPECT_FLOAT_EQ(phone->length, 0.5f);
+    EXPECT_EQ(phone->channels, 1);
     EXPECT_EQ(AudioClip::Load("engine"), engine);  // cached
     EXPECT_FALSE(Logger::contains("audio clip"));
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/core/engine.h"
@@ -58,9 +59,11 @@ protected:
     }
     void TearDown() override {
         WorldTest::TearDown();
+        Assets::setRoot(oldRoot_);
         fs::remove_all(dir_);
     }
     fs::path dir_;
+    std::string oldRoot_ = Assets::root();
 };
 
 TEST_F(OpenAlSoundTest, WaveFilesDecodeToSixteenBitSamples) {
@@ -74,38 +77,57 @@ TEST_F(OpenAlSoundTest, WaveFilesDecodeToSixteenBitSamples) {
     float half = 0.5f;
     std::string f(reinterpret_cast<const char*>(&half), 4);
     const Case cases[] = {
-        {"8-bit", 1, 1, 8, bytes({128, 255, 0}), {0, 32511, -32767}, nullptr},
+        {"8-bit", 1, 1, 8, bytes({128, 255, 0}), {0, 32511, -32768}, nullptr},
         {"16-bit stereo", 1, 2, 16, bytes({0, 0x40, 0, 0xC0}), {16384, -16384}, nullptr},
         {"24-bit", 1, 1, 24, bytes({0, 0, 0x40}), {16384}, nullptr},
         {"float", 3, 1, 32, f, {16384}, nullptr},
-        {"compressed", 2, 1, 16, bytes({0, 0}), {}, "unsupported encoding 2"},
-        {"12-bit", 1, 1, 12, bytes({0, 0}), {}, "unsupported sample size 12"},
-        {"surround",
-         1,
-         6,
-         16,
-         bytes({0, 0}),
-         {},
-         "no usable format and data (one or two channels)"},
+        // Telephone encodings, one byte a sample.
+        {"mu-law", 7, 1, 8, bytes({0xFF, 0x80, 0x00}), {0, 32124, -32124}, nullptr},
+        {"A-law", 6, 1, 8, bytes({0xD5, 0xAA, 0x2A}), {8, 32256, -32256}, nullptr},
+        {"bare ADPCM", 2, 1, 16, bytes({0, 0}), {}, "Invalid MS ADPCM bits per sample of 16"},
+        {"12-bit", 1, 1, 12, bytes({0, 0}), {}, "12-bit PCM format not supported"},
+        {"no channels", 1, 0, 16, bytes({0, 0}), {}, "Invalid number of channels"},
     };
     for (const Case& c : cases) {
         writeWav(dir_ / "t.wav", c.format, c.channels, 8000, c.bits, c.data);
         Pcm16 pcm;
         std::string why;
-        bool ok = decodeWav((dir_ / "t.wav").string(), pcm, why);
+        bool ok = decodeWav(dir_ / "t.wav", pcm, why);
         EXPECT_EQ(ok, c.why == nullptr) << c.what << ": " << why;
         if (c.why) {
             EXPECT_EQ(why, c.why) << c.what;
             continue;
         }
-        EXPECT_EQ(pcm.samples, c.want) << c.what;
+        // SDL rounds or truncates by the CPU's vector unit: a step either way is the same sound.
+        ASSERT_EQ(pcm.samples.size(), c.want.size()) << c.what;
+        for (size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_NEAR(pcm.samples[i], c.want[i], 1) << c.what << " [" << i << "]";
         EXPECT_EQ(pcm.channels, c.channels) << c.what;
+        EXPECT_EQ(pcm.rate, 8000) << c.what;
     }
     std::ofstream(dir_ / "junk.wav") << "not a wave";
     Pcm16 pcm;
     std::string why;
-    EXPECT_FALSE(decodeWav((dir_ / "junk.wav").string(), pcm, why));
-    EXPECT_EQ(why, "not a RIFF/WAVE file");
+    EXPECT_FALSE(decodeWav(dir_ / "junk.wav", pcm, why));
+    EXPECT_EQ(why, "Could not find RIFF or WAVE identifiers (not a Waveform file)");
+    EXPECT_FALSE(decodeWav(dir_ / "none.wav", pcm, why));
+    EXPECT_EQ(why, "cannot be read");
+}
+
+// A data chunk whose header claims 4 GB holds what the file holds, and the samples that are
+// there still play (the fuzz target's regressions check that it costs no more memory).
+TEST_F(OpenAlSoundTest, ADataChunkLongerThanTheFileIsReadAsFarAsItGoes) {
+    writeWav(dir_ / "t.wav", 1, 1, 8000, 16, bytes({0, 0x40, 0, 0xC0}));
+    std::string file;
+    {
+        std::ifstream in(dir_ / "t.wav", std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    file.replace(40, 4, bytes({0xF0, 0xFF, 0xFF, 0xFF}));
+    Pcm16 pcm;
+    std::string why;
+    ASSERT_TRUE(decodeWavBytes(file, pcm, why)) << why;
+    EXPECT_EQ(pcm.samples, (std::vector<std::int16_t>{16384, -16384}));
 }
 
 // What OpenAL Soft's wave output heard: loudness and the main frequency (from zero crossings).
@@ -116,7 +138,7 @@ struct Heard {
 Heard listen(const fs::path& file) {
     Pcm16 pcm;
     std::string why;
-    EXPECT_TRUE(decodeWav(file.string(), pcm, why)) << why;
+    EXPECT_TRUE(decodeWav(file, pcm, why)) << why;
     Heard h;
     if (pcm.samples.empty()) return h;
     double sum = 0;

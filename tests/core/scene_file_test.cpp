@@ -349,9 +349,11 @@ TEST_F(SceneFileTest, BadDataFailsWithOneMessageAndLeavesNothing) {
 TEST_F(SceneFileTest, UnreadableTextNamesTheFile) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"({"objects": [ {"name": "A", "position": [1e400, 0, 0]} ]})",
-         "Bad.scene.json: malformed JSON: number overflow parsing '1e400'"},
+         "Bad.scene.json: malformed JSON: parse error at line 1, column 42: number overflow "
+         "parsing '1e400'"},
         {R"({"objects": [ {"name": "A", "position": [-1e400, 0, 0]} ]})",
-         "Bad.scene.json: malformed JSON: number overflow parsing '-1e400'"},
+         "Bad.scene.json: malformed JSON: parse error at line 1, column 42: number overflow "
+         "parsing '-1e400'"},
         {R"({"objects": )" + nested(kMaxJsonDepth),
          "Bad.scene.json: nested deeper than 256 levels at line 1, column 268"},
         {"{\n  \"objects\": [\n" + nested(300) + "]}",
@@ -697,7 +699,8 @@ TEST_F(SceneFileTest, BadPrefabGivesNullAndOneError) {
         {R"({"buildIndex": "x", "objects": [ {"name": "A"} ]})",
          "Bad.prefab.json: buildIndex: expected int, got string"},
         {R"({"objects": [ {"name": "A", "position": [1e400, 0, 0]} ]})",
-         "Bad.prefab.json: malformed JSON: number overflow parsing '1e400'"},
+         "Bad.prefab.json: malformed JSON: parse error at line 1, column 42: number overflow "
+         "parsing '1e400'"},
         {R"({"objects": [ {"name": "A", "children": [ {"name": "B", "components": [ {"type": "Panel", "level": -1} ]} ]} ]})",
          "Bad.prefab.json: A/B > Panel.level: no level below 0"},
         {R"({"objects": []})", "Bad.prefab.json: a prefab needs exactly one root object, found 0"},

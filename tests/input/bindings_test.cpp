@@ -80,8 +80,13 @@ TEST_F(BindingsTest, BadFilesAreRefusedWholeWithTheirReason) {
         const char* why;
     };
     const Case cases[] = {
-        {"[1]", "expected a JSON object"},
-        {"{ \"axes\": ", "expected a JSON object"},
+        {"[1]", "expected a JSON object, got array"},
+        {"{ \"axes\": ",
+         "malformed JSON: parse error at line 1, column 11: syntax error while parsing value - "
+         "unexpected end of input; expected '[', '{', or a literal"},
+        {"{ \"buttons\": {\n  \"Jump\": [\"Space\",]\n} }",
+         "malformed JSON: parse error at line 2, column 20: syntax error while parsing value - "
+         "unexpected ']'; expected '[', '{', or a literal"},
         {R"({ "keys": {} })", "unknown key \"keys\" (axes, buttons)"},
         {R"({ "buttons": [] })", "\"buttons\" must be an object of names"},
         {R"({ "buttons": { "Fire": ["F"] } })", "no input button named \"Fire\""},

@@ -203,6 +203,33 @@ TEST_F(ConsentTest, PrivacyFormCanWithdrawConsent) {
 }
 
 TEST_F(ConsentTest, UnreadableFileCountsAsNothingStored) {
+    const std::string path = (dir_ / "consent.json").string();
+    struct Case {
+        const char* text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"{\n\"status\": \"Obtained\",\n\"canRequestAds\": tru }",
+         ": malformed JSON: parse error at line 3, column 21: syntax error while parsing "
+         "value - invalid literal; last read: '\"canRequestAds\": tru '"},
+        {R"({"status": 3, "canRequestAds": true})", ": status: expected string, got int"},
+        {R"({"status": "Obtained", "canRequestAds": 1})",
+         ": canRequestAds: expected boolean, got int"},
+        {R"({"status": "Obtained"})", ": canRequestAds: missing, expected boolean"},
+        {R"({"status": "Granted", "canRequestAds": true})", ": status: unknown status \"Granted\""},
+        {"[]", ": expected a JSON object, got array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path) << c.text;
+        Logger::clear();
+        sdk.reload();
+        EXPECT_FALSE(api.canRequestAds());
+        EXPECT_EQ(api.consentStatus(), ConsentStatus::Unknown) << "nothing half-read stays";
+        ASSERT_EQ(Logger::captured().size(), 1u);
+        EXPECT_EQ(Logger::captured()[0].text,
+                  "sdk: ignoring unreadable consent file " + path + c.why);
+    }
     std::ofstream(dir_ / "consent.json") << "{not json";
     sdk.reload();
     EXPECT_FALSE(api.canRequestAds());
