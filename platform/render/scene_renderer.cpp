@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -569,7 +570,10 @@ void SceneRenderer::setLighting(gpu::Program& p, Vector3 cameraPos) {
 
 void SceneRenderer::render(GLuint screenFbo, int width, int height) {
     stats_ = {};
+    const auto t0 = std::chrono::steady_clock::now();
     collect();
+    stats_.prepareMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     std::vector<Camera*> cams = Camera::allCameras();
 
     // Shadows follow the first camera that draws to the screen.
@@ -629,11 +633,15 @@ void SceneRenderer::renderShadows(const Camera& cam, int width, int height) {
     glPolygonOffset(2.0f, 4.0f);
     depth_->use();
     depth_->set("uViewProj", lightViewProj_);
+    const auto prep0 = std::chrono::steady_clock::now();
     auto planes = frustumPlanes(lightViewProj_);
     std::map<gpu::MeshBuffers*, std::vector<const Item*>> byMesh;
     for (const Item& it : items_)
         if (it.renderer->castShadows && !it.transparent && visible(planes, it.center, it.radius))
             byMesh[it.buffers].push_back(&it);
+    stats_.prepareMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep0)
+            .count();
     for (auto& [mb, list] : byMesh) {
         instanceData_.resize(list.size() * 16);
         for (size_t i = 0; i < list.size(); ++i)
@@ -698,6 +706,7 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
             break;
     }
 
+    const auto prep0 = std::chrono::steady_clock::now();
     auto planes = frustumPlanes(viewProj);
     // Opaque: one draw per mesh, material and handedness, front to back by batch.
     using Key = std::tuple<gpu::MeshBuffers*, Material*, bool, GLuint>;
@@ -714,6 +723,9 @@ void SceneRenderer::renderCamera(Camera& cam, GLuint fbo, int width, int height)
         else
             batches[{it.buffers, it.material, it.mirrored, it.mainTexture}].push_back(&it);
     }
+    stats_.prepareMs +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prep0)
+            .count();
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);

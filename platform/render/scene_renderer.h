@@ -28,6 +28,8 @@ struct RenderStats {
     int drawn = 0;   // mesh renderers drawn (all cameras)
     int culled = 0;  // outside a camera's view
     int particles = 0;
+    // CPU time spent choosing what to draw (collecting, culling, batching), milliseconds.
+    double prepareMs = 0;
 };
 
 class SceneRenderer {
