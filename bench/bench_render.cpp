@@ -1,7 +1,8 @@
 // Frames drawn at 1280x720 in the real window under Xvfb (Mesa's software renderer when no
 // GPU): the menu and the open world as the game ships them, and a city-like test scene of a
-// few thousand primitives with shadows. Reported: the median frame time and the draw calls
-// of a frame.
+// few thousand primitives with shadows. Reported: the median frame time (and the frame rate
+// it makes), the renderer's median draw preparation (collecting, culling and batching, before
+// any draw call) and the draw calls of a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,7 +46,7 @@ std::unique_ptr<Window> openWindow(benchmark::State& state) {
 }
 
 void measure(benchmark::State& state, Window& w) {
-    std::vector<double> ms;
+    std::vector<double> ms, prepare;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         Engine::frame(1.0 / 60.0);
@@ -53,9 +54,16 @@ void measure(benchmark::State& state, Window& w) {
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count());
+        prepare.push_back(w.stats().prepareMs);
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double frame = median(ms);
+    state.counters["median_ms"] = frame;
+    state.counters["fps"] = frame > 0 ? 1000.0 / frame : 0;
+    state.counters["prepare_ms"] = median(prepare);
     state.counters["draw_calls"] = w.stats().drawCalls + w.uiDrawCalls();
     state.counters["drawn"] = w.stats().drawn;
     state.counters["culled"] = w.stats().culled;

@@ -13,6 +13,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/render/shader_file.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
@@ -52,6 +53,8 @@ void loadContent(const std::string& dir, ContentCheck check) {
 
 void Runtime::checkContent(const std::string& contentDir) {
     loadContent(contentDir, ContentCheck::All);
+    // Shader files are read and checked too; compiling them waits for a window.
+    ShaderFile::LoadAll();
 }
 
 void Runtime::start(const RuntimeOptions& o) {

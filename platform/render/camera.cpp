@@ -4,42 +4,25 @@
 #include <cmath>
 
 #include "platform/core/reflection.h"
+#include "platform/render/render_lists.h"
 #include "platform/services/display.h"
 
 namespace eng {
-namespace {
+void Camera::OnEnable() { render_lists::cameras().add(this); }
 
-std::vector<Ref<Camera>>& enabledCameras() {
-    static std::vector<Ref<Camera>> list;
-    return list;
-}
-
-void forgetDestroyed() {
-    std::erase_if(enabledCameras(), [](const Ref<Camera>& c) { return !c; });
-}
-
-}  // namespace
-
-void Camera::OnEnable() {
-    forgetDestroyed();
-    enabledCameras().push_back(this);
-}
-
-void Camera::OnDisable() {
-    std::erase_if(enabledCameras(), [this](const Ref<Camera>& c) { return !c || c.get() == this; });
-}
+void Camera::OnDisable() { render_lists::cameras().remove(this); }
 
 Camera* Camera::main() {
-    for (auto& c : enabledCameras())
-        if (c && c->isActiveAndEnabled() && c->gameObject()->CompareTag(kMainCameraTag))
-            return c.get();
-    return nullptr;
+    Camera* found = nullptr;
+    render_lists::cameras().forEach([&](Camera* c) {
+        if (!found && c->gameObject()->CompareTag(kMainCameraTag)) found = c;
+    });
+    return found;
 }
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
-    for (auto& c : enabledCameras())
-        if (c && c->isActiveAndEnabled()) out.push_back(c.get());
+    render_lists::cameras().forEach([&](Camera* c) { out.push_back(c); });
     std::stable_sort(out.begin(), out.end(),
                      [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     return out;
@@ -110,6 +93,8 @@ REGISTER(Camera)
     .FIELD(orthographicSize)
     .FIELD(clearFlags)
     .FIELD(backgroundColor)
-    .FIELD(targetTexture);
+    .FIELD(targetTexture)
+    .FIELD(cullingMask)
+    .FIELD(postEffects);
 
 }  // namespace eng

@@ -1,7 +1,10 @@
 #pragma once
-// Cameras as scene data: how to project and what to clear, and where to draw (the screen or a
-// render texture). The renderer draws every enabled camera by depth, lowest first.
+// Cameras as scene data: how to project and what to clear, where to draw (the screen or a
+// render texture) and which object layers to draw. The renderer draws every enabled camera by
+// depth, lowest first, so a higher depth draws over a lower one.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -31,6 +34,16 @@ public:
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 0};
     std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+    // Bit n draws objects on layer n (GameObject::layer, 0..31); -1 draws every layer (and
+    // objects on a layer outside 0..31, which no other mask draws).
+    int cullingMask = -1;
+    // Post effects by name, run in order over the finished picture (see render_view.h).
+    std::vector<std::string> postEffects;
+
+    bool drawsLayer(int layer) const {
+        if (cullingMask == -1) return true;
+        return layer >= 0 && layer < 32 && (std::uint32_t(cullingMask) >> layer & 1U) != 0;
+    }
 
     // The first enabled camera, in the order they were enabled, on an active object tagged
     // "MainCamera"; null when there is none.

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vehicles/navigation_overlay.h"
-
 namespace eng::ui {
 namespace {
 
@@ -95,15 +93,14 @@ void drawCanvas(Painter& p, gpu::TextureCache& textures, const std::vector<Place
     p.setClip(kEverywhere);
 }
 
-void drawMarkers(Painter& p, const std::vector<const NavigationOverlay*>& overlays, int w, int h,
-                 float scale) {
+void drawMarkers(Painter& p, const std::vector<Marker>& markers, int w, int h, float scale) {
     const Color fill{0.15f, 0.9f, 0.45f, 1}, edge{0.02f, 0.2f, 0.08f, 1};
     const float size = 44 * std::max(scale, 0.25f);
-    for (const NavigationOverlay* o : overlays) {
-        const Vector2 at = o->markerScreenPoint();
+    for (const Marker& o : markers) {
+        const Vector2 at = o.at;
         // On the screen the pin points down at the object; at the edge, out towards it.
         Vector2 dir{0, -1};
-        if (!o->markerOnScreen()) {
+        if (!o.onScreen) {
             dir = at - Vector2{float(w) * 0.5f, float(h) * 0.5f};
             const float len = dir.magnitude();
             dir = len > 1e-3f ? dir / len : Vector2{0, -1};
@@ -117,7 +114,7 @@ void drawMarkers(Painter& p, const std::vector<const NavigationOverlay*>& overla
         head(3 * std::max(scale, 0.5f), edge);
         head(0, fill);
         const Vector2 label = at - dir * (size * 1.6f);
-        const std::string metres = fmt::format("{} m", int(std::lround(o->markerDistance())));
+        const std::string metres = fmt::format("{} m", int(std::lround(o.distance)));
         p.text(
             {label.x - size * 2, label.y - size * 0.5f, label.x + size * 2, label.y + size * 0.5f},
             metres, size * 0.5f, Color::white());

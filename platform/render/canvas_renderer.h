@@ -7,19 +7,23 @@
 #include "platform/render/painter.h"
 #include "platform/render/ui_layout.h"
 
-namespace eng {
-class NavigationOverlay;
-}
-
 namespace eng::ui {
+
+// A navigation marker as its overlay placed it: pixels from the bottom left, whether its
+// object is on the screen, metres to it.
+struct Marker {
+    Vector2 at;
+    bool onScreen = false;
+    float distance = 0;
+};
 
 void drawCanvas(Painter& painter, gpu::TextureCache& textures, const std::vector<Placed>& placed,
                 const Feedback& feedback, float scale);
 
-// Each overlay's marker where it has put it: a pin over its object, or at the screen's edge an
-// arrowhead pointing the way, with the distance beneath.
-void drawMarkers(Painter& painter, const std::vector<const NavigationOverlay*>& overlays,
-                 int screenW, int screenH, float scale);
+// Each marker: a pin over its object, or at the screen's edge an arrowhead pointing the way,
+// with the distance beneath.
+void drawMarkers(Painter& painter, const std::vector<Marker>& markers, int screenW, int screenH,
+                 float scale);
 
 // The colour a button's images take in its state.
 Color buttonTint(const Button& b, const Feedback& f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <vector>
 
@@ -13,28 +14,53 @@
 namespace eng::gpu {
 namespace {
 
-GLuint compile(GLenum kind, const char* name, const char* src) {
+// GL's info logs give "0:12(3): error ..." (Mesa) or "0(12) : error ..." (others): the
+// second number is the line, which #line made the file's own.
+int logLine(const std::string& log) {
+    static const std::regex at(R"((\d+)[:(](\d+))");
+    std::smatch m;
+    return std::regex_search(log, m, at) ? std::stoi(m[2].str()) : 0;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+GLuint compile(GLenum kind, const ShaderFile& f) {
+    const bool vertex = kind == GL_VERTEX_SHADER;
+    const std::string head =
+        fmt::format("#version 330 core\n#line {}\n", vertex ? f.vertexLine : f.fragmentLine);
+    const char* parts[] = {head.c_str(), vertex ? f.vertex.c_str() : f.fragment.c_str()};
     GLuint s = glCreateShader(kind);
-    const char* parts[] = {"#version 330 core\n", src};
     glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        char log[4096] = {};
+        glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
         glDeleteShader(s);
-        throw std::runtime_error(fmt::format(
-            "shader {} ({}): {}", name, kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log));
+        const std::string text = trimmed(log);
+        throw std::runtime_error(fmt::format("{}:{}: {} shader does not compile: {}", f.path,
+                                             logLine(text), vertex ? "vertex" : "fragment", text));
     }
     return s;
 }
 
 }  // namespace
 
-Program::Program(const char* name, const char* vertex, const char* fragment) {
-    GLuint vs = compile(GL_VERTEX_SHADER, name, vertex);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, name, fragment);
+Program::Program(const std::string& shaderName) : Program(*ShaderFile::Load(shaderName)) {}
+
+Program::Program(const ShaderFile& f) {
+    GLuint vs = compile(GL_VERTEX_SHADER, f);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, f);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
     id_ = glCreateProgram();
     glAttachShader(id_, vs);
     glAttachShader(id_, fs);
@@ -44,10 +70,10 @@ Program::Program(const char* name, const char* vertex, const char* fragment) {
     GLint ok = 0;
     glGetProgramiv(id_, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(id_, sizeof log, nullptr, log);
+        char log[4096] = {};
+        glGetProgramInfoLog(id_, sizeof log - 1, nullptr, log);
         glDeleteProgram(id_);
-        throw std::runtime_error(fmt::format("shader {}: {}", name, log));
+        throw std::runtime_error(fmt::format("{}: shader does not link: {}", f.path, trimmed(log)));
     }
 }
 
@@ -130,6 +156,13 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     }
     glBindVertexArray(0);
     b.indexCount = GLsizei(idx.size());
+    // Parts outside the index list are cut to it, whole triangles only.
+    for (const Mesh::SubMesh& sm : m.submeshes) {
+        const GLsizei first = std::clamp(GLsizei(sm.firstIndex / 3 * 3), 0, b.indexCount);
+        const GLsizei count = std::clamp(GLsizei(sm.indexCount / 3 * 3), 0, b.indexCount - first);
+        b.parts.push_back({first, count});
+    }
+    if (b.parts.empty()) b.parts.push_back({0, b.indexCount});
     Vector3 lo = m.boundsMin(), hi = m.boundsMax();
     b.center = (lo + hi) * 0.5f;
     b.radius = (hi - lo).magnitude() * 0.5f;

@@ -8,18 +8,23 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/assets.h"
 #include "platform/core/math.h"
 #include "platform/render/mesh.h"
+#include "platform/render/shader_file.h"
 #include "platform/render/texture.h"
 
 namespace eng::gpu {
 
 class Program {
 public:
-    // Throws std::runtime_error with the compiler's log; shaders are ours, so that is a bug.
-    Program(const char* name, const char* vertex, const char* fragment);
+    // Compiles and links the file's two sections. Throws std::runtime_error naming the file
+    // and the line of the first error GL reports, then GL's own log.
+    explicit Program(const ShaderFile& file);
+    // The named shader file (ShaderFile::Load), compiled.
+    explicit Program(const std::string& shaderName);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -41,8 +46,12 @@ private:
 struct MeshBuffers {
     GLuint vao = 0, vbo = 0, ebo = 0;
     GLsizei indexCount = 0;
-    Vector3 center;    // of the bounds, mesh space
-    float radius = 0;  // of the bounding sphere around center
+    struct Part {
+        GLsizei first = 0, count = 0;  // indices
+    };
+    std::vector<Part> parts;  // the mesh's submeshes; one covering all when it has none
+    Vector3 center;           // of the bounds, mesh space
+    float radius = 0;         // of the bounding sphere around center
 };
 
 // Draws instances of a mesh: the instance buffer (one model matrix each, locations 3 to 6)

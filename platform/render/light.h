@@ -16,6 +16,10 @@ public:
     float range = 10;      // metres, point and spot lights
     float spotAngle = 30;  // degrees, the cone's full angle
     bool shadows = false;
+
+    // They keep the list the renderer lights from.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace eng

@@ -22,6 +22,14 @@ struct Mesh {
     std::vector<Vector3> normals;  // one per vertex
     std::vector<Vector2> uv;       // one per vertex
     std::vector<int> triangles;    // three vertex indices per triangle
+    // Parts drawn each with its own material slot: ranges of `triangles` (a start and a count
+    // of indices, multiples of 3). Empty: the whole mesh is one part.
+    struct SubMesh {
+        int firstIndex = 0;
+        int indexCount = 0;
+    };
+    std::vector<SubMesh> submeshes;
+    int submeshCount() const { return submeshes.empty() ? 1 : int(submeshes.size()); }
 
     int triangleCount() const { return int(triangles.size() / 3); }
     // Axis-aligned bounds of the vertices in the mesh's own space; zero for an empty mesh.

@@ -11,28 +11,6 @@
 namespace eng {
 namespace {
 
-const char* kVertex = R"(
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 outColor;
-void main() { outColor = vColor * texture(uTex, vUv); }
-)";
-
 constexpr int kAtlasSize = 1024;
 constexpr unsigned kReplacement = 0xFFFD;
 struct Range {
@@ -137,7 +115,7 @@ float Font::width(std::string_view utf8, int px) {
 
 Painter::Painter(gpu::TextureCache& textures) : textures_(textures) {
     font_ = std::make_unique<Font>(Font::defaultPath());
-    program_ = std::make_unique<gpu::Program>("painter", kVertex, kFragment);
+    program_ = std::make_unique<gpu::Program>("painter");
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
     glBindVertexArray(vao_);

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
+#include "platform/render/render_lists.h"
 
 namespace eng {
 namespace {
@@ -94,12 +95,14 @@ void ParticleSystem::Simulate(float seconds) {
 }
 
 void ParticleSystem::OnEnable() {
+    render_lists::particleSystems().add(this);
     if (playOnAwake) Play();
 }
 
 // A hidden effect stops and empties, and starts again only when asked or when shown with
 // play on awake.
 void ParticleSystem::OnDisable() {
+    render_lists::particleSystems().remove(this);
     Stop();
     Clear();
 }

@@ -1,6 +1,7 @@
 #include "platform/render/projector.h"
 
 #include "platform/core/reflection.h"
+#include "platform/render/render_lists.h"
 
 namespace eng {
 
@@ -12,6 +13,9 @@ std::shared_ptr<Material> Projector::ownMaterial() {
     }
     return material;
 }
+
+void Projector::OnEnable() { render_lists::projectors().add(this); }
+void Projector::OnDisable() { render_lists::projectors().remove(this); }
 
 REGISTER(Projector)
     .FIELD(material)

@@ -21,6 +21,10 @@ public:
     // tinting one car's glow leaves every other car that shares the asset alone.
     std::shared_ptr<Material> ownMaterial();
 
+    // They keep the list the renderer draws from.
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     std::weak_ptr<Material> owned_;
 };

@@ -3,10 +3,14 @@
 #include <algorithm>
 
 #include "platform/core/reflection.h"
+#include "platform/render/render_lists.h"
 
 namespace eng {
 
 Renderer::~Renderer() = default;
+
+void Renderer::OnEnable() { render_lists::renderers().add(this); }
+void Renderer::OnDisable() { render_lists::renderers().remove(this); }
 
 std::shared_ptr<Material> Renderer::sharedMaterial() const {
     return sharedMaterials.empty() ? nullptr : sharedMaterials.front();

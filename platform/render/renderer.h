@@ -31,6 +31,11 @@ public:
     // Whether the slot holds a copy this renderer made.
     bool ownsMaterial(size_t slot) const;
 
+    // They keep the list the renderer draws from: a renderer type that overrides them calls
+    // these too.
+    void OnEnable() override;
+    void OnDisable() override;
+
 private:
     // The copies this renderer made, so a slot still holding one is not copied again.
     std::vector<std::weak_ptr<Material>> owned_;

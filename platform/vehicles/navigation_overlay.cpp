@@ -5,9 +5,29 @@
 
 #include "platform/core/read_only_field.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_lists.h"
 #include "platform/ui/widgets.h"
 
 namespace eng {
+namespace {
+
+EnabledList<NavigationOverlay>& overlays() {
+    static EnabledList<NavigationOverlay> list;
+    return list;
+}
+
+}  // namespace
+
+void NavigationOverlay::OnEnable() { overlays().add(this); }
+void NavigationOverlay::OnDisable() { overlays().remove(this); }
+
+std::vector<const NavigationOverlay*> NavigationOverlay::visibleMarkers() {
+    std::vector<const NavigationOverlay*> out;
+    overlays().forEach([&](const NavigationOverlay* o) {
+        if (o->markerVisible()) out.push_back(o);
+    });
+    return out;
+}
 
 void NavigationOverlay::Follow(GameObject* object, Camera* cam) {
     target = object;

@@ -7,6 +7,8 @@
 // Follow(object, camera) is what the game's HUD navigation call does; Show()/Hide() show or
 // hide the marker; the canvas flag (the drag race and the garage switch it) enables the
 // overlay's canvas, when it has one, as well. The marker is drawn only while markerVisible().
+#include <vector>
+
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 
@@ -39,8 +41,13 @@ public:
     bool markerOnScreen() const { return onScreen_; }
     float markerDistance() const { return distance_; }
     bool markerVisible() const;
+    // Enabled overlays whose marker shows, in the order they were enabled, for the window.
+    static std::vector<const NavigationOverlay*> visibleMarkers();
 
     void LateUpdate() override;
+    // They keep the list visibleMarkers() reads: a type that overrides them calls these too.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     bool shown_ = true;

@@ -15,9 +15,10 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/render/canvas_renderer.h"
-#include "platform/window/display_watch.h"
 #include "platform/services/display.h"
 #include "platform/services/services.h"
+#include "platform/vehicles/navigation_overlay.h"
+#include "platform/window/display_watch.h"
 
 namespace eng {
 namespace {
@@ -319,7 +320,10 @@ void Window::renderFrame() {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     const float scale = ui::canvasScale(width_, height_);
     painter_->begin(width_, height_);
-    ui::drawMarkers(*painter_, scene_->markers(), width_, height_, scale);
+    std::vector<ui::Marker> markers;
+    for (const NavigationOverlay* o : NavigationOverlay::visibleMarkers())
+        markers.push_back({o->markerScreenPoint(), o->markerOnScreen(), o->markerDistance()});
+    ui::drawMarkers(*painter_, markers, width_, height_, scale);
     ui::drawCanvas(*painter_, scene_->textures(), ui::layout(width_, height_),
                    pointer_.feedback(Time::realClock()), scale);
     services_->draw(*painter_, width_, height_, scale);
@@ -335,23 +339,31 @@ void Window::renderFrame() {
     if (audio_) audio_->update();
 }
 
-Image8 Window::readPixels() const {
-    Image8 img;
-    img.width = fboW_;
-    img.height = fboH_;
-    if (!fbo_) return img;
+Image8 Window::readPixels() const { return readFrameBuffer(fbo_, fboW_, fboH_); }
+
+Image8 Window::readTexture(const std::shared_ptr<RenderTexture>& texture) {
+    if (!texture) return {};
     SDL_GL_MakeCurrent(window_, gl_);
-    std::vector<std::uint8_t> raw(size_t(fboW_) * size_t(fboH_) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    return readFrameBuffer(scene_->textures().frameBuffer(texture), texture->width,
+                           texture->height);
+}
+
+Image8 Window::readFrameBuffer(GLuint fbo, int w, int h) const {
+    Image8 img;
+    img.width = w;
+    img.height = h;
+    if (!fbo) return img;
+    SDL_GL_MakeCurrent(window_, gl_);
+    std::vector<std::uint8_t> raw(size_t(w) * size_t(h) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, fboW_, fboH_, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     // OpenGL's rows run bottom up; a picture's top down. The picture is opaque.
     img.rgba.resize(raw.size());
-    const size_t row = size_t(fboW_) * 4;
-    for (int y = 0; y < fboH_; ++y)
-        std::copy_n(raw.data() + size_t(fboH_ - 1 - y) * row, row,
-                    img.rgba.data() + size_t(y) * row);
+    const size_t row = size_t(w) * 4;
+    for (int y = 0; y < h; ++y)
+        std::copy_n(raw.data() + size_t(h - 1 - y) * row, row, img.rgba.data() + size_t(y) * row);
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     return img;
 }

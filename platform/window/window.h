@@ -53,11 +53,14 @@ public:
 
     // The last frame drawn, rows top to bottom.
     Image8 readPixels() const;
+    // What the last frame drew into a camera's render texture, rows top to bottom.
+    Image8 readTexture(const std::shared_ptr<RenderTexture>& texture);
     // Writes the last frame as a PNG; false with why.
     bool screenshot(const std::string& path, std::string& why) const;
     int width() const { return width_; }
     int height() const { return height_; }
     const RenderStats& stats() const { return scene_->stats(); }
+    const DrawList& drawList() const { return scene_->drawList(); }
     int uiDrawCalls() const { return uiDrawCalls_; }
     // The UI as last laid out, for scripts and tests that aim the pointer at a widget.
     std::vector<ui::Placed> layoutNow() const;
@@ -78,6 +81,7 @@ private:
     void takeF12Screenshot();
     void reportWrites();
     void makeFrameBuffer();
+    Image8 readFrameBuffer(GLuint fbo, int w, int h) const;
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;

@@ -98,7 +98,8 @@ TEST_F(CameraTest, RenderComponentsReadFromSceneFiles) {
         { "name": "Lamp", "components": [ { "type": "Light", "color": [1, 0.8, 0.5],
             "range": 25 } ] },
         { "name": "Main Camera", "tag": "MainCamera", "components": [ { "type": "Camera",
-            "fieldOfView": 50, "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0] } ] },
+            "fieldOfView": 50, "clearFlags": "SolidColor", "backgroundColor": [0, 0, 0],
+            "cullingMask": 257, "postEffects": ["Bloom"] } ] },
         { "name": "Rain", "components": [ { "type": "ParticleSystem", "emissionRate": 200,
             "playOnAwake": false, "startColor": [0.7, 0.7, 1, 0.5] } ] },
         { "name": "World", "components": [ { "type": "RenderSettings", "fog": true,
@@ -108,6 +109,12 @@ TEST_F(CameraTest, RenderComponentsReadFromSceneFiles) {
     ASSERT_NE(main, nullptr);
     EXPECT_FLOAT_EQ(main->fieldOfView, 50);
     EXPECT_EQ(main->clearFlags, CameraClearFlags::SolidColor);
+    EXPECT_EQ(main->cullingMask, 257);
+    EXPECT_EQ(main->postEffects, std::vector<std::string>{"Bloom"});
+    // The console sets the mask by text.
+    const FieldInfo* mask = Registry::find("Camera")->field("cullingMask");
+    ASSERT_TRUE(mask && mask->fromText(main, "-1"));
+    EXPECT_EQ(main->cullingMask, -1);
     auto* lamp = GameObject::Find("Lamp")->GetComponent<Light>();
     EXPECT_EQ(lamp->lightType, LightType::Point);
     EXPECT_FLOAT_EQ(lamp->range, 25);
@@ -129,6 +136,28 @@ TEST_F(CameraTest, RenderComponentsReadFromSceneFiles) {
         { "type": "Light", "lightType": "Neon" } ] } ] })"),
                              *Engine::activeScene(), "look.scene.json"),
                  LoadError);
+    EXPECT_THROW(loadObjects(json::parse(R"({ "objects": [ { "name": "X", "components": [
+        { "type": "Camera", "cullingMask": "everything" } ] } ] })"),
+                             *Engine::activeScene(), "look.scene.json"),
+                 LoadError);
+}
+
+TEST_F(CameraTest, TheCullingMaskHoldsOneBitALayer) {
+    struct Case {
+        int mask, layer;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {-1, 0, true},         {-1, 31, true},       {-1, 40, true},  // all, even out of range
+        {1, 0, true},          {1, 1, false},        {1 << 8, 8, true},
+        {~(1 << 8), 8, false}, {~(1 << 8), 9, true}, {int(0x80000000u), 31, true},
+        {0, 0, false},         {255, -1, false},     {255, 32, false},
+    };
+    Camera* cam = camera("Cam");
+    for (const Case& c : cases) {
+        cam->cullingMask = c.mask;
+        EXPECT_EQ(cam->drawsLayer(c.layer), c.drawn) << "mask " << c.mask << " layer " << c.layer;
+    }
 }
 
 }  // namespace
