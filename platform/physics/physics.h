@@ -10,10 +10,10 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/triangle_mesh.h"
 
 namespace eng {
 
-struct Mesh;
 class RigidBody;
 
 namespace physics_detail {
@@ -110,14 +110,14 @@ private:
 class MeshCollider : public Collider {
 public:
     MeshCollider() : Collider(Shape::Mesh) {}
-    const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
-    void setSharedMesh(std::shared_ptr<Mesh> m);
+    const std::shared_ptr<TriangleMesh>& sharedMesh() const { return mesh_; }
+    void setSharedMesh(std::shared_ptr<TriangleMesh> m);
     bool convex() const { return convex_; }
     void setConvex(bool c);
 
 private:
     friend struct physics_detail::Access;
-    std::shared_ptr<Mesh> mesh_;
+    std::shared_ptr<TriangleMesh> mesh_;
     bool convex_ = false;
 };
 

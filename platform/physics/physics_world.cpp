@@ -1216,7 +1216,7 @@ void CapsuleCollider::setDirection(int axis) {
     shapeChanged();
 }
 
-void MeshCollider::setSharedMesh(std::shared_ptr<Mesh> m) {
+void MeshCollider::setSharedMesh(std::shared_ptr<TriangleMesh> m) {
     mesh_ = std::move(m);
     shapeChanged();
 }

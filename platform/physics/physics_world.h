@@ -15,7 +15,6 @@
 #include "platform/physics/character.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/render/mesh.h"
 
 namespace eng::physics_detail {
 
@@ -35,7 +34,7 @@ struct Shadow {
 
 // A mesh's triangles as Bullet reads them, shared by the concave colliders of that mesh.
 struct MeshShape {
-    std::shared_ptr<Mesh> mesh;  // held, so no other mesh can take its address in the cache
+    std::shared_ptr<TriangleMesh> mesh;  // held, so no other mesh can take its address in the cache
     std::vector<Vector3> vertices;
     std::vector<int> triangles;
     std::vector<Vector2> uv;
@@ -198,7 +197,7 @@ private:
     std::vector<ColliderRec*> movedColliders_;
     std::vector<WheelRec*> unowned_;  // their body went without a say: owned anew at the sync
     bool structureDirty_ = false;
-    std::unordered_map<const Mesh*, std::weak_ptr<MeshShape>> meshShapes_;
+    std::unordered_map<const TriangleMesh*, std::weak_ptr<MeshShape>> meshShapes_;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;

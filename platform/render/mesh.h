@@ -13,17 +13,13 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/triangle_mesh.h"
 
 namespace eng {
 
-struct Mesh {
-    std::string name;
-    std::vector<Vector3> vertices;
+// Name, vertices, texture coordinates and triangles are the collider's part, plus normals.
+struct Mesh : TriangleMesh {
     std::vector<Vector3> normals;  // one per vertex
-    std::vector<Vector2> uv;       // one per vertex
-    std::vector<int> triangles;    // three vertex indices per triangle
-
-    int triangleCount() const { return int(triangles.size() / 3); }
     // Axis-aligned bounds of the vertices in the mesh's own space; zero for an empty mesh.
     Vector3 boundsMin() const;
     Vector3 boundsMax() const;
