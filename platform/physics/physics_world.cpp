@@ -1240,8 +1240,8 @@ bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32
 
 namespace eng {
 using physics_detail::Access;
-using physics_detail::System;
 using physics_detail::ColliderRec;
+using physics_detail::System;
 
 namespace {
 bool finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }

@@ -36,8 +36,10 @@ TEST_F(SceneWorldsTest, TwoScenesSideBySideNeitherCollideNorSeeEachOthersRays) {
     ground();
     body(box("Here", {0, 3, 0}, Vector3::one()));
     body(sideBox("There", {0, 3, 0}, Vector3::one()));
-    sideBox("ThereZone", {0, 0, 0}, {4, 2, 4}, true)->gameObject()->AddComponent<TriggerLog>()->log =
-        &log;
+    sideBox("ThereZone", {0, 0, 0}, {4, 2, 4}, true)
+        ->gameObject()
+        ->AddComponent<TriggerLog>()
+        ->log = &log;
     sideBox("ThereRoof", {5, 10, 0}, {2, 1, 2});
     seconds(2);
 

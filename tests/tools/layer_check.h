@@ -96,7 +96,8 @@ inline LayerCheck checkLayers(const std::filesystem::path& root, const LayerOrde
         ++out.filesRead;
         const Place from = placeOf(order, rel);
         if (from.tier < 0) {
-            out.problems.push_back(fmt::format("{}: in no layer; add its folder to the order", rel));
+            out.problems.push_back(
+                fmt::format("{}: in no layer; add its folder to the order", rel));
             continue;
         }
         std::ifstream in(root / rel);
@@ -116,15 +117,15 @@ inline LayerCheck checkLayers(const std::filesystem::path& root, const LayerOrde
                 knownSeen[size_t(k - known.begin())] = true;
                 continue;
             }
-            out.problems.push_back(fmt::format("{}:{}: includes {}: {} is below {}", rel, n,
-                                               target, from.layer, to.layer));
+            out.problems.push_back(fmt::format("{}:{}: includes {}: {} is below {}", rel, n, target,
+                                               from.layer, to.layer));
         }
     }
     for (size_t i = 0; i < known.size(); ++i)
         if (!knownSeen[i])
-            out.problems.push_back(fmt::format(
-                "{}: no longer includes {}; take it off the known upward includes", known[i].file,
-                known[i].include));
+            out.problems.push_back(
+                fmt::format("{}: no longer includes {}; take it off the known upward includes",
+                            known[i].file, known[i].include));
     return out;
 }
 
