@@ -39,7 +39,7 @@ void buildPairs(int n) {
 
 void TriggerPassFor1000Pairs(benchmark::State& state) {
     buildPairs(1000);
-    auto& system = physics_detail::System::get();
+    auto& system = physics_detail::System::of(*Engine::activeScene());
     std::vector<physics_detail::Pair> pairs;
     system.collectPairs(pairs);
     if (pairs.size() != 1000) state.SkipWithError("the pairs do not overlap");

@@ -6,20 +6,18 @@
 
 #include "platform/core/object.h"
 #include "platform/ui/widgets.h"
+#include "world/car_slider_link.h"
 
 namespace gearloft {
 
 class VL_DummyCar_Handler;
 
-class CarsSliderHandler : public eng::Behaviour {
+class CarsSliderHandler : public OpenWorldCarSlider {
 public:
     int index = 0;  // not read
     // One per car of the gameplay manager's list, in its order; each calls OnSelectCar or
     // OnRewardedCar with its car's index.
     std::vector<eng::Ref<eng::Button>> ary_buttons;
-    // True while the player drives a car the slider brought; false while the car came from a
-    // test-drive spot.
-    bool isCallBack = false;
     eng::Ref<VL_DummyCar_Handler> VL_DummyCar;  // the test-drive spot the slider belongs to
     int myCarNum = 0;  // not read
 

@@ -31,6 +31,8 @@ using namespace eng;
 using namespace gearloft::world;
 using H = UiManager_Game;
 
+REGISTER(OpenWorldCarSlider);
+
 REGISTER(UiManager_Game)
     .base<GameplayAdWrappers>()
     .instance(&H::instance)

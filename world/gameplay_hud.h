@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "garage/cars_slider.h"
 #include "platform/audio/audio.h"
 #include "platform/core/assets.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/widgets.h"
+#include "world/car_slider_link.h"
 #include "world/gameplay_ads.h"
 
 namespace gearloft {
@@ -73,7 +73,7 @@ public:
     eng::Ref<eng::AudioSource> aud_bg;
     std::vector<std::shared_ptr<eng::AudioClip>> ary_carEnterClips;
 
-    eng::Ref<CarsSliderHandler> sliderHandler;
+    eng::Ref<OpenWorldCarSlider> sliderHandler;
 
     void Awake() override;
     void Start() override;

@@ -475,6 +475,7 @@ void Engine::moveToScene(GameObject* go, Scene* s) {
         from.erase(it);
         g->scene_ = s;
     }
+    runHooks(Phase::SceneChange);
 }
 
 void Engine::dontDestroyOnLoad(GameObject* go) {
@@ -637,6 +638,7 @@ void Engine::applySceneLoad() {
         }
     for (GameObject* r : old->GetRootGameObjects()) destroyTree(r);
     old.reset();
+    runHooks(Phase::SceneChange);
     if (chosen.info->prepare) {
         finishBuilding(prepared);
     } else if (chosen.info->build) {

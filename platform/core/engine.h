@@ -61,7 +61,9 @@ public:
     static Scene& GetActiveScene();
 };
 
-enum class Phase { Input, Physics, Render, EndOfFrame };
+// SceneChange: objects changed scene, as a load replaced the active scene (after the old one
+// went, before the new one is built) or DontDestroyOnLoad moved them.
+enum class Phase { Input, Physics, Render, EndOfFrame, SceneChange };
 
 class Engine {
 public:

@@ -10,11 +10,12 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/core/triangle_mesh.h"
 
 namespace eng {
 
-struct Mesh;
 class RigidBody;
+class Scene;
 
 namespace physics_detail {
 struct ColliderRec;
@@ -110,14 +111,14 @@ private:
 class MeshCollider : public Collider {
 public:
     MeshCollider() : Collider(Shape::Mesh) {}
-    const std::shared_ptr<Mesh>& sharedMesh() const { return mesh_; }
-    void setSharedMesh(std::shared_ptr<Mesh> m);
+    const std::shared_ptr<TriangleMesh>& sharedMesh() const { return mesh_; }
+    void setSharedMesh(std::shared_ptr<TriangleMesh> m);
     bool convex() const { return convex_; }
     void setConvex(bool c);
 
 private:
     friend struct physics_detail::Access;
-    std::shared_ptr<Mesh> mesh_;
+    std::shared_ptr<TriangleMesh> mesh_;
     bool convex_ = false;
 };
 
@@ -249,14 +250,25 @@ public:
         Vector3 origin, Vector3 direction,
         float maxDistance = std::numeric_limits<float>::infinity(),
         std::uint32_t layerMask = kDefaultRaycastLayers, bool hitTriggers = false);
+    // The two above search the active scene's world, which holds the objects kept across
+    // loads too. These search one scene's world alone: a scene beside the active one (a
+    // replay) has its own, and the active scene's rays never see it.
+    static bool Raycast(const Scene& scene, Vector3 origin, Vector3 direction, RaycastHit& hit,
+                        float maxDistance = std::numeric_limits<float>::infinity(),
+                        std::uint32_t layerMask = kDefaultRaycastLayers, bool hitTriggers = false);
+    static std::vector<RaycastHit> RaycastAll(
+        const Scene& scene, Vector3 origin, Vector3 direction,
+        float maxDistance = std::numeric_limits<float>::infinity(),
+        std::uint32_t layerMask = kDefaultRaycastLayers, bool hitTriggers = false);
 
     // What overlaps the collider as of the last step's trigger pass: the other sides of its
     // pairs with a trigger volume (the pairs the trigger callbacks report), in their order.
     // A side hidden, disabled or destroyed since then is left out.
     static std::vector<Collider*> TriggerOverlaps(const Collider& c);
 
-    // One step of the given length: forces, the simulation, poses written back, then the
-    // trigger callbacks. The frame loop calls it once per fixed step.
+    // One step of the given length in every scene's world, oldest world first: forces, the
+    // simulation, poses written back, then the trigger callbacks. The frame loop calls it once
+    // per fixed step.
     static void Simulate(float step);
     // Settings back to their defaults (gravity, layers); the tests' clean slate.
     static void resetSettings();

@@ -9,7 +9,6 @@
 #include "platform/physics/character.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/render/mesh.h"
 
 namespace eng {
 namespace {

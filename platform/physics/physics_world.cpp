@@ -178,24 +178,112 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to,
 // ---- the system --------------------------------------------------------------------------
 
 // Never destroyed: components may outlive every other static at exit.
-System& System::get() {
-    static System* s = new System;
-    return *s;
+std::vector<std::unique_ptr<System>>& System::worlds() {
+    static auto* w = new std::vector<std::unique_ptr<System>>;
+    return *w;
 }
 
-System::System() {
-    resetSettings();
+const std::vector<std::unique_ptr<System>>& System::all() { return worlds(); }
+
+const Scene* System::keyOf(const Scene* scene) {
+    return scene == Engine::persistentScene() ? Engine::activeScene() : scene;
+}
+
+System* System::find(const Scene& scene) {
+    const Scene* key = keyOf(&scene);
+    for (auto& w : worlds())
+        if (w->scene_ == key) return w.get();
+    return nullptr;
+}
+
+System& System::of(const Scene& scene) {
+    if (System* w = find(scene)) return *w;
+    // Objects change scene in a load or through DontDestroyOnLoad; their records follow.
+    static const bool hooked =
+        (Engine::addHook(Phase::SceneChange, [] { System::rehomeAll(); }), true);
+    (void)hooked;
+    worlds().push_back(std::unique_ptr<System>(new System(keyOf(&scene))));
+    return *worlds().back();
+}
+
+System& System::of(const GameObject& go) { return of(*go.scene()); }
+
+System::System(const Scene* scene) : scene_(scene) {
     listener_ = std::make_unique<TransformListener>([this](Transform& t) { noteMoved(t); });
+}
+
+bool System::busy() {
+    for (auto& w : worlds())
+        if (w->simulating_ || w->dispatching_) return true;
+    return false;
+}
+
+bool System::idle() const {
+    return colliders_.empty() && bodies_.empty() && wheels_.empty() && current_.empty() &&
+           events_.empty() && !simulating_ && !dispatching_;
+}
+
+void System::prune() {
+    if (busy()) return;
+    std::erase_if(worlds(), [](auto& w) { return w->idle(); });
+}
+
+void System::stepAll(float dt) {
+    if (busy()) {
+        Debug::LogWarning("a physics step cannot start inside another");
+        return;
+    }
+    prune();
+    // By index: a trigger callback may make objects in a scene without a world yet.
+    for (size_t i = 0; i < worlds().size(); ++i) worlds()[i]->simulate(dt);
+    if (std::exchange(rehomePending_, false)) rehomeAll();
+}
+
+void System::rehomeAll() {
+    // Not while a world is stepping: its records are being walked.
+    if (busy()) {
+        rehomePending_ = true;
+        return;
+    }
+    std::vector<Collider*> colliders;
+    std::vector<RigidBody*> bodies;
+    std::vector<WheelCollider*> wheels;
+    for (auto& w : worlds()) {
+        auto away = [&](const Component& c) { return keyOf(c.gameObject()->scene()) != w->scene_; };
+        for (auto& r : w->colliders_)
+            if (away(*r->c)) colliders.push_back(r->c);
+        for (auto& b : w->bodies_)
+            if (away(*b->rb)) bodies.push_back(b->rb);
+        for (auto& r : w->wheels_)
+            if (away(*r->w)) wheels.push_back(r->w);
+    }
+    // Out wheels first and bodies last, in the reverse order they go back in, so each body
+    // finds its parts and wheels again; bodies keep their motion.
+    for (WheelCollider* w : wheels) Access::rec(*w)->sys->removeWheel(*w);
+    for (Collider* c : colliders) Access::rec(*c)->sys->removeCollider(*c);
+    for (RigidBody* b : bodies) Access::rec(*b)->sys->removeBody(*b);
+    for (RigidBody* b : bodies) of(*b->gameObject()).addBody(*b);
+    for (Collider* c : colliders) of(*c->gameObject()).addCollider(*c);
+    for (WheelCollider* w : wheels) of(*w->gameObject()).addWheel(*w);
+    prune();
 }
 
 void System::resetSettings() {
     gravity = {0, -9.81f, 0};
     layerMasks.fill(0xffffffffu);
-    layersDirty = true;
+    layersChanged();
     gravityChanged();
 }
 
+void System::layersChanged() {
+    for (auto& w : worlds()) w->layersDirty = true;
+}
+
 void System::gravityChanged() {
+    for (auto& w : worlds()) w->applyGravity();
+}
+
+void System::applyGravity() {
     if (!world_) return;
     world_->setGravity(bt(gravity));
     for (auto& r : colliders_)
@@ -666,6 +754,7 @@ void System::sync() {
 void System::addCollider(Collider& c) {
     if (Access::rec(c)) return;
     auto r = std::make_unique<ColliderRec>();
+    r->sys = this;
     r->c = &c;
     r->node = c.transform();
     r->serial = Access::serial(c);
@@ -692,7 +781,17 @@ void System::colliderGone(Collider& c) {
     for (auto& e : events_)
         if (e.pair.a == &c || e.pair.b == &c) e.pair.a = e.pair.b = nullptr;
     std::erase_if(current_, [&](const Pair& p) { return p.a == &c || p.b == &c; });
-    dropCollider(c, false);
+}
+
+// A hidden collider keeps its pairs in the world it left until their exits: every world is
+// asked, and at most one has them.
+void System::forgetCollider(Collider& c) {
+    for (auto& w : worlds()) w->colliderGone(c);
+    if (ColliderRec* r = Access::rec(c)) r->sys->dropCollider(c, false);
+}
+
+void System::colliderDestroyedAnywhere(Collider& c) {
+    for (size_t i = 0; i < worlds().size(); ++i) worlds()[i]->colliderDestroyed(c);
 }
 
 void System::dropCollider(Collider& c, bool live) {
@@ -709,7 +808,7 @@ void System::dropCollider(Collider& c, bool live) {
 void System::colliderChanged(Collider& c) {
     if (ColliderRec* r = Access::rec(c)) {
         r->rebuild = true;
-        structureDirty_ = true;
+        r->sys->structureDirty_ = true;
     }
 }
 
@@ -733,6 +832,7 @@ void System::addBody(RigidBody& rb) {
     if (Access::rec(rb)) return;
     ensureWorld();
     auto b = std::make_unique<BodyRec>();
+    b->sys = this;
     b->rb = &rb;
     b->compound = std::make_unique<btCompoundShape>(true, 0);
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass(), nullptr, b->compound.get());
@@ -823,6 +923,7 @@ void System::addWheel(WheelCollider& w) {
     if (Access::rec(w)) return;
     ensureWorld();
     auto r = std::make_unique<WheelRec>();
+    r->sys = this;
     r->w = &w;
     r->node = w.transform();
     r->serial = nextSerial();
@@ -1010,9 +1111,9 @@ void System::deliver(int kind, Collider* self, Collider* other) {
     static const char* const names[] = {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"};
     // Made once: the calls read the other side from here, put back after a nested delivery.
     static const std::function<void(Behaviour&)> calls[] = {
-        [](Behaviour& b) { b.OnTriggerEnter(System::get().other_); },
-        [](Behaviour& b) { b.OnTriggerStay(System::get().other_); },
-        [](Behaviour& b) { b.OnTriggerExit(System::get().other_); },
+        [](Behaviour& b) { b.OnTriggerEnter(other_); },
+        [](Behaviour& b) { b.OnTriggerStay(other_); },
+        [](Behaviour& b) { b.OnTriggerExit(other_); },
     };
     Collider* outer = other_;
     other_ = other;
@@ -1139,6 +1240,7 @@ bool System::raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32
 
 namespace eng {
 using physics_detail::Access;
+using physics_detail::ColliderRec;
 using physics_detail::System;
 
 namespace {
@@ -1152,15 +1254,19 @@ void refuse(const Component& c, const std::string& what) {
 
 // Destroyed through the engine, a collider is already out of the world by now; what reaches
 // here still simulated is being freed with its scene.
-Collider::~Collider() { System::get().colliderGone(*this); }
+Collider::~Collider() { System::forgetCollider(*this); }
 
-Collider::Collider(Shape s) : shape_(s), serial_(System::get().nextSerial()) {}
+Collider::Collider(Shape s) : shape_(s), serial_(System::nextSerial()) {}
 
-void Collider::OnEnable() { System::get().addCollider(*this); }
-void Collider::OnDisable() { System::get().removeCollider(*this); }
-void Collider::OnDestroy() { System::get().colliderDestroyed(*this); }
+void Collider::OnEnable() { System::of(*gameObject()).addCollider(*this); }
+void Collider::OnDisable() {
+    if (rec_) rec_->sys->removeCollider(*this);
+}
+void Collider::OnDestroy() { System::colliderDestroyedAnywhere(*this); }
 
-void Collider::shapeChanged() { System::get().colliderChanged(*this); }
+void Collider::shapeChanged() {
+    if (rec_) rec_->sys->colliderChanged(*this);
+}
 
 void Collider::setIsTrigger(bool t) {
     if (t == isTrigger_) return;
@@ -1185,7 +1291,7 @@ void Collider::setCenter(Vector3 c) {
 }
 
 RigidBody* Collider::attachedRigidBody() const {
-    if (rec_ && rec_->rebuild) System::get().sync();  // just enabled: decide its body now
+    if (rec_ && rec_->rebuild) rec_->sys->sync();  // just enabled: decide its body now
     return rec_ && rec_->owner ? rec_->owner->rb : nullptr;
 }
 
@@ -1216,7 +1322,7 @@ void CapsuleCollider::setDirection(int axis) {
     shapeChanged();
 }
 
-void MeshCollider::setSharedMesh(std::shared_ptr<Mesh> m) {
+void MeshCollider::setSharedMesh(std::shared_ptr<TriangleMesh> m) {
     mesh_ = std::move(m);
     shapeChanged();
 }
@@ -1267,32 +1373,36 @@ void CharacterInput::Update() {
     if (Input::GetButtonDown("Jump")) cc->Jump(jumpSpeed);
 }
 
-RigidBody::~RigidBody() { System::get().bodyGone(*this); }
-void RigidBody::OnEnable() { System::get().addBody(*this); }
-void RigidBody::OnDisable() { System::get().removeBody(*this); }
+RigidBody::~RigidBody() {
+    if (rec_) rec_->sys->bodyGone(*this);
+}
+void RigidBody::OnEnable() { System::of(*gameObject()).addBody(*this); }
+void RigidBody::OnDisable() {
+    if (rec_) rec_->sys->removeBody(*this);
+}
 
 void RigidBody::setMass(float kg) {
     if (!(kg > 0) || !std::isfinite(kg))
         return refuse(*this, fmt::format("mass must be above 0, got {}", kg));
     mass_ = kg;
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 void RigidBody::setDrag(float d) {
     if (!(d >= 0) || !std::isfinite(d)) return refuse(*this, "drag must be 0 or more");
     drag_ = d;
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 void RigidBody::setAngularDrag(float d) {
     if (!(d >= 0) || !std::isfinite(d)) return refuse(*this, "angular drag must be 0 or more");
     angularDrag_ = d;
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 void RigidBody::setUseGravity(bool g) {
     useGravity_ = g;
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 void RigidBody::setIsKinematic(bool k) {
@@ -1306,12 +1416,12 @@ void RigidBody::setIsKinematic(bool k) {
         // Nothing carried over: a kinematic body's speed comes from how it moves from here.
         rec_->body->setInterpolationWorldTransform(rec_->body->getWorldTransform());
     }
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 void RigidBody::setConstraints(RigidBodyConstraints c) {
     constraints_ = c;
-    System::get().bodyChanged(*this);
+    if (rec_) rec_->sys->bodyChanged(*this);
 }
 
 Vector3 RigidBody::velocity() const {
@@ -1418,9 +1528,13 @@ void RigidBody::WakeUp() {
     if (rec_) rec_->body->activate(true);
 }
 
-WheelCollider::~WheelCollider() { System::get().removeWheel(*this); }
-void WheelCollider::OnEnable() { System::get().addWheel(*this); }
-void WheelCollider::OnDisable() { System::get().removeWheel(*this); }
+WheelCollider::~WheelCollider() {
+    if (rec_) rec_->sys->removeWheel(*this);
+}
+void WheelCollider::OnEnable() { System::of(*gameObject()).addWheel(*this); }
+void WheelCollider::OnDisable() {
+    if (rec_) rec_->sys->removeWheel(*this);
+}
 bool WheelCollider::isGrounded() const { return rec_ && rec_->owner && rec_->grounded; }
 float WheelCollider::rpm() const { return rec_ && rec_->owner ? rec_->rpm : 0; }
 RigidBody* WheelCollider::attachedRigidBody() const {
@@ -1439,12 +1553,12 @@ void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const 
 
 // ---- queries and settings ----------------------------------------------------------------
 
-Vector3 Physics::gravity() { return System::get().gravity; }
+Vector3 Physics::gravity() { return System::gravity; }
 
 void Physics::setGravity(Vector3 g) {
     if (!finite(g)) throw std::invalid_argument("gravity must be finite");
-    System::get().gravity = g;
-    System::get().gravityChanged();
+    System::gravity = g;
+    System::gravityChanged();
 }
 
 static void checkLayer(int l) {
@@ -1454,45 +1568,58 @@ static void checkLayer(int l) {
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
     checkLayer(a);
     checkLayer(b);
-    auto& m = System::get().layerMasks;
+    auto& m = System::layerMasks;
     for (auto [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
         if (ignore)
             m[size_t(x)] &= ~(1u << y);
         else
             m[size_t(x)] |= 1u << y;
     }
-    System::get().layersDirty = true;
+    System::layersChanged();
 }
 
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
     checkLayer(a);
     checkLayer(b);
-    return !(System::get().layerMasks[size_t(a)] & (1u << b));
+    return !(System::layerMasks[size_t(a)] & (1u << b));
 }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
                       std::uint32_t layerMask, bool hitTriggers) {
+    return Raycast(*Engine::activeScene(), origin, direction, hit, maxDistance, layerMask,
+                   hitTriggers);
+}
+
+bool Physics::Raycast(const Scene& scene, Vector3 origin, Vector3 direction, RaycastHit& hit,
+                      float maxDistance, std::uint32_t layerMask, bool hitTriggers) {
     if (!finite(origin) || !finite(direction)) return false;
-    return System::get().raycast(origin, direction, maxDistance, layerMask, hitTriggers, nullptr,
-                                 &hit);
+    System* w = System::find(scene);
+    return w && w->raycast(origin, direction, maxDistance, layerMask, hitTriggers, nullptr, &hit);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
                                             std::uint32_t layerMask, bool hitTriggers) {
+    return RaycastAll(*Engine::activeScene(), origin, direction, maxDistance, layerMask,
+                      hitTriggers);
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Scene& scene, Vector3 origin, Vector3 direction,
+                                            float maxDistance, std::uint32_t layerMask,
+                                            bool hitTriggers) {
     std::vector<RaycastHit> out;
-    if (finite(origin) && finite(direction))
-        System::get().raycast(origin, direction, maxDistance, layerMask, hitTriggers, &out,
-                              nullptr);
+    System* w = System::find(scene);
+    if (w && finite(origin) && finite(direction))
+        w->raycast(origin, direction, maxDistance, layerMask, hitTriggers, &out, nullptr);
     return out;
 }
 
 std::vector<Collider*> Physics::TriggerOverlaps(const Collider& c) {
     std::vector<Collider*> out;
-    System::get().overlapsOf(c, out);
+    if (const ColliderRec* r = Access::rec(c)) r->sys->overlapsOf(c, out);
     return out;
 }
 
-void Physics::Simulate(float step) { System::get().simulate(step); }
-void Physics::resetSettings() { System::get().resetSettings(); }
+void Physics::Simulate(float step) { System::stepAll(step); }
+void Physics::resetSettings() { System::resetSettings(); }
 
 }  // namespace eng

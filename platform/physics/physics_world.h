@@ -1,6 +1,6 @@
 #pragma once
-// Inside the physics layer: the Bullet shadow of the physics components. Only the physics
-// sources (and the benchmark that times the trigger pass) include this.
+// Inside the physics layer: the Bullet shadow of the physics components, one world per loaded
+// scene. Only the physics sources (and the benchmarks and tests that look inside) include this.
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
 #include <btBulletDynamicsCommon.h>
@@ -15,9 +15,14 @@
 #include "platform/physics/character.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/render/mesh.h"
+
+namespace eng {
+class Scene;
+}
 
 namespace eng::physics_detail {
+
+class System;
 
 inline btVector3 bt(Vector3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion bt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
@@ -35,7 +40,7 @@ struct Shadow {
 
 // A mesh's triangles as Bullet reads them, shared by the concave colliders of that mesh.
 struct MeshShape {
-    std::shared_ptr<Mesh> mesh;  // held, so no other mesh can take its address in the cache
+    std::shared_ptr<TriangleMesh> mesh;  // held, so no other mesh can take its address in the cache
     std::vector<Vector3> vertices;
     std::vector<int> triangles;
     std::vector<Vector2> uv;
@@ -46,6 +51,7 @@ struct MeshShape {
 // Each record keeps its component's transform as the key it is filed under, so it can be let
 // go without reading a component whose object may already be half freed.
 struct ColliderRec {
+    System* sys = nullptr;  // the world it is simulated in
     Collider* c = nullptr;
     const Transform* node = nullptr;
     std::uint64_t serial = 0;
@@ -66,6 +72,7 @@ struct ColliderRec {
 };
 
 struct WheelRec {
+    System* sys = nullptr;
     WheelCollider* w = nullptr;
     const Transform* node = nullptr;
     std::uint64_t serial = 0;
@@ -88,6 +95,7 @@ struct WheelRaycaster : btVehicleRaycaster {
 };
 
 struct BodyRec {
+    System* sys = nullptr;
     RigidBody* rb = nullptr;
     const Transform* node = nullptr;
     std::unique_ptr<btCompoundShape> compound;
@@ -116,9 +124,28 @@ struct Pair {
 // Friend of the components, so the system reaches their private state.
 struct Access;
 
+// One scene's world. Objects kept across loads have no world of their own: they share the
+// active scene's, so a carried-over car lands on the next scene's ground.
 class System {
 public:
-    static System& get();
+    // The world of the object's scene, made on first use.
+    static System& of(const GameObject& go);
+    static System& of(const Scene& scene);
+    // The scene's world if it has one.
+    static System* find(const Scene& scene);
+    // Every world, oldest first: the order of the step.
+    static const std::vector<std::unique_ptr<System>>& all();
+    const Scene* scene() const { return scene_; }
+    // The Bullet objects in this world; zero once it was let go.
+    int simulatedObjects() const { return world_ ? world_->getNumCollisionObjects() : 0; }
+
+    // Every world steps in turn; one step at a time, never from inside another.
+    static void stepAll(float dt);
+    // Objects that changed scene (a load, DontDestroyOnLoad) move to their scene's world.
+    static void rehomeAll();
+    // A destroyed collider's pairs, in whichever world it last had them.
+    static void forgetCollider(Collider& c);
+    static void colliderDestroyedAnywhere(Collider& c);
 
     void addCollider(Collider& c);
     void removeCollider(Collider& c);
@@ -147,16 +174,29 @@ public:
     bool raycast(Vector3 origin, Vector3 dir, float maxDistance, std::uint32_t mask, bool triggers,
                  std::vector<RaycastHit>* all, RaycastHit* closest);
 
-    Vector3 gravity = {0, -9.81f, 0};
-    std::array<std::uint32_t, 32> layerMasks;
-    bool layersDirty = false;
-    void resetSettings();
-    void gravityChanged();
+    // Shared by every world.
+    static inline Vector3 gravity = {0, -9.81f, 0};
+    static inline std::array<std::uint32_t, 32> layerMasks = [] {
+        std::array<std::uint32_t, 32> m;
+        m.fill(0xffffffffu);
+        return m;
+    }();
+    static void resetSettings();
+    static void gravityChanged();
+    static void layersChanged();
 
-    std::uint64_t nextSerial() { return ++serial_; }
+    // Serials order the trigger pairs, across every world.
+    static std::uint64_t nextSerial() { return ++serial_; }
 
 private:
-    System();
+    explicit System(const Scene* scene);
+    static std::vector<std::unique_ptr<System>>& worlds();
+    static const Scene* keyOf(const Scene* scene);
+    static bool busy();
+    // Worlds with nothing left to simulate or report go.
+    static void prune();
+    bool idle() const;
+    void applyGravity();
     void ensureWorld();
     void dropWorldIfEmpty();
     void noteMoved(Transform& t);
@@ -198,7 +238,7 @@ private:
     std::vector<ColliderRec*> movedColliders_;
     std::vector<WheelRec*> unowned_;  // their body went without a say: owned anew at the sync
     bool structureDirty_ = false;
-    std::unordered_map<const Mesh*, std::weak_ptr<MeshShape>> meshShapes_;
+    std::unordered_map<const TriangleMesh*, std::weak_ptr<MeshShape>> meshShapes_;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -216,9 +256,13 @@ private:
     };
     std::vector<Event> events_;
     bool dispatching_ = false;
-    Collider* other_ = nullptr;  // the other side of the delivery under way
     bool simulating_ = false;
-    std::uint64_t serial_ = 0;
+    bool layersDirty = false;
+    const Scene* scene_ = nullptr;
+
+    static inline Collider* other_ = nullptr;  // the other side of the delivery under way
+    static inline std::uint64_t serial_ = 0;
+    static inline bool rehomePending_ = false;
 
     std::unique_ptr<TransformListener> listener_;
 };

@@ -273,6 +273,12 @@ Mesh Mesh::Parse(const std::string& text) {
     return m;
 }
 
+// Mesh colliders find their meshes by name here.
+const bool kCollidersUseMeshes = (TriangleMesh::setLookup([](const std::string& name) {
+                                      return std::shared_ptr<TriangleMesh>(Mesh::Load(name));
+                                  }),
+                                  true);
+
 std::shared_ptr<Mesh> Mesh::Load(const std::string& name) {
     auto& cache = meshes();
     if (auto hit = cache.find(name)) return hit;

@@ -13,15 +13,13 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/triangle_mesh.h"
 
 namespace eng {
 
-struct Mesh {
-    std::string name;
-    std::vector<Vector3> vertices;
+// Name, vertices, texture coordinates and triangles are the collider's part, plus normals.
+struct Mesh : TriangleMesh {
     std::vector<Vector3> normals;  // one per vertex
-    std::vector<Vector2> uv;       // one per vertex
-    std::vector<int> triangles;    // three vertex indices per triangle
     // Parts drawn each with its own material slot: ranges of `triangles` (a start and a count
     // of indices, multiples of 3). Empty: the whole mesh is one part.
     struct SubMesh {
@@ -31,7 +29,6 @@ struct Mesh {
     std::vector<SubMesh> submeshes;
     int submeshCount() const { return submeshes.empty() ? 1 : int(submeshes.size()); }
 
-    int triangleCount() const { return int(triangles.size() / 3); }
     // Axis-aligned bounds of the vertices in the mesh's own space; zero for an empty mesh.
     Vector3 boundsMin() const;
     Vector3 boundsMax() const;

@@ -30,7 +30,8 @@ protected:
     void arriveAtSlider() {
         ASSERT_NO_FATAL_FAILURE(arrive());
         ASSERT_TRUE(hud->sliderHandler);
-        slider = hud->sliderHandler.get();
+        slider = dynamic_cast<CarsSliderHandler*>(hud->sliderHandler.get());
+        ASSERT_TRUE(slider);
     }
 
     template <class T>

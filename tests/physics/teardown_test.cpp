@@ -13,13 +13,13 @@ enum class Order { BodyFirst, WheelsFirst, PartsFirst };
 struct Case {
     const char* name;
     Order order;
-    bool levelFirst;  // the scene with the ground and the trigger goes before the car's
+    bool levelFirst;  // the ground and the trigger are made, and so freed, before the car
 };
 
 class TeardownTest : public PhysicsTest, public ::testing::WithParamInterface<Case> {
 protected:
-    std::unique_ptr<Scene> level = std::make_unique<Scene>("Level", -1);
-    std::unique_ptr<Scene> cars = std::make_unique<Scene>("Cars", -1);
+    // One scene: the objects of two scenes never meet. It frees its objects in the order made.
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>("Level", -1);
     std::vector<std::string> log;
 
     GameObject* make(Scene& s, const std::string& name, Vector3 at) {
@@ -41,21 +41,21 @@ protected:
         auto makeWheels = [&] {
             for (Vector3 at : {Vector3{-0.8f, 0.9f, 1.3f}, Vector3{0.8f, 0.9f, 1.3f},
                                Vector3{-0.8f, 0.9f, -1.3f}, Vector3{0.8f, 0.9f, -1.3f}}) {
-                GameObject* w = make(*cars, "Wheel", at);
+                GameObject* w = make(*scene, "Wheel", at);
                 w->AddComponent<WheelCollider>()->radius = 0.35f;
                 wheels.push_back(w);
             }
         };
         auto makeParts = [&] {
-            GameObject* cabin = make(*cars, "Cabin", {0, 1.5f, 0});
+            GameObject* cabin = make(*scene, "Cabin", {0, 1.5f, 0});
             box(cabin, {1.4f, 0.6f, 1.8f});
-            GameObject* sensor = make(*cars, "Sensor", {0, 1, 2});
+            GameObject* sensor = make(*scene, "Sensor", {0, 1, 2});
             box(sensor, {1, 1, 1}, true)->gameObject()->AddComponent<TriggerLog>()->log = &log;
             parts = {cabin, sensor};
         };
         if (order == Order::WheelsFirst) makeWheels();
         if (order == Order::PartsFirst) makeParts();
-        GameObject* car = make(*cars, "Car", {0, 1, 0});
+        GameObject* car = make(*scene, "Car", {0, 1, 0});
         auto* rb = car->AddComponent<RigidBody>();
         rb->setMass(800);
         box(car, {1.6f, 0.5f, 3.6f});
@@ -69,8 +69,8 @@ protected:
     }
 
     void buildLevel() {
-        box(make(*level, "Ground", {0, -0.5f, 0}), {200, 1, 200});
-        GameObject* zone = make(*level, "Zone", {0, 1, 0});
+        box(make(*scene, "Ground", {0, -0.5f, 0}), {200, 1, 200});
+        GameObject* zone = make(*scene, "Zone", {0, 1, 0});
         box(zone, {10, 4, 10}, true);
         zone->AddComponent<TriggerLog>()->log = &log;
     }
@@ -89,9 +89,7 @@ TEST_P(TeardownTest, FreeingTheScenesInAnyOrderLeavesNothingBehind) {
     // Settled on its wheels, in the zone: pairs and a vehicle are live when the scenes go.
     ASSERT_NE(std::find(log.begin(), log.end(), "Zone:Enter:Car"), log.end());
     log.clear();
-    if (c.levelFirst) level.reset();
-    cars.reset();
-    level.reset();
+    scene.reset();
     EXPECT_TRUE(log.empty()) << "no game code runs while the scenes are freed: " << log.front();
     // The behaviours the engine still lists went with the scenes.
     Engine::reset();
