@@ -11,11 +11,11 @@
 #include "platform/render/camera.h"
 #include "platform/store/settings_store.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/loading.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
+#include "view/cameras/chase_camera.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/gameplay_manager.h"
@@ -433,8 +433,8 @@ bool UiManager_Game::EnterBike() {
     bike->SetActive(true);
     g->currentBike = bike;
     auto* controller = findOn<BikeController>(bike);
-    BikeCamera* cam = controller ? controller->bikeCamera.get() : nullptr;
-    if (cam) cam->gameObject()->SetActive(true);
+    GameObject* cam = controller ? controller->bikeCamera.get() : nullptr;
+    show(cam, true);
     show(g->gameManager_Player, false);
     show(g->Player_Car_Cam, false);
     g->UpdateHudNavigation(bike, cam ? cam->GetComponent<Camera>() : nullptr);

@@ -13,11 +13,11 @@
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/progress_keys.h"
+#include "view/cameras/chase_camera.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/developer_option.h"
@@ -593,13 +593,14 @@ void Gamemanager::OnWheelingUp() {
     if (auto* bike = findOn<BikeController>(currentBike)) bike->WheelieOff();
 }
 
+// The bike camera's follow stops for a cut and snaps behind the bike when it starts again.
 void Gamemanager::EnableBikeCam() {
-    if (auto* bike = findOn<BikeController>(currentBike); bike && bike->bikeCamera)
-        bike->bikeCamera->setEnabled(true);
+    if (auto* bike = findOn<BikeController>(currentBike))
+        if (auto* rig = findOn<BikeCamera>(bike->bikeCamera)) rig->setEnabled(true);
 }
 void Gamemanager::DisableBikeCam() {
-    if (auto* bike = findOn<BikeController>(currentBike); bike && bike->bikeCamera)
-        bike->bikeCamera->setEnabled(false);
+    if (auto* bike = findOn<BikeController>(currentBike))
+        if (auto* rig = findOn<BikeCamera>(bike->bikeCamera)) rig->setEnabled(false);
 }
 
 }  // namespace gearloft

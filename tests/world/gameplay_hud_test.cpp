@@ -2,9 +2,9 @@
 
 #include "platform/core/log.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
+#include "view/cameras/chase_camera.h"
 #include "world/bike_spots.h"
 #include "world/locked_wall.h"
 #include "world/test_drive.h"
