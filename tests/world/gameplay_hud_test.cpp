@@ -180,6 +180,7 @@ TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
              {"Bikes/Bike0/Seat", "Player", "Canvas/BikeRide", "DummyBikesPack/Stand/BikeSpot",
               "DummyCarsPack", "DummyBikesPack", "UI/OnFoot"})
             EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
+        EXPECT_TRUE(drawn("Bikes/Bike0/Cam"));
         EXPECT_TRUE(comp<BikeController>("Bikes/Bike0")->canControl());
         EXPECT_EQ(body("Bikes/Bike0").drag(), 0);
     }
@@ -191,7 +192,8 @@ TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
     EXPECT_TRUE(shown("UI/OnFoot"));
     EXPECT_TRUE(shown("Bikes/Bike0/Seat"));
     EXPECT_FALSE(shown("Bikes/Bike0/Rider"));
-    EXPECT_FALSE(shown("Bikes/Bike0/Cam"));
+    EXPECT_FALSE(drawn("Bikes/Bike0/Cam"));
+    EXPECT_TRUE(drawn("Player/Cam"));
     EXPECT_FALSE(comp<BikeController>("Bikes/Bike0")->canControl());
     EXPECT_EQ(body("Bikes/Bike0").drag(), 100);
     EXPECT_FALSE(gm().isPlayerInBike);
