@@ -44,18 +44,10 @@ void GameplayCameras::add(CameraRole role, Camera* cam) {
     const bool handOver = before && active() == before;
     if (it != entries_.end()) entries_.erase(it);
     std::erase_if(drawnOrder_, [before](const Ref<Camera>& c) { return c.get() == before; });
-    if (handOver) setDrawn(before, false);
-    if (!cam) {
-        if (handOver) drawing_ = false;
-        return;
-    }
-    entries_.push_back({role, cam});
-    // The camera already on the screen when the world registers its cameras.
-    if (handOver || (!drawing_ && cam->enabled() && cam->gameObject()->activeInHierarchy())) {
-        if (handOver) draw(cam);
-        drawnOrder_.push_back(cam);
-        drawing_ = true;
-    }
+    if (cam) entries_.push_back({role, cam});
+    if (!handOver) return;
+    setDrawn(before, false);
+    activate(cam);
 }
 
 void GameplayCameras::add(CameraRole role, GameObject* cameraObject) {
@@ -84,6 +76,11 @@ bool GameplayCameras::activate(Camera* cam) {
     if (cam && std::none_of(entries_.begin(), entries_.end(),
                             [cam](const Entry& e) { return e.camera.get() == cam; }))
         return false;
+    if (!chosen_) {
+        // The camera on the screen before the first choice is the one to come back to.
+        if (Camera* was = active()) drawnOrder_.push_back(was);
+        chosen_ = true;
+    }
     draw(cam);
     std::erase_if(drawnOrder_, [cam](const Ref<Camera>& c) { return c.get() == cam; });
     if (cam) drawnOrder_.push_back(cam);
@@ -94,6 +91,12 @@ bool GameplayCameras::activate(Camera* cam) {
 void GameplayCameras::activate(CameraRole role) { activate(camera(role)); }
 
 Camera* GameplayCameras::active() const {
+    if (!chosen_) {
+        for (const Entry& e : entries_)
+            if (e.camera && e.camera->enabled() && e.camera->gameObject()->activeInHierarchy())
+                return e.camera.get();
+        return nullptr;
+    }
     if (!drawing_ || drawnOrder_.empty()) return nullptr;
     return drawnOrder_.back().get();
 }

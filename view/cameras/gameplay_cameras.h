@@ -29,7 +29,9 @@ public:
     static GameplayCameras* on(eng::GameObject* host);
 
     // `camera` films `role` from now on, in place of the one before (null empties the role).
-    // The first one registered while it is drawn is taken as the drawn one.
+    // Registering changes nothing on the screen; until the first activate(), the drawn one is
+    // the first registered camera enabled on a shown object. A new camera for the drawn role
+    // is drawn in its place.
     void add(CameraRole role, eng::Camera* camera);
     // The Camera on the object, or the first one under it.
     void add(CameraRole role, eng::GameObject* cameraObject);
@@ -61,7 +63,8 @@ private:
     std::vector<Entry> entries_;
     // Cameras in the order they were last drawn, the drawn one last.
     std::vector<eng::Ref<eng::Camera>> drawnOrder_;
-    bool drawing_ = false;  // one of them is drawn, as far as we know
+    bool chosen_ = false;   // activate() has been called
+    bool drawing_ = false;  // since then, one of them is drawn
 };
 
 }  // namespace gearloft

@@ -33,14 +33,18 @@ TEST_F(GameplayCamerasTest, OneRoleIsDrawnAndADestroyedOneHandsBack) {
     GameplayCameras* cams = GameplayCameras::on(Engine::createObject("World"));
     EXPECT_EQ(GameplayCameras::instance.get(), cams);
     EXPECT_EQ(GameplayCameras::on(cams->gameObject()), cams) << "one director per host";
-    Camera* walk = camera("Walk", true);
+    // As a scene loads: the manager registers its cameras before their objects are shown.
+    Camera* walk = camera("Walk", false);
     Camera* car = camera("Car", false);
     Camera* heli = camera("Heli", true);
     heli->setEnabled(false);
     cams->add(CameraRole::OnFoot, walk);
     cams->add(CameraRole::Car, car->gameObject());
     cams->add(CameraRole::Helicopter, heli);
-    EXPECT_EQ(cams->active(), walk) << "the one on the screen when it registered";
+    EXPECT_EQ(cams->active(), nullptr);
+    walk->gameObject()->SetActive(true);
+    EXPECT_EQ(cams->active(), walk) << "the one on the screen";
+    EXPECT_EQ(cams->activeRole(), CameraRole::OnFoot);
     EXPECT_FALSE(car->gameObject()->activeSelf()) << "registering changes nothing";
 
     struct Step {
