@@ -6,6 +6,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/animator.h"
 #include "platform/vehicles/vehicle_controller.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/world_objects.h"
@@ -59,8 +60,10 @@ void VL_Car_Customization::Car_Customization_Start() {
     if (hud) show(hud->btn_pause, false);
     if (g) g->setNavigationCanvas(false);
 
-    show(Car_Customization_Cam, true);
-    show(Car_Customization_Enter_Cam, false);
+    if (g) {
+        g->cameras()->add(CameraRole::Garage, Car_Customization_Cam.get());
+        g->cameras()->activate(CameraRole::Garage);
+    }
     show(Car_Customization_UI, true);
 
     GameObject* car = g ? g->currentCar.get() : nullptr;
@@ -77,7 +80,6 @@ void VL_Car_Customization::Car_Customization_Start() {
 
     if (g) {
         show(g->gameManager_Player_Car_UI, false);
-        show(g->Player_Car_Cam, false);
     }
     if (hud) show(hud->btn_sitOut, false);
 }
@@ -86,8 +88,6 @@ void VL_Car_Customization::GarageExit() {
     if (auto v = VehicleController::activeVehicle) v->SaveCustomization();
     auto hud = UiManager_Game::instance;
     if (hud) hud->PlayButtonSound();
-    show(Car_Customization_Cam, false);
-    show(Car_Customization_Enter_Cam, false);
     show(Car_Customization_UI, false);
 
     Gamemanager* g = gm();
@@ -99,7 +99,7 @@ void VL_Car_Customization::GarageExit() {
     if (g) {
         g->SetCarRunnigStatus(RunnigStatus::CanGoNow);
         show(g->gameManager_Player_Car_UI, true);
-        show(g->Player_Car_Cam, true);
+        g->cameras()->activate(CameraRole::Car);
     }
     if (hud) show(hud->btn_sitOut, true);
     if (g) g->setNavigationCanvas(true);

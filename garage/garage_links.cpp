@@ -6,7 +6,6 @@ namespace gearloft {
 
 REGISTER(GaragePaintController);
 REGISTER(GarageTuningController);
-REGISTER(GarageCameraPivot);
 REGISTER(GaragePerformanceTuning);
 REGISTER(GarageDetailsTuning);
 REGISTER(GarageLiveryPainter);

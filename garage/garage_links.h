@@ -1,7 +1,8 @@
 #pragma once
-// What the garage's manager and shops hold of the garage parts that come with the paint shop,
-// the tuning shop and the garage cameras. Those parts implement these; a field left empty in
-// the scene means the part is not there, and whatever would reach it is skipped.
+// What the garage's manager and shops hold of the garage parts that come with the paint shop
+// and the tuning shop (the garage camera's pivot is with the cameras, in view/cameras/). Those
+// parts implement these; a field left empty in the scene means the part is not there, and
+// whatever would reach it is skipped.
 #include "platform/core/object.h"
 
 namespace gearloft {
@@ -26,13 +27,6 @@ public:
 
 protected:
     GarageTuningController() = default;
-};
-
-// The garage camera's pivot, which glides to the preset viewpoints.
-class GarageCameraPivot : public eng::Behaviour {
-public:
-    // Viewpoint i of the pivot's list.
-    virtual void MoveCamPivot(int i) = 0;
 };
 
 // The performance screen, the wheel-detail screen and the livery painter, each told by the

@@ -18,6 +18,7 @@
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
+#include "view/cameras/garage_camera_pivot.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/player_car.h"

@@ -31,8 +31,6 @@ void CrashSound::OnTriggerEnter(Collider*) {
     if (UseShake && CamShake) CamShake->CollisionAnimation();
 }
 
-REGISTER(CollisionShake).method("CollisionAnimation", &CollisionShake::CollisionAnimation);
-
 REGISTER(CrashSound).FIELD(source).FIELD(crashs).FIELD(UseShake).FIELD(CamShake);
 
 }  // namespace gearloft

@@ -7,7 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/assets.h"
 #include "platform/core/object.h"
-#include "world/collision_shake.h"
+#include "view/cameras/collision_shake.h"
 
 namespace gearloft {
 

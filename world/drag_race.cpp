@@ -12,6 +12,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/widgets.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "view/countdown_timer.h"
 #include "view/rotators.h"
 #include "world/gameplay_hud.h"
@@ -118,8 +119,9 @@ void DragRaceManager::Init() {
         show(hud->btn_sitOut, false);
         show(hud->pnl_123, true);
     }
-    show(gm->Player_Car_Cam, false);
-    show(child(ai, 0), true);
+    // The countdown is filmed from the opponent's race view; its end gives the car camera back.
+    gm->cameras()->add(CameraRole::DragRace, child(ai, 0));
+    gm->cameras()->activate(CameraRole::DragRace);
 
     show(gm->currentCar, false);
     show(level.lvlObject, true);
@@ -260,7 +262,8 @@ void DragRaceManager::ReturnToWorld(bool won) {
     show(gm->DummyCarsPack, true);
     show(gm->DragRacePickupsPack, true);
     gm->setNavigationCanvas(true);
-    show(child(ai, 0), false);
+    // The race view goes with the race, should the countdown not have handed back the car's.
+    if (gm->cameras()->isActive(CameraRole::DragRace)) gm->cameras()->activate(CameraRole::None);
     show(level.arrows, false);
     if (hud) show(hud->btn_sitOut, true);
     show(child(level.finishPoint, 0), true);
@@ -278,7 +281,7 @@ Routine DragRaceMovementAi::StartRace() {
     // The countdown's end gives the player the car camera back: only then does it go.
     auto playerReady = [] {
         auto gm = Gamemanager::instance;
-        return gm && shown(gm->Player_Car_Cam);
+        return gm && gm->cameras()->isActive(CameraRole::Car);
     };
     co_await WaitUntil{playerReady};
     StartWheelsRotate();

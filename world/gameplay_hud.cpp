@@ -13,11 +13,11 @@
 #include "platform/render/camera.h"
 #include "platform/store/settings_store.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/loading.h"
 #include "shell/progress_keys.h"
 #include "shell/sound.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/gameplay_manager.h"
@@ -430,11 +430,11 @@ bool UiManager_Game::EnterBike() {
     bike->SetActive(true);
     g->currentBike = bike;
     auto* controller = findOn<BikeController>(bike);
-    BikeCamera* cam = controller ? controller->bikeCamera.get() : nullptr;
-    if (cam) cam->gameObject()->SetActive(true);
+    GameplayCameras* cams = g->cameras();
+    cams->add(CameraRole::Bike, controller ? controller->bikeCamera.get() : nullptr);
+    cams->activate(CameraRole::Bike);
     show(g->gameManager_Player, false);
-    show(g->Player_Car_Cam, false);
-    g->UpdateHudNavigation(bike, cam ? cam->GetComponent<Camera>() : nullptr);
+    g->UpdateHudNavigation(bike, cams->camera(CameraRole::Bike));
     show(btn_bikeRideGetOut, true);
     show(btn_sitOut, false);
     show(g->DummyCarsPack, false);
@@ -459,7 +459,6 @@ void UiManager_Game::RideOutBike() {
     if (!g) return;
     GameObject* bike = g->currentBike.get();
     auto* controller = findOn<BikeController>(bike);
-    if (controller && controller->bikeCamera) show(controller->bikeCamera, false);
     g->SetCurrentControllerUiStatus(ControllerUiState::GangsterPlayer);
     auto* parts = bike ? bike->GetComponent<PlayerBike>() : nullptr;
     if (parts && parts->seatPoint && g->gameManager_Player) {
@@ -468,7 +467,7 @@ void UiManager_Game::RideOutBike() {
                                                                    seat->rotation());
     }
     show(g->gameManager_Player, true);
-    show(g->gameManager_Player_Cam, true);
+    g->cameras()->activate(CameraRole::OnFoot);
     g->UpdateHudNavigation(g->gameManager_Player.get(), g->player_cam.get());
     if (parts) {
         show(parts->seatPoint, true);
@@ -510,7 +509,6 @@ void UiManager_Game::OnStuntYes() {
         InitFakeLoading("");
         RigidBody* rb = bodyOf(car);
         if (rb) rb->setIsKinematic(true);
-        show(g->Player_Car_Cam, false);
         car->SetActive(false);
         if (rb) rb->setMass(kStuntCarMass);
         const int a = Random::Range(0, courses);
@@ -525,7 +523,7 @@ void UiManager_Game::OnStuntYes() {
         setTimer();
         car->SetActive(true);
         g->SetCarRunnigStatus(RunnigStatus::CanGoNow);
-        show(g->Player_Car_Cam, true);
+        g->cameras()->activate(CameraRole::Car);
         show(pnl_timer, true);
         StartCoroutine(ReleaseAfter(car, kStuntReleaseSeconds));
     } else if (g->isPlayerInBike) {

@@ -13,11 +13,12 @@
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "shell/progress_keys.h"
+#include "view/cameras/chase_camera.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
 #include "world/developer_option.h"
@@ -164,7 +165,18 @@ void Gamemanager::Awake() {
     show(Environment, true);
     instance = this;
     carchecks.resize(gameManager_Player_Cars.size(), false);
+    GameplayCameras* cams = GameplayCameras::on(gameObject());
+    // The Camera fields name the same objects as the object fields; either one will do.
+    cams->add(CameraRole::OnFoot, player_cam.get());
+    if (!cams->camera(CameraRole::OnFoot))
+        cams->add(CameraRole::OnFoot, gameManager_Player_Cam.get());
+    cams->add(CameraRole::Car, car_cam.get());
+    if (!cams->camera(CameraRole::Car)) cams->add(CameraRole::Car, Player_Car_Cam.get());
+    cams->add(CameraRole::Helicopter, helicopter_Cam.get());
+    cams->add(CameraRole::GarageEnter, garageEnterCam.get());
 }
+
+GameplayCameras* Gamemanager::cameras() const { return GameplayCameras::on(gameObject()); }
 
 void Gamemanager::Start() {
     Time::setTimeScale(1);
@@ -287,11 +299,11 @@ void Gamemanager::TurnOnTraffic() { show(allTraffic, true); }
 void Gamemanager::TurnOffTraffic() { show(allTraffic, false); }
 
 void Gamemanager::GameManager_Start_Car() {
-    show(Player_Car_Cam, true);
+    cameras()->activate(CameraRole::Car);
     show(gameManager_Player_Car_UI, true);
 }
 void Gamemanager::GameManager_Off_Car() {
-    show(Player_Car_Cam, false);
+    if (cameras()->isActive(CameraRole::Car)) cameras()->activate(CameraRole::None);
     show(gameManager_Player_Car_UI, false);
 }
 
@@ -316,11 +328,10 @@ void Gamemanager::UpdateHudNavigation(GameObject* obj, Camera* cam) {
 void Gamemanager::seatPlayerIn(GameObject* car, int index) {
     CurrentPlayerCarId = index;
     currentCar = car;
-    show(Player_Car_Cam, true);
+    cameras()->activate(CameraRole::Car);
     car->SetActive(true);
     SetCurrentControllerUiStatus(ControllerUiState::Car);
     show(gameManager_Player, false);
-    show(gameManager_Player_Cam, false);
     if (auto* playerCar = car->GetComponent<VL_Player_Car>()) show(playerCar->Player_Car_Driver, true);
     UpdateHudNavigation(car, car_cam.get());
     currentV3Controller = car->GetComponent<VehicleController>();
@@ -343,7 +354,6 @@ void Gamemanager::GameManager_Get_In_Get_Out_Car() {
             Debug::Log("Showing Ad this Time");
             insIndex = 0;
         }
-        show(gameManager_Player_Cam, false);
         show(gameManager_Player_UI, false);
         show(gameManager_Player, false);
         if (auto* pc = car->GetComponent<VL_Player_Car>()) pc->Player_Car_Player_In_Car();
@@ -366,7 +376,7 @@ void Gamemanager::GameManager_Get_In_Get_Out_Car() {
     }
 
     Debug::Log("Out");
-    show(gameManager_Player_Cam, true);
+    cameras()->activate(CameraRole::OnFoot);
     show(gameManager_Player_UI, true);
     show(gameManager_Player, true);
     GameManager_Off_Car();
@@ -401,9 +411,7 @@ void Gamemanager::EnterHelicopter(bool rewarded) {
     show(allTraffic, false);
     SetCurrentControllerUiStatus(ControllerUiState::Helicopter);
     show(helicopter_data, true);
-    show(helicopter_Cam, true);
-    show(Player_Car_Cam, false);
-    show(player_cam, false);
+    cameras()->activate(CameraRole::Helicopter);
     show(gameManager_Player, false);
     if (auto* h = hud()) show(h->pnl_heliCopter, false);
     showNavigation(false);
@@ -436,9 +444,7 @@ void Gamemanager::OnExitHelicopter() {
     show(orignalhelicopter, false);
     placeAt(orignalhelicopter.get(), fakehelicopter.get());
     show(fakehelicopter, true);
-    show(helicopter_Cam, false);
-    show(Player_Car_Cam, false);
-    show(player_cam, true);
+    cameras()->activate(CameraRole::OnFoot);
     show(gameManager_Player, true);
     SetCurrentControllerUiStatus(ControllerUiState::GangsterPlayer);
     // There and back clears the motion.
@@ -587,13 +593,14 @@ void Gamemanager::OnWheelingUp() {
     if (auto* bike = findOn<BikeController>(currentBike)) bike->WheelieOff();
 }
 
+// The bike camera's follow stops for a cut and snaps behind the bike when it starts again.
 void Gamemanager::EnableBikeCam() {
-    if (auto* bike = findOn<BikeController>(currentBike); bike && bike->bikeCamera)
-        bike->bikeCamera->setEnabled(true);
+    if (auto* bike = findOn<BikeController>(currentBike))
+        if (auto* rig = findOn<BikeCamera>(bike->bikeCamera)) rig->setEnabled(true);
 }
 void Gamemanager::DisableBikeCam() {
-    if (auto* bike = findOn<BikeController>(currentBike); bike && bike->bikeCamera)
-        bike->bikeCamera->setEnabled(false);
+    if (auto* bike = findOn<BikeController>(currentBike))
+        if (auto* rig = findOn<BikeCamera>(bike->bikeCamera)) rig->setEnabled(false);
 }
 
 }  // namespace gearloft

@@ -24,6 +24,7 @@ class LockedWallHandler;
 class DragRaceManager;
 class OpenWorldGarage;
 class EnableLimitedTestDrives;
+class GameplayCameras;
 
 // The current car's running status.
 #define GL_RUNNIG_STATUSES(X) X(Stop) X(CanGoNow)
@@ -155,6 +156,8 @@ public:
     eng::Routine waitRace();
 
     // ---- what the open world's other components reach through the manager ------------------
+    // The world's gameplay cameras, on this object: which one is drawn.
+    GameplayCameras* cameras() const;
     // The overlay under naivigationMain; null without one.
     eng::NavigationOverlay* navigation() const;
     void showNavigation(bool visible) const;

@@ -8,8 +8,9 @@
 #include "platform/core/reflection.h"
 #include "platform/core/scene_file.h"
 #include "platform/physics/physics.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/vehicle_controller.h"
+#include "view/cameras/chase_camera.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "world/drag_race.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
@@ -233,11 +234,13 @@ void VL_Player_Car::OnTriggerEnter(Collider* other) {
     } else if (tag == tags::GateClose) {
         if (!gm) return;
         OpenWorldGarage* garage = gm->gameManger_Customization.get();
+        GameplayCameras* cams = gm->cameras();
         if (garage) {
             garage->GameManager_Garage_Gate_Open_Close(false);
-            show(garage->enterCam(), true);
+            cams->add(CameraRole::GarageEnter, garage->enterCam());
         }
-        show(gm->Player_Car_Cam, false);
+        // Without a garage nothing films the drive-in.
+        cams->activate(garage ? CameraRole::GarageEnter : CameraRole::None);
         show(gm->gameManager_Player_Car_UI, false);
         gm->GameManger_Switch_Off_Car();
         Invoke("Vl_Car_Customization", kCustomizationDelay);
@@ -266,7 +269,8 @@ void VL_Player_Car::OnTriggerExit(Collider* other) {
     CloseGarageGate();
     auto gm = Gamemanager::instance;
     auto hud = UiManager_Game::instance;
-    if (gm && hud && !shown(gm->garageEnterCam)) show(hud->btn_sitOut, true);
+    if (gm && hud && !gm->cameras()->isActive(CameraRole::GarageEnter))
+        show(hud->btn_sitOut, true);
 }
 
 }  // namespace gearloft

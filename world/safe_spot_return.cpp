@@ -12,9 +12,9 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/vehicle_controller.h"
+#include "view/cameras/chase_camera.h"
 #include "world/gameplay_manager.h"
 #include "world/world_objects.h"
 
@@ -186,8 +186,8 @@ void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home, const
         if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam);
             cam && cam->target && cam->target->gameObject() == go)
             cam->Snap();
-    if (auto* bike = go->GetComponent<BikeController>(); bike && bike->bikeCamera)
-        bike->bikeCamera->Snap();
+    if (auto* bike = go->GetComponent<BikeController>())
+        if (auto* rig = findOn<CameraBehaviour>(bike->bikeCamera)) rig->Snap();
     w.candidate.reset();
     w.groundedFor = 0;
     w.lastPosition = t.position();

@@ -7,7 +7,6 @@
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/wheel_collider.h"
-#include "platform/vehicles/chase_camera.h"
 
 namespace eng {
 

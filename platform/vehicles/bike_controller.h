@@ -7,22 +7,21 @@
 // ground, the assistant lifts the nose to `wheelieAngle` instead of leaving the pitch to the
 // wheels.
 //
-// What the game sets: setCanControl (the ride's start and end), wheelie (the wheelie button's
-// press and release), and the camera through bikeCamera (enabled for the ride, disabled for
-// cuts). Its drag is the rigid body's own.
+// What the game sets: setCanControl (the ride's start and end) and wheelie (the wheelie
+// button's press and release). bikeCamera is the bike's camera object, which the game films the
+// ride from; the bike itself never moves it. Its drag is the rigid body's own.
 #include "platform/core/object.h"
 #include "platform/vehicles/drive.h"
 
 namespace eng {
 
-class BikeCamera;
 class RigidBody;
 
 class BikeController : public Behaviour {
 public:
     VehicleWheel frontWheel, rearWheel;
     Ref<Transform> model;  // the visible bike and rider, leaned into turns; may be empty
-    Ref<BikeCamera> bikeCamera;
+    Ref<GameObject> bikeCamera;  // the ride's camera object
     bool wheelie = false;
     float maxSpeed = 140;        // km/h
     float maxReverseSpeed = 10;  // km/h

@@ -25,7 +25,7 @@ protected:
     // The HUD as the road has it: the car's controls, camera, sit-out, pause and navigation.
     void expectRoadHud(bool road) {
         EXPECT_EQ(shown("UI/Car"), road);
-        EXPECT_EQ(shown("CarCam"), road);
+        EXPECT_EQ(drawn("CarCam"), road);
         EXPECT_EQ(shown("Canvas/SitOut"), road);
         EXPECT_EQ(shown("Canvas/PauseBtn"), road);
         EXPECT_EQ(nav().canvasEnabled(), road);
@@ -76,15 +76,15 @@ TEST_F(CarCustomizationTest, IntoTheBayTwoSecondsAfterTheInnerTriggerAndOutOnThe
     }
     drive("Cars/Car0", kInside);
     EXPECT_EQ(gate().stateName(), "Closed");
-    EXPECT_TRUE(shown("Garage/EnterCam"));
+    EXPECT_TRUE(drawn("Garage/EnterCam"));
     drive("Cars/Car0", kPastTheGate);
     EXPECT_FALSE(shown("Canvas/SitOut"));
     Engine::runFor(1.85);
     EXPECT_FALSE(shown("GarageUI"));
 
     Engine::runFor(0.2);
-    EXPECT_TRUE(shown("Garage/GarageCam"));
-    EXPECT_FALSE(shown("Garage/EnterCam"));
+    EXPECT_TRUE(drawn("Garage/GarageCam"));
+    EXPECT_FALSE(drawn("Garage/EnterCam"));
     EXPECT_TRUE(shown("GarageUI"));
     EXPECT_FLOAT_EQ(ui().topSpeedFillAmount->fillAmount(), 0.4f) << "the garage shows the car";
     EXPECT_TRUE(shown("Cars/Car0"));
@@ -107,8 +107,8 @@ TEST_F(CarCustomizationTest, IntoTheBayTwoSecondsAfterTheInnerTriggerAndOutOnThe
     const int before = clicks();
     building().GarageExit();
     EXPECT_EQ(clicks() - before, 1);
-    EXPECT_FALSE(shown("Garage/GarageCam"));
-    EXPECT_FALSE(shown("Garage/EnterCam"));
+    EXPECT_FALSE(drawn("Garage/GarageCam"));
+    EXPECT_FALSE(drawn("Garage/EnterCam"));
     EXPECT_FALSE(shown("GarageUI"));
     expectNear(position("Cars/Car0"), position("Garage/Exit"), 1e-3f);
     EXPECT_EQ(rb.constraints(), RigidBodyConstraints::None) << "the ones it had before went too";

@@ -79,10 +79,10 @@ TEST_F(CarsSliderTest, AnEarnedAdPutsThePlayerAtTheWheelOfTheCar) {
     EXPECT_EQ(gm().CurrentPlayerCarId, 2);
     EXPECT_EQ(gm().currentV3Controller.get(), &controller("Cars/Car2"));
     EXPECT_TRUE(controller("Cars/Car2").canControl());
-    EXPECT_TRUE(shown("CarCam"));
+    EXPECT_TRUE(drawn("CarCam"));
     EXPECT_TRUE(shown("UI/Car"));
     EXPECT_FALSE(shown("Player"));
-    EXPECT_FALSE(shown("Player/Cam"));
+    EXPECT_FALSE(drawn("Player/Cam"));
     EXPECT_TRUE(shown("Cars/Car2/Driver"));
     EXPECT_FALSE(shown("Cars/Car2/Seat"));
     EXPECT_TRUE(shown("Canvas/SitOut"));

@@ -14,6 +14,7 @@
 #include "garage/upgrade_shops.h"
 #include "platform/render/animator.h"
 #include "tests/world/open_world_fixture.h"
+#include "view/cameras/garage_camera_pivot.h"
 
 namespace gearloft::testing {
 

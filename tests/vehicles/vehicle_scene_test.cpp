@@ -1,13 +1,15 @@
-// The vehicle components as scene files write them, and the cameras that follow them.
+// The vehicle components as scene files write them.
 #include "platform/core/scene_file.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "platform/vehicles/touch_controls.h"
 #include "platform/vehicles/waypoint_follower.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "view/cameras/chase_camera.h"
 
 namespace eng::testing {
 namespace {
+using gearloft::BikeCamera;
+using gearloft::VehicleCamera;
 
 class VehicleSceneTest : public VehicleTest {
 protected:
@@ -54,7 +56,7 @@ TEST_F(VehicleSceneTest, EveryComponentAndFieldComesFromTheFile) {
     EXPECT_EQ(roots[1]->GetComponent<VehicleCamera>()->target.get(), car);
     auto* bike = roots[2]->GetComponent<BikeController>();
     EXPECT_EQ(bike->wheelieAngle, 25);
-    EXPECT_EQ(bike->bikeCamera.get(), roots[2]->GetComponentInChildren<BikeCamera>());
+    EXPECT_EQ(bike->bikeCamera.get(), roots[2]->GetComponentInChildren<BikeCamera>()->gameObject());
     EXPECT_EQ(roots[3]->GetComponent<HelicopterController>()->maxTilt, 15);
     EXPECT_EQ(roots[4]->GetComponent<WaypointPath>()->count(), 2);
     EXPECT_EQ(roots[5]->GetComponent<WaypointFollower>()->speed, 8);
@@ -90,26 +92,6 @@ TEST_F(VehicleSceneTest, BadVehicleDataNamesTheField) {
         }
         EXPECT_NE(got.find(message), std::string::npos) << got;
     }
-}
-
-TEST_F(VehicleSceneTest, TheCarCameraCutsBehindItsCarAndFollows) {
-    road();
-    VehicleController* c = car();
-    c->transform()->setRotation(Quaternion::Euler(0, 90, 0));  // facing +x
-    auto* cam = object("CarCam", {50, 50, 50})->AddComponent<VehicleCamera>();
-    cam->SetTarget(c);
-    const Vector3 behind = c->transform()->position() + Vector3{-cam->distance, cam->height, 0};
-    EXPECT_LT(Vector3::Distance(cam->transform()->position(), behind), 1e-3f);
-    EXPECT_GT(cam->transform()->forward().x, 0.9f);
-
-    c->AllowControl();
-    hold("Vertical", 1);
-    seconds(4);
-    const Vector3 gap = c->transform()->position() - cam->transform()->position();
-    EXPECT_GT(gap.x, cam->distance * 0.8f);  // still behind, a little further at speed
-    EXPECT_LT(gap.x, cam->distance * 2.5f);
-    EXPECT_NEAR(gap.z, 0, 0.5f);
-    EXPECT_GT(Vector3::Dot(cam->transform()->forward(), gap.normalized()), 0.95f);
 }
 
 }  // namespace

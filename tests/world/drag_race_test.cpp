@@ -75,8 +75,10 @@ TEST_F(DragRaceTest, WinPays150AndPutsTheCarBackBesideThePoint) {
     for (const char* o :
          {"Canvas/Count123", "Race/Track", "Race/Opponent", "Race/Opponent/View", "Canvas/Timer"})
         EXPECT_TRUE(shown(o)) << o;
-    for (const char* o : {"UI/Car", "CarCam", "Canvas/SitOut", "Canvas/DragRace", "DragPoints"})
+    for (const char* o : {"UI/Car", "Canvas/SitOut", "Canvas/DragRace", "DragPoints"})
         EXPECT_FALSE(shown(o)) << o;
+    EXPECT_TRUE(drawn("Race/Opponent/View"));
+    EXPECT_FALSE(drawn("CarCam"));
     expectNear(position("Cars/Car0"), position("Race/PlayerStart"), 0.1f);
     expectNear(position("Race/Opponent"), {206, 1.5f, 0}, 1e-4f);
     EXPECT_FALSE(comp<NavigationOverlay>("Nav")->canvasEnabled());
@@ -112,8 +114,10 @@ TEST_F(DragRaceTest, WinPays150AndPutsTheCarBackBesideThePoint) {
     for (const char* o : {"DummyCarsPack", "DummyBikesPack", "DragPoints", "Canvas/SitOut",
                           "Race/FinishPoint/Marker"})
         EXPECT_TRUE(shown(o)) << o;
-    for (const char* o : {"Race/Track", "Race/Opponent", "Race/Opponent/View", "Race/Arrows"})
+    for (const char* o : {"Race/Track", "Race/Opponent", "Race/Arrows"})
         EXPECT_FALSE(shown(o)) << o;
+    EXPECT_FALSE(drawn("Race/Opponent/View"));
+    EXPECT_TRUE(drawn("CarCam"));
     EXPECT_FALSE(shown("Traffic")) << "only TurnOnTraffic brings it back";
     EXPECT_TRUE(comp<NavigationOverlay>("Nav")->canvasEnabled());
     Engine::runFor(1);

@@ -2,9 +2,9 @@
 
 #include "platform/core/log.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/chase_camera.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
+#include "view/cameras/chase_camera.h"
 #include "world/bike_spots.h"
 #include "world/locked_wall.h"
 #include "world/test_drive.h"
@@ -180,6 +180,7 @@ TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
              {"Bikes/Bike0/Seat", "Player", "Canvas/BikeRide", "DummyBikesPack/Stand/BikeSpot",
               "DummyCarsPack", "DummyBikesPack", "UI/OnFoot"})
             EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
+        EXPECT_TRUE(drawn("Bikes/Bike0/Cam"));
         EXPECT_TRUE(comp<BikeController>("Bikes/Bike0")->canControl());
         EXPECT_EQ(body("Bikes/Bike0").drag(), 0);
     }
@@ -191,7 +192,8 @@ TEST_F(GameplayHudTest, BikeRideCostsExactly5000) {
     EXPECT_TRUE(shown("UI/OnFoot"));
     EXPECT_TRUE(shown("Bikes/Bike0/Seat"));
     EXPECT_FALSE(shown("Bikes/Bike0/Rider"));
-    EXPECT_FALSE(shown("Bikes/Bike0/Cam"));
+    EXPECT_FALSE(drawn("Bikes/Bike0/Cam"));
+    EXPECT_TRUE(drawn("Player/Cam"));
     EXPECT_FALSE(comp<BikeController>("Bikes/Bike0")->canControl());
     EXPECT_EQ(body("Bikes/Bike0").drag(), 100);
     EXPECT_FALSE(gm().isPlayerInBike);

@@ -3,11 +3,11 @@
 #include <gmock/gmock.h>
 
 #include "platform/core/log.h"
-#include "platform/vehicles/chase_camera.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/navigation_overlay.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
+#include "view/cameras/chase_camera.h"
 
 using namespace eng;
 using namespace gearloft;

@@ -309,8 +309,8 @@ TEST_F(WorldTriggersTest, InsideTheGarageTheCarIsTakenInTwoSecondsLater) {
     volume("close", {0, 1, -120});
     drive("Cars/Car0", {0, 0.05f, -120});
     EXPECT_EQ(garage().gateCalls, std::vector<bool>{false});
-    EXPECT_TRUE(shown("GarageEnterCam"));
-    EXPECT_FALSE(shown("CarCam"));
+    EXPECT_TRUE(drawn("GarageEnterCam"));
+    EXPECT_FALSE(drawn("CarCam"));
     EXPECT_FALSE(shown("UI/Car"));
     EXPECT_FALSE(shown("Arrows"));
     EXPECT_FALSE(controller("Cars/Car0").engineRunning());

@@ -18,6 +18,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/runtime.h"
 #include "platform/store/settings_store.h"
@@ -25,6 +26,7 @@
 #include "shell/sound.h"
 #include "tests/ads/ad_service_fixture.h"
 #include "tests/world/world_signals.h"
+#include "view/cameras/gameplay_cameras.h"
 #include "view/countdown_timer.h"
 #include "world/developer_option.h"
 #include "world/drag_race.h"
@@ -307,7 +309,7 @@ protected:
                     {"acceleration", 10},
                     {"maxSpeed", 30},
                     {"ary_wheels", {ref("Race/Opponent/Wheel")}}}},
-                  {node("View", {}, {}, hidden()),
+                  {node("View", {{{"type", "Camera"}}}, {}, hidden()),
                    node("Wheel", {{{"type", "CinematicRotation_Kivex"}}}),
                    node("Front", {trigger(3)}, {}, at(0, 0, 4))},
                   at(206, 1.5f, 0, {{"tag", "AiCar"}, {"active", false}})),
@@ -363,7 +365,7 @@ protected:
                  {}, at(100, 0.05f, 0, {{"active", false}})),
             node("FakeHeli", {}, {}, at(100, 0, 10, {{"rotation", {0, 90, 0}}})),
             node("HeliData", {}, {}, hidden()),
-            node("HeliCam", {}, {}, hidden()),
+            node("HeliCam", {{{"type", "Camera"}}}, {}, hidden()),
             node("HeliPickup", {}, {}, at(90, 0, 0)),
             node("Environment", {}, {node("Data")}),
             node("Traffic"),
@@ -385,7 +387,7 @@ protected:
             node("CutScene", {}, {}, hidden()),
             node("Arrows", {}, {}, hidden()),
             node("HomeSpot", {}, {}, at(-50, 0, -50, {{"rotation", {0, 45, 0}}})),
-            node("GarageEnterCam", {}, {}, hidden()),
+            node("GarageEnterCam", {{{"type", "Camera"}}}, {}, hidden()),
             node("Garage",
                  {{{"type", "RecordingGarage"}, {"enterCamObject", ref("GarageEnterCam")}}}),
             node("Sounds", {},
@@ -414,6 +416,13 @@ protected:
     static bool shown(std::string_view path) {
         eng::GameObject* o = obj(path);
         return o && o->activeSelf();
+    }
+    // The camera on the object is the one the world draws.
+    static bool drawn(std::string_view path) {
+        eng::GameObject* o = obj(path);
+        auto* cam = o ? o->GetComponent<eng::Camera>() : nullptr;
+        return cam && cam->enabled() && o->activeInHierarchy() && GameplayCameras::instance &&
+               GameplayCameras::instance->active() == cam;
     }
     template <class T>
     static T* comp(std::string_view path) {

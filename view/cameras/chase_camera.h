@@ -7,55 +7,57 @@
 // hard turn does not leave it looking from the side, and a wall between it and the vehicle
 // brings it in front of the wall (clearSpot).
 #include "platform/core/math.h"
-#include "platform/core/object.h"
+#include "view/cameras/camera_behaviour.h"
 
 namespace eng {
-
-class VehicleController;
 class BikeController;
+class VehicleController;
+}  // namespace eng
 
-class ChaseCamera : public Behaviour {
+namespace gearloft {
+
+class ChaseCamera : public CameraBehaviour {
 public:
-    float distance = 6;    // metres behind
-    float height = 2;      // metres above
-    float lookHeight = 1;  // the point looked at, above the vehicle's origin
-    float followRate = 6;  // position easing per second
-    float turnRate = 4;    // easing of the heading it follows, per second
+    float distance = 6;      // metres behind
+    float height = 2;        // metres above
+    float lookHeight = 1;    // the point looked at, above the vehicle's origin
+    float followRate = 6;    // position easing per second
+    float turnRate = 4;      // easing of the heading it follows, per second
     float maxLagAngle = 25;  // degrees the heading it follows may trail the vehicle's
 
     // Puts the camera on its spot at once, as after a cut.
-    void Snap();
+    void Snap() override;
     void LateUpdate() override;
 
 protected:
-    virtual Transform* followed() const = 0;
+    virtual eng::Transform* followed() const = 0;
 
 private:
     // Where it wants to be for a vehicle heading `heading` (flattened, unit length).
-    Vector3 spotBehind(const Transform& t, Vector3 heading) const;
+    eng::Vector3 spotBehind(const eng::Transform& t, eng::Vector3 heading) const;
     // Stands at `at`, or short of a wall on the way there from the vehicle, and looks at it.
-    void lookFrom(Vector3 at, const Transform& t);
-    Vector3 heading_ = Vector3::forward();
+    void lookFrom(eng::Vector3 at, const eng::Transform& t);
+    eng::Vector3 heading_ = eng::Vector3::forward();
 };
 
 // The car camera. SetTarget points it at a car's controller and cuts to it.
 class VehicleCamera : public ChaseCamera {
 public:
-    Ref<VehicleController> target;
-    void SetTarget(VehicleController* car);
+    eng::Ref<eng::VehicleController> target;
+    void SetTarget(eng::VehicleController* car);
 
 protected:
-    Transform* followed() const override;
+    eng::Transform* followed() const override;
 };
 
 // A bike's own camera; the game enables it while the bike is ridden and disables it for cuts.
 class BikeCamera : public ChaseCamera {
 public:
-    Ref<BikeController> bike;
+    eng::Ref<eng::BikeController> bike;
     void OnEnable() override { Snap(); }
 
 protected:
-    Transform* followed() const override;
+    eng::Transform* followed() const override;
 };
 
-}  // namespace eng
+}  // namespace gearloft

@@ -1,14 +1,16 @@
-// Gameplay cameras keep the player in view: behind the car through a hard turn, and in front
-// of a wall that stands between the camera's spot and the vehicle.
+// Gameplay cameras keep the player in view: a cut behind the car, behind it through a hard
+// turn, and in front of a wall that stands between the camera's spot and the vehicle.
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vehicles/camera_clearance.h"
-#include "platform/vehicles/chase_camera.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "view/cameras/camera_clearance.h"
+#include "view/cameras/chase_camera.h"
 
 namespace eng::testing {
 namespace {
+using gearloft::CameraClearance;
+using gearloft::VehicleCamera;
 
 class CameraViewTest : public VehicleTest {
 protected:
@@ -24,6 +26,26 @@ protected:
         return true;
     }
 };
+
+TEST_F(CameraViewTest, TheCarCameraCutsBehindItsCarAndFollows) {
+    road();
+    VehicleController* c = car();
+    c->transform()->setRotation(Quaternion::Euler(0, 90, 0));  // facing +x
+    auto* cam = object("CarCam", {50, 50, 50})->AddComponent<VehicleCamera>();
+    cam->SetTarget(c);
+    const Vector3 behind = c->transform()->position() + Vector3{-cam->distance, cam->height, 0};
+    EXPECT_LT(Vector3::Distance(cam->transform()->position(), behind), 1e-3f);
+    EXPECT_GT(cam->transform()->forward().x, 0.9f);
+
+    c->AllowControl();
+    hold("Vertical", 1);
+    seconds(4);
+    const Vector3 gap = c->transform()->position() - cam->transform()->position();
+    EXPECT_GT(gap.x, cam->distance * 0.8f);  // still behind, a little further at speed
+    EXPECT_LT(gap.x, cam->distance * 2.5f);
+    EXPECT_NEAR(gap.z, 0, 0.5f);
+    EXPECT_GT(Vector3::Dot(cam->transform()->forward(), gap.normalized()), 0.95f);
+}
 
 // Full lock and the handbrake at speed: the car slides round, and the camera stays behind it
 // rather than out to its side.

@@ -1,4 +1,4 @@
-#include "platform/vehicles/chase_camera.h"
+#include "view/cameras/chase_camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,12 @@
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/camera_clearance.h"
 #include "platform/vehicles/vehicle_controller.h"
+#include "view/cameras/camera_clearance.h"
 
-namespace eng {
+namespace gearloft {
+using namespace eng;
+
 namespace {
 
 // The vehicle's heading on the ground; none when it points straight up or down.
@@ -82,13 +84,13 @@ Transform* VehicleCamera::followed() const { return target ? target->transform()
 Transform* BikeCamera::followed() const { return bike ? bike->transform() : nullptr; }
 
 REGISTER(ChaseCamera)
+    .base<CameraBehaviour>()
     .FIELD(distance)
     .FIELD(height)
     .FIELD(lookHeight)
     .FIELD(followRate)
     .FIELD(turnRate)
-    .FIELD(maxLagAngle)
-    .method("Snap", &ChaseCamera::Snap);
+    .FIELD(maxLagAngle);
 
 REGISTER(VehicleCamera)
     .base<ChaseCamera>()
@@ -97,4 +99,4 @@ REGISTER(VehicleCamera)
 
 REGISTER(BikeCamera).base<ChaseCamera>().FIELD(bike);
 
-}  // namespace eng
+}  // namespace gearloft

@@ -1,9 +1,10 @@
-#include "platform/vehicles/camera_clearance.h"
+#include "view/cameras/camera_clearance.h"
 
 #include "platform/core/reflection.h"
 #include "platform/physics/physics.h"
 
-namespace eng {
+namespace gearloft {
+using namespace eng;
 
 Vector3 clearSpot(Vector3 eye, Vector3 wanted, const Transform* followed, float margin) {
     const Vector3 line = wanted - eye;
@@ -24,7 +25,7 @@ void CameraClearance::Awake() {
     rested_ = true;
 }
 
-void CameraClearance::LateUpdate() {
+void CameraClearance::Snap() {
     Transform* t = transform();
     Transform* parent = t->parent();
     const Transform* shown = target ? target.get() : parent;
@@ -35,6 +36,6 @@ void CameraClearance::LateUpdate() {
     t->setPosition(clearSpot(eye, t->position(), shown, margin));
 }
 
-REGISTER(CameraClearance).FIELD(target).FIELD(lookHeight).FIELD(margin);
+REGISTER(CameraClearance).base<CameraBehaviour>().FIELD(target).FIELD(lookHeight).FIELD(margin);
 
-}  // namespace eng
+}  // namespace gearloft
