@@ -155,21 +155,6 @@ bool isKind(const json& j, JsonKind k) {
     }
     return false;
 }
-std::string_view kindName(JsonKind k) {
-    switch (k) {
-        case JsonKind::String:
-            return "string";
-        case JsonKind::Boolean:
-            return "boolean";
-        case JsonKind::Object:
-            return "object";
-        case JsonKind::Array:
-            return "array";
-        case JsonKind::Number:
-            return "number";
-    }
-    return "?";
-}
 }  // namespace
 
 const json* jsonOptionalMember(const json& object, std::string_view key, JsonKind want,
@@ -180,14 +165,14 @@ const json* jsonOptionalMember(const json& object, std::string_view key, JsonKin
     if (it == object.end()) return nullptr;
     if (!isKind(*it, want))
         throw JsonError(file,
-                        fmt::format("{}: expected {}, got {}", key, kindName(want), jsonKind(*it)));
+                        fmt::format("{}: expected {}, got {}", key, enumWord(want), jsonKind(*it)));
     return &*it;
 }
 
 const json& jsonMember(const json& object, std::string_view key, JsonKind want,
                        const std::string& file) {
     const json* j = jsonOptionalMember(object, key, want, file);
-    if (!j) throw JsonError(file, fmt::format("{}: missing, expected {}", key, kindName(want)));
+    if (!j) throw JsonError(file, fmt::format("{}: missing, expected {}", key, enumWord(want)));
     return *j;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/enum_names.h"
+
 namespace eng {
 
 // Arrays and objects within a file nest at most this deep; deeper text is refused before
@@ -48,7 +50,8 @@ std::string jsonKind(const nlohmann::json& j);
 
 // The member of an object under key, of the kind wanted; JsonError "<file>: <key>: expected
 // <kind>, got <kind>" (or ": missing") otherwise.
-enum class JsonKind { String, Boolean, Object, Array, Number };
+#define ENG_JSON_KINDS(X) X(String) X(Boolean) X(Object) X(Array) X(Number)
+ENG_ENUM(JsonKind, ENG_JSON_KINDS)
 const nlohmann::json& jsonMember(const nlohmann::json& object, std::string_view key, JsonKind want,
                                  const std::string& file);
 // The same check on a member that may be left out: nullptr when it is absent.

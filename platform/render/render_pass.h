@@ -6,9 +6,20 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/core/enum_names.h"
+
 namespace eng {
 
-enum class RenderPass { Opaque = 0, Transparent = 1, Outline = 2, Overlay = 3, PostEffects = 4 };
+// Each pass with the word shader files use for it.
+// clang-format off
+#define ENG_RENDER_PASSES(X)          \
+    X(Opaque, "opaque")               \
+    X(Transparent, "transparent")     \
+    X(Outline, "outline")             \
+    X(Overlay, "overlay")             \
+    X(PostEffects, "post")
+// clang-format on
+ENG_ENUM(RenderPass, ENG_RENDER_PASSES)
 
 inline constexpr std::array<RenderPass, 5> kPassOrder = {
     RenderPass::Opaque, RenderPass::Transparent, RenderPass::Outline, RenderPass::Overlay,

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,19 +15,11 @@ namespace eng {
 namespace fs = std::filesystem;
 
 std::string_view passName(RenderPass p) {
-    switch (p) {
-        case RenderPass::Opaque:
-            return "opaque";
-        case RenderPass::Transparent:
-            return "transparent";
-        case RenderPass::Outline:
-            return "outline";
-        case RenderPass::Overlay:
-            return "overlay";
-        case RenderPass::PostEffects:
-            return "post";
-    }
-    return "?";
+#define ENG_PASS_WORD_(name, word) std::string_view(word),
+    static constexpr std::array kWords{ENG_RENDER_PASSES(ENG_PASS_WORD_)};
+#undef ENG_PASS_WORD_
+    const auto i = static_cast<std::size_t>(p);
+    return i < kWords.size() ? kWords[i] : std::string_view("?");
 }
 
 std::optional<RenderPass> passFromName(std::string_view name) {
