@@ -3,10 +3,10 @@
 #include <climits>
 #include <stdexcept>
 
+#include "ads/hud_rewards.h"
 #include "platform/store/settings_store.h"
 #include "shell/main_menu.h"
 #include "tests/ads/ad_service_fixture.h"
-#include "world/hud_link.h"
 
 using namespace eng;
 using gearloft::GameplayHudLink;

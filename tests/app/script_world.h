@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ads/consent.h"
+#include "ads/hud_rewards.h"
 #include "platform/audio/audio.h"
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
@@ -15,7 +16,6 @@
 #include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "shell/sound.h"
-#include "world/hud_link.h"
 
 namespace gearloft::testing {
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ads/hud_rewards.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -17,7 +18,6 @@
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 
 namespace gearloft::testing {
 

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ads/hud_rewards.h"
 #include "garage/car_customization.h"
 #include "garage/car_repair_system.h"
 #include "garage/car_selector.h"
 #include "garage/change_color.h"
-#include "garage/race_selection.h"
 #include "garage/modification_manager.h"
+#include "garage/race_selection.h"
 #include "garage/upgrade_shops.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
@@ -37,7 +38,6 @@
 #include "world/drag_race.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/ik_driver.h"
 #include "world/locked_wall.h"
 #include "world/player_car.h"

@@ -1,5 +1,6 @@
 // The paint shop of the open world's garage, drawn in the real window: a swatch tapped beside
 // the car in the bay repaints that car where the garage camera projects it.
+#include "ads/hud_rewards.h"
 #include "garage/car_customization.h"
 #include "garage/change_color.h"
 #include "garage/modification_manager.h"
@@ -15,7 +16,6 @@
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/player_car.h"
 #include "world/test_drive.h"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "ads/hud_rewards.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -17,7 +18,6 @@
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/player_car.h"
 #include "world/test_drive.h"
 

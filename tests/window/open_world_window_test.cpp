@@ -2,6 +2,7 @@
 // what the cameras see is where they project it, and the HUD draws only what is shown.
 #include <cmath>
 
+#include "ads/hud_rewards.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
 #include "platform/core/scene_file.h"
@@ -16,7 +17,6 @@
 #include "view/countdown_timer.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
-#include "world/hud_link.h"
 #include "world/test_drive.h"
 #include "world/traffic.h"
 

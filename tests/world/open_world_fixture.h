@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/hud_rewards.h"
 #include "garage/cars_slider.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -33,7 +34,6 @@
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/garage_link.h"
-#include "world/hud_link.h"
 #include "world/player_car.h"
 
 namespace gearloft::testing {

@@ -1,9 +1,9 @@
 #pragma once
 // The open world's static signals outlive a test's scene: the listeners its objects left
 // there are dropped, so the next test starts with none.
+#include "ads/hud_rewards.h"
 #include "shell/sound.h"
 #include "view/countdown_timer.h"
-#include "world/hud_link.h"
 
 namespace gearloft::testing {
 
