@@ -18,6 +18,7 @@ struct Touch {
     Vector2 position;
     Vector2 deltaPosition;
     TouchPhase phase = TouchPhase::Began;
+    float deltaTime = 0;  // seconds since the finger last changed, as the feed reports it
 };
 
 class Input {

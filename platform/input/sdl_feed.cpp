@@ -127,6 +127,9 @@ void Feed::setTouch(int phase, float x, float y) {
     t.deltaPosition =
         phase == int(TouchPhase::Began) ? Vector2::zero() : Vector2{x - lastX_, y - lastY_};
     t.phase = TouchPhase(phase);
+    const unsigned long long now = SDL_GetTicks64();
+    t.deltaTime = phase == int(TouchPhase::Began) ? 0 : float(now - lastTouchMs_) / 1000.0f;
+    lastTouchMs_ = now;
     lastX_ = x;
     lastY_ = y;
     Input::setTouches({t});

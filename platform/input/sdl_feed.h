@@ -31,6 +31,7 @@ private:
     std::vector<Pad> open_;
     bool touching_ = false;
     float lastX_ = 0, lastY_ = 0;
+    unsigned long long lastTouchMs_ = 0;  // when the mouse finger last changed
 };
 
 }  // namespace eng::sdl_input
