@@ -17,23 +17,27 @@ auto batchKey(const DrawItem* it) {
                            it->mainTexture, it->part.first, it->part.count);
 }
 
-bool sameBatch(const DrawItem* a, const DrawItem* b) { return batchKey(a) == batchKey(b); }
-
 void appendMatrix(std::vector<float>& out, const Matrix4x4& m) {
     out.insert(out.end(), &m.m[0][0], &m.m[0][0] + 16);
 }
 
-// Runs of equal keys, each one batch; the items keep their order within a run.
+// The shadow map draws depth only: what tells its batches apart is the mesh part.
+auto shadowKey(const DrawItem* it) {
+    return std::make_tuple(it->buffers, it->part.first, it->part.count);
+}
+
+// Runs of equal keys, each one batch; the items keep their order within a run. Unsorted, each
+// item is a batch of its own.
+template <class Key>
 void batchRuns(std::vector<const DrawItem*>& list, ViewDraws& out, std::vector<DrawBatch>& into,
-               bool sortByKey) {
+               bool sortByKey, Key key) {
     if (sortByKey)
-        std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) {
-            return batchKey(a) < batchKey(b);
-        });
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const DrawItem* a, const DrawItem* b) { return key(a) < key(b); });
     for (size_t i = 0; i < list.size();) {
         size_t j = i + 1;
         if (sortByKey)
-            while (j < list.size() && sameBatch(list[i], list[j])) ++j;
+            while (j < list.size() && key(list[i]) == key(list[j])) ++j;
         into.push_back({list[i], out.instances.size() / 16, j - i});
         for (size_t k = i; k < j; ++k) appendMatrix(out.instances, list[k]->model);
         i = j;
@@ -51,7 +55,7 @@ void DrawList::prepare(const Camera& cam, const render_math::Frustum& planes, Ve
     for (auto& p : out.passes) p.clear();
     out.instances.clear();
     out.drawn = out.culled = 0;
-    std::array<std::vector<const DrawItem*>, kPassOrder.size()> byPass;
+    for (auto& l : byPass_) l.clear();
     for (const DrawItem& it : items_) {
         if (!cam.drawsLayer(it.layer) || it.pass == RenderPass::PostEffects) continue;
         if (!visible(planes, it.center, it.radius)) {
@@ -59,15 +63,15 @@ void DrawList::prepare(const Camera& cam, const render_math::Frustum& planes, Ve
             continue;
         }
         ++out.drawn;
-        byPass[size_t(it.pass)].push_back(&it);
+        byPass_[size_t(it.pass)].push_back(&it);
     }
     for (RenderPass p : kPassOrder) {
-        auto& list = byPass[size_t(p)];
+        auto& list = byPass_[size_t(p)];
         if (blendsBackToFront(p))
             std::stable_sort(list.begin(), list.end(), [&](const DrawItem* a, const DrawItem* b) {
                 return (a->center - eye).sqrMagnitude() > (b->center - eye).sqrMagnitude();
             });
-        batchRuns(list, out, out.passes[size_t(p)], !blendsBackToFront(p));
+        batchRuns(list, out, out.passes[size_t(p)], !blendsBackToFront(p), batchKey);
     }
 }
 
@@ -79,21 +83,7 @@ void DrawList::prepareShadows(const render_math::Frustum& planes, ViewDraws& out
         if (it.pass == RenderPass::Opaque && it.renderer->castShadows &&
             visible(planes, it.center, it.radius))
             scratch_.push_back(&it);
-    std::stable_sort(scratch_.begin(), scratch_.end(), [](const DrawItem* a, const DrawItem* b) {
-        return std::tie(a->buffers, a->part.first, a->part.count) <
-               std::tie(b->buffers, b->part.first, b->part.count);
-    });
-    auto& into = out.passes[size_t(RenderPass::Opaque)];
-    for (size_t i = 0; i < scratch_.size();) {
-        size_t j = i + 1;
-        while (j < scratch_.size() && scratch_[j]->buffers == scratch_[i]->buffers &&
-               scratch_[j]->part.first == scratch_[i]->part.first &&
-               scratch_[j]->part.count == scratch_[i]->part.count)
-            ++j;
-        into.push_back({scratch_[i], out.instances.size() / 16, j - i});
-        for (size_t k = i; k < j; ++k) appendMatrix(out.instances, scratch_[k]->model);
-        i = j;
-    }
+    batchRuns(scratch_, out, out.passes[size_t(RenderPass::Opaque)], true, shadowKey);
 }
 
 }  // namespace eng

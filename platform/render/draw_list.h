@@ -66,6 +66,8 @@ public:
 private:
     std::vector<DrawItem> items_;
     mutable std::vector<const DrawItem*> scratch_;
+    // A view's items by pass; kept, so a frame does not allocate them again.
+    mutable std::array<std::vector<const DrawItem*>, kPassOrder.size()> byPass_;
 };
 
 }  // namespace eng
