@@ -28,6 +28,14 @@ struct Mesh : TriangleMesh {
     };
     std::vector<SubMesh> submeshes;
     int submeshCount() const { return submeshes.empty() ? 1 : int(submeshes.size()); }
+    // Texture-coordinate set 3 (the fourth, counting from 0), one per vertex or empty: the
+    // outline's smoothed normals. Two-dimensional data leaves z at 0.
+    std::vector<Vector3> uv3;
+
+    // Whoever changes a mesh after it may have been drawn calls changed(), so its GPU copy is
+    // made again before the next draw.
+    unsigned revision() const { return revision_; }
+    void changed() { ++revision_; }
 
     // Axis-aligned bounds of the vertices in the mesh's own space; zero for an empty mesh.
     Vector3 boundsMin() const;
@@ -45,6 +53,9 @@ struct Mesh : TriangleMesh {
                                         std::vector<Vector3> normals = {});
     // Reads the text format above; throws std::invalid_argument naming the line.
     static Mesh Parse(const std::string& text);
+
+private:
+    unsigned revision_ = 0;
 };
 
 }  // namespace eng
