@@ -49,11 +49,12 @@ TEST_F(OutlineSceneTest, TheGateThePadsAndTheNearestCarCarryOne) {
     ASSERT_TRUE(coupe);
     EXPECT_FALSE(drawsOutline("Player Cars/Coupe/Body"));
     gm->gameManager_Player->transform()->setPosition(coupe->transform()->position() +
-                                                    Vector3{2.5f, 0, 0});
+                                                     Vector3{2.5f, 0, 0});
     frame();
     frame();
     EXPECT_TRUE(drawsOutline("Player Cars/Coupe/Body"));
-    EXPECT_EQ(GameObject::Find("Car Outline")->GetComponent<NearestCarOutline>()->outlinedCar.get(), coupe);
+    EXPECT_EQ(GameObject::Find("Car Outline")->GetComponent<NearestCarOutline>()->outlinedCar.get(),
+              coupe);
     gm->CurrentPlayerCarId = 0;
     gm->GameManager_Get_In_Get_Out_Car();
     frame();

@@ -36,7 +36,7 @@ std::vector<T*> shownUnder(GameObject* go) {
 }
 
 std::shared_ptr<Material> copyOf(const char* resource, const std::string& copyName,
-                                  const GameObject& owner) {
+                                 const GameObject& owner) {
     auto source = Material::Load(resource);
     if (!source) {
         Debug::LogError(fmt::format("Kivex_Outline on {}: no material \"{}\", so no outline",
@@ -105,11 +105,21 @@ void Kivex_Outline::UpdateMaterialProperties() {
         fill.SetFloat("_OutlineWidth", width);
     };
     switch (outlineMode) {
-        case Mode::OutlineAll: set(kAlways, kAlways, outlineWidth); break;
-        case Mode::OutlineVisible: set(kAlways, kLessEqual, outlineWidth); break;
-        case Mode::OutlineHidden: set(kAlways, kGreater, outlineWidth); break;
-        case Mode::OutlineAndSilhouette: set(kLessEqual, kAlways, outlineWidth); break;
-        case Mode::SilhouetteOnly: set(kLessEqual, kGreater, 0); break;
+        case Mode::OutlineAll:
+            set(kAlways, kAlways, outlineWidth);
+            break;
+        case Mode::OutlineVisible:
+            set(kAlways, kLessEqual, outlineWidth);
+            break;
+        case Mode::OutlineHidden:
+            set(kAlways, kGreater, outlineWidth);
+            break;
+        case Mode::OutlineAndSilhouette:
+            set(kLessEqual, kAlways, outlineWidth);
+            break;
+        case Mode::SilhouetteOnly:
+            set(kLessEqual, kGreater, 0);
+            break;
     }
 }
 
@@ -137,11 +147,11 @@ void Kivex_Outline::LoadSmoothNormals() {
             if (bakeValues[index].data.size() == mesh->vertices.size())
                 normals = bakeValues[index].data;
             else
-                Debug::LogWarning(fmt::format(
-                    "Kivex_Outline on {}: stored normals for mesh \"{}\" are {} for {} "
-                    "vertices; smoothing them again",
-                    gameObject()->path(), mesh->name, bakeValues[index].data.size(),
-                    mesh->vertices.size()));
+                Debug::LogWarning(
+                    fmt::format("Kivex_Outline on {}: stored normals for mesh \"{}\" are {} for {} "
+                                "vertices; smoothing them again",
+                                gameObject()->path(), mesh->name, bakeValues[index].data.size(),
+                                mesh->vertices.size()));
         }
         if (normals.empty()) normals = SmoothNormals(*mesh);
         mesh->uv3 = std::move(normals);
@@ -167,7 +177,8 @@ void Kivex_Outline::CombineSubmeshes(Mesh& mesh,
     int total = 0;
     for (size_t i = 0; i < mesh.submeshes.size(); ++i) {
         const Mesh::SubMesh& s = mesh.submeshes[i];
-        if (i > 0 && s.firstIndex != mesh.submeshes[i - 1].firstIndex + mesh.submeshes[i - 1].indexCount)
+        if (i > 0 &&
+            s.firstIndex != mesh.submeshes[i - 1].firstIndex + mesh.submeshes[i - 1].indexCount)
             running = false;
         total += s.indexCount;
     }
@@ -209,7 +220,8 @@ void Kivex_Outline::Bake() {
 using O = Kivex_Outline;
 REGISTER_ENUM(O::Mode, "OutlineAll", "OutlineVisible", "OutlineHidden", "OutlineAndSilhouette",
               "SilhouetteOnly");
-[[maybe_unused]] static auto gl_outline_values = registerRecord<O::ListVector3>("ListVector3").FIELD(data);
+[[maybe_unused]] static auto gl_outline_values =
+    registerRecord<O::ListVector3>("ListVector3").FIELD(data);
 REGISTER(Kivex_Outline)
     .FIELD(outlineMode)
     .FIELD(outlineColor)

@@ -62,7 +62,8 @@ std::shared_ptr<Mesh> strip(const std::string& name, int parts) {
 
 std::vector<std::shared_ptr<Material>> materials(int n) {
     std::vector<std::shared_ptr<Material>> out;
-    for (int i = 0; i < n; ++i) out.push_back(std::make_shared<Material>("slot" + std::to_string(i)));
+    for (int i = 0; i < n; ++i)
+        out.push_back(std::make_shared<Material>("slot" + std::to_string(i)));
     return out;
 }
 
@@ -219,9 +220,9 @@ TEST_F(OutlineTest, PushesTheModesDepthTestsAndWidth) {
         float maskTest, fillTest, width;
     };
     const Case cases[] = {
-        {Mode::OutlineAll, 8, 8, 2.5f},           {Mode::OutlineVisible, 8, 4, 2.5f},
-        {Mode::OutlineHidden, 8, 5, 2.5f},        {Mode::OutlineAndSilhouette, 4, 8, 2.5f},
-        {Mode::SilhouetteOnly, 4, 5, 0},          {Mode(9), -1, -1, -1},
+        {Mode::OutlineAll, 8, 8, 2.5f},    {Mode::OutlineVisible, 8, 4, 2.5f},
+        {Mode::OutlineHidden, 8, 5, 2.5f}, {Mode::OutlineAndSilhouette, 4, 8, 2.5f},
+        {Mode::SilhouetteOnly, 4, 5, 0},   {Mode(9), -1, -1, -1},
     };
     MeshRenderer* r = drawn("Car", cube("outline push"), 1);
     Kivex_Outline* o = outlined(r->gameObject());
@@ -366,7 +367,8 @@ TEST_F(OutlineTest, AnObjectWithNoRenderersGetsNothingAndNoError) {
     o->setEnabled(false);
     frame();
     EXPECT_TRUE(o->renderers.empty());
-    for (const LogLine& line : Logger::captured()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+    for (const LogLine& line : Logger::captured())
+        EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 // Without the resource materials (a content folder that lacks them) the object is left as it
