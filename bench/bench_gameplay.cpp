@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene_file.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/runtime.h"
@@ -22,7 +23,6 @@
 #include "platform/store/settings_store.h"
 #include "platform/vehicles/vehicle_controller.h"
 #include "platform/vehicles/waypoint_follower.h"
-#include "platform/core/scene_file.h"
 #include "world/gameplay_manager.h"
 
 using namespace eng;
@@ -111,8 +111,8 @@ bool addTrafficStoreys(int cars) {
         WaypointPath* outerCopy = copyLoop(outer);
         for (WaypointFollower* f : first) {
             Transform* t = f->transform();
-            GameObject* car = Instantiate(t->gameObject(), t->position() + up, t->rotation(),
-                                          t->parent());
+            GameObject* car =
+                Instantiate(t->gameObject(), t->position() + up, t->rotation(), t->parent());
             car->GetComponent<WaypointFollower>()->path =
                 f->path.get() == inner->GetComponent<WaypointPath>() ? innerCopy : outerCopy;
         }
@@ -204,8 +204,9 @@ void GameplayFrameDrivingWithTraffic(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         Engine::frame(kFrame);
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                         .count());
+        us.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                .count());
         total += us.back();
     }
     Input::reset();
@@ -219,7 +220,8 @@ void GameplayFrameDrivingWithTraffic(benchmark::State& state) {
     // Bullet's step over the whole frame, both summed over the run (goal: 0.6 or more).
     state.counters["bullet_share"] = BulletClock::seconds * 1e6 / total;
     state.counters["traffic_moving"] = movingTraffic();
-    state.counters["car_kmh"] = gm && gm->currentV3Controller ? gm->currentV3Controller->speed() : 0;
+    state.counters["car_kmh"] =
+        gm && gm->currentV3Controller ? gm->currentV3Controller->speed() : 0;
     if (cars > 20 && medianAt20 > 0)
         state.counters["us_per_car"] = (median - medianAt20) / (cars - 20);
 }

@@ -274,8 +274,7 @@ private:
 class TransformListener {
 public:
     enum class Hears { Every, Watched };
-    explicit TransformListener(std::function<void(Transform&)> onMoved,
-                               Hears hears = Hears::Every);
+    explicit TransformListener(std::function<void(Transform&)> onMoved, Hears hears = Hears::Every);
     ~TransformListener();
     TransformListener(const TransformListener&) = delete;
     TransformListener& operator=(const TransformListener&) = delete;

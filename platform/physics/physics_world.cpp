@@ -58,6 +58,7 @@ namespace {
 
 constexpr float kTouching = 0.0f;    // contact distance that counts as an overlap
 constexpr float kSamePose = 1e-5f;   // below this a recomputed offset has not changed
+constexpr float kBoundsAhead = 1;    // of a moving proxy's half size, see ensureWorld
 constexpr float kMinExtent = 1e-4f;  // no shape is thinner than this
 
 Shadow* shadowOf(const btCollisionObject* o) { return static_cast<Shadow*>(o->getUserPointer()); }
@@ -296,6 +297,10 @@ void System::ensureWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // A moving proxy's box in the tree reaches half its size ahead of it, so a car on its loop
+    // re-files itself and searches for pairs every few steps instead of every step. Pairs of
+    // bounds only cost a near check: contacts, triggers and rays read the shapes.
+    broadphase_->setVelocityPrediction(kBoundsAhead);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get());
