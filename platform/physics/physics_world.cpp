@@ -506,6 +506,7 @@ void System::attach(ColliderRec& r) {
         r.character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
         r.character->setUseGhostSweepTest(false);
         r.shadow.kind = Kind::Character;
+        characters_.push_back(&r);
         r.object = std::move(ghost);
         r.lastPosition = r.c->transform()->position();
     } else {
@@ -548,6 +549,7 @@ void System::detach(ColliderRec& r, bool rebuildOwner) {
     if (r.character) {
         world_->removeAction(r.character.get());
         r.character.reset();
+        std::erase(characters_, &r);
     }
     if (r.object) {
         removeObject(r.object.get());
@@ -1029,19 +1031,18 @@ void System::simulate(float dt) {
                 }
             }
         }
-        for (auto& r : colliders_) {
-            if (r->shadow.kind == Kind::Follower) {
-                r->object->setWorldTransform(r->owner->body->getWorldTransform() * r->local);
-            } else if (r->character) {
-                auto& cc = Access::character(*r->c);
-                r->character->setStepHeight(std::max(0.0f, cc.stepOffset));
-                r->character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
-                Vector3 v = Access::walk(cc);
-                r->character->setWalkDirection(btVector3(v.x, 0, v.z) * dt);
-                float& jump = Access::jump(cc);
-                if (jump > 0 && r->character->onGround()) r->character->jump(btVector3(0, jump, 0));
-                jump = 0;
-            }
+        for (auto& b : bodies_)
+            for (ColliderRec* r : b->followers)
+                r->object->setWorldTransform(b->body->getWorldTransform() * r->local);
+        for (ColliderRec* r : characters_) {
+            auto& cc = Access::character(*r->c);
+            r->character->setStepHeight(std::max(0.0f, cc.stepOffset));
+            r->character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
+            Vector3 v = Access::walk(cc);
+            r->character->setWalkDirection(btVector3(v.x, 0, v.z) * dt);
+            float& jump = Access::jump(cc);
+            if (jump > 0 && r->character->onGround()) r->character->jump(btVector3(0, jump, 0));
+            jump = 0;
         }
         world_->stepSimulation(dt, 0, dt);
         for (auto& b : bodies_) {
@@ -1066,16 +1067,15 @@ void System::simulate(float dt) {
                     w->rotation = quat(info.m_worldTransform.getRotation());
                 }
         }
-        for (auto& r : colliders_)
-            if (r->character) {
-                Transform& t = *r->c->transform();
-                Vector3 at = vec(r->object->getWorldTransform().getOrigin()) -
-                             (t.TransformPoint(r->c->center()) - t.position());
-                auto& cc = Access::character(*r->c);
-                Access::measured(cc) = (at - r->lastPosition) / dt;
-                t.SetPositionAndRotationQuiet(at, t.rotation());
-                r->lastPosition = at;
-            }
+        for (ColliderRec* r : characters_) {
+            Transform& t = *r->c->transform();
+            Vector3 at = vec(r->object->getWorldTransform().getOrigin()) -
+                         (t.TransformPoint(r->c->center()) - t.position());
+            auto& cc = Access::character(*r->c);
+            Access::measured(cc) = (at - r->lastPosition) / dt;
+            t.SetPositionAndRotationQuiet(at, t.rotation());
+            r->lastPosition = at;
+        }
     }
     simulating_ = false;
     dispatchTriggers();

@@ -241,7 +241,8 @@ private:
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     std::vector<std::unique_ptr<WheelRec>> wheels_;
     std::vector<ColliderRec*> movedColliders_;
-    std::vector<WheelRec*> unowned_;  // their body went without a say: owned anew at the sync
+    std::vector<ColliderRec*> characters_;  // the step walks these, not every collider
+    std::vector<WheelRec*> unowned_;        // their body went without a say: owned anew at the sync
     bool structureDirty_ = false;
     std::unordered_map<const TriangleMesh*, std::weak_ptr<MeshShape>> meshShapes_;
 
