@@ -90,6 +90,11 @@ Signal<Transform&>& transformMoved() {
     return moved;
 }
 
+Signal<Transform&>& watchedMoved() {
+    static Signal<Transform&> moved;
+    return moved;
+}
+
 // Dividing by a zero scale leaves the value as it is, so a flattened object stays usable.
 float inverseScale(float s) { return s != 0 ? 1 / s : 1; }
 
@@ -112,10 +117,19 @@ void collectMoved(Transform* t, std::vector<Transform*>& out) {
 }
 }  // namespace
 
-TransformListener::TransformListener(std::function<void(Transform&)> onMoved)
-    : id_(transformMoved().AddListener(std::move(onMoved))) {}
+TransformListener::TransformListener(std::function<void(Transform&)> onMoved, Hears hears)
+    : id_((hears == Hears::Every ? transformMoved() : watchedMoved())
+              .AddListener(std::move(onMoved))),
+      hears_(hears) {}
 
-TransformListener::~TransformListener() { transformMoved().RemoveListener(id_); }
+TransformListener::~TransformListener() {
+    (hears_ == Hears::Every ? transformMoved() : watchedMoved()).RemoveListener(id_);
+}
+
+void Transform::addWatched(int n) const {
+    watch_ += std::uint32_t(n);
+    for (const Transform* t = this; t; t = t->parent_) t->watchedBelow_ += std::uint32_t(n);
+}
 
 void Transform::refresh() const {
     const Transform* p = parent_;
@@ -146,15 +160,12 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
 }
 
 void Transform::changed(bool self) {
-    const auto& listeners = transformMoved();
-    if (listeners.empty()) {
-        // A dirty transform's subtree is dirty already: a read cleans the parents first.
-        if (dirty_) return;
-        dirty_ = inverseDirty_ = true;
-        for (Transform* c : children_) c->changed();
-        return;
-    }
-    tellMoved(self);
+    if (!transformMoved().empty()) return tellMoved(self);
+    if (watchedBelow_ && !watchedMoved().empty()) return tellWatched(self);
+    // A dirty transform's subtree is dirty already: a read cleans the parents first.
+    if (dirty_) return;
+    dirty_ = inverseDirty_ = true;
+    for (Transform* c : children_) c->changed();
 }
 
 // Out of line, so the setters stay lean while nobody listens.
@@ -163,8 +174,34 @@ void Transform::tellMoved(bool self) {
     collectMoved(this, moved);
     for (Transform* t : moved) t->dirty_ = t->inverseDirty_ = true;
     // Told after the whole subtree is marked, so a listener reads consistent values.
-    const auto& listeners = transformMoved();
-    for (size_t i = self ? 0 : 1; i < moved.size(); ++i) listeners.Invoke(*moved[i]);
+    const auto& every = transformMoved();
+    const auto& watching = watchedMoved();
+    for (size_t i = self ? 0 : 1; i < moved.size(); ++i) {
+        every.Invoke(*moved[i]);
+        if (moved[i]->watch_ && !watching.empty()) watching.Invoke(*moved[i]);
+    }
+}
+
+// Marks the subtree dirty where it is not already and gathers its watched transforms, parents
+// first. Below a dirty transform everything is dirty, so only branches holding a watched one go
+// on from there.
+void Transform::markMoved(std::vector<Transform*>& watched) {
+    dirty_ = inverseDirty_ = true;
+    if (watch_) watched.push_back(this);
+    for (Transform* c : children_)
+        if (!c->dirty_ || c->watchedBelow_) c->markMoved(watched);
+}
+
+void Transform::tellWatched(bool self) {
+    // One list for every call, nested ones (a listener that moves something) past the end.
+    static std::vector<Transform*> watched;
+    const size_t from = watched.size();
+    markMoved(watched);
+    size_t i = from;
+    if (!self && i < watched.size() && watched[i] == this) ++i;
+    const auto& listeners = watchedMoved();
+    for (const size_t end = watched.size(); i < end; ++i) listeners.Invoke(*watched[i]);
+    watched.resize(from);
 }
 
 void Transform::setLocalPosition(Vector3 p) {
@@ -194,9 +231,11 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     if (parent_) {
         auto& sib = parent_->children_;
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        for (Transform* t = parent_; t; t = t->parent_) t->watchedBelow_ -= watchedBelow_;
     }
     parent_ = p;
     if (p) p->children_.push_back(this);
+    for (Transform* t = p; t; t = t->parent_) t->watchedBelow_ += watchedBelow_;
     if (worldPositionStays) {
         Vector3 ps = p ? p->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };

@@ -164,8 +164,11 @@ private:
 // transform whose world pose the change moved: the transform itself first, then everything
 // under it, parents before children. Re-parenting counts as a change of the subtree even when
 // the world pose stays. Nothing is told when a value is set to what it already was, when only
-// the sibling order changes, or when values are only read. With no listener, a change costs the
-// dirty marking alone, which stops at a subtree already dirty.
+// the sibling order changes, or when values are only read. A listener that hears watched
+// transforms only is told of those alone (the ones marked with watch(), as the physics layer
+// marks what it reads), in the same order. Without a listener of every transform, a change
+// costs the dirty marking, which stops at a subtree already dirty, and a walk down the
+// branches that hold a watched transform: a car's model parts are never visited.
 // SetPositionAndRotationQuiet is for the physics write-back of a simulated body: the body's own
 // transform is not told (it would echo back into physics), what hangs under it still is.
 class Transform : public Component {
@@ -228,6 +231,12 @@ public:
     void SetPositionAndRotation(Vector3 p, Quaternion q);
     void SetPositionAndRotationQuiet(Vector3 p, Quaternion q);
 
+    // Marks for listeners of watched transforms, counted: each watch() wants its unwatch().
+    // Not part of the pose, so they may be set through a const transform.
+    void watch() const { addWatched(1); }
+    void unwatch() const { addWatched(-1); }
+    bool watched() const { return watch_ != 0; }
+
 private:
     friend class GameObject;
     friend class Engine;
@@ -235,6 +244,9 @@ private:
     // Marks this subtree dirty and tells the listeners; `self` false leaves this one untold.
     void changed(bool self = true);
     [[gnu::noinline]] void tellMoved(bool self);
+    [[gnu::noinline]] void tellWatched(bool self);
+    void markMoved(std::vector<Transform*>& watched);
+    void addWatched(int n) const;
     void setWorldPose(Vector3 p, Quaternion q, bool tellSelf);
     Vector3 localFromWorld(Vector3 p) const;
     Quaternion localFromWorld(Quaternion q) const;
@@ -251,21 +263,25 @@ private:
     mutable Matrix4x4 worldToLocal_;
     mutable Quaternion rotation_;
     mutable Vector3 lossyScale_ = Vector3::one();
+    mutable std::uint32_t watch_ = 0;
+    mutable std::uint32_t watchedBelow_ = 0;  // watch marks in this subtree, its own included
 };
 
 // Hears about moved transforms while it lives (see Transform); meant for the physics layer, to
-// learn which kinematic bodies and static colliders to sync. It is a listener on the one signal
-// every transform raises, and runs inside the setter that moved the transform, so it should
-// note what it is told and act on it later.
+// learn which kinematic bodies and static colliders to sync. It is a listener on the signal
+// every transform raises (or the watched ones), and runs inside the setter that moved the
+// transform, so it should note what it is told and act on it later.
 class TransformListener {
 public:
-    explicit TransformListener(std::function<void(Transform&)> onMoved);
+    enum class Hears { Every, Watched };
+    explicit TransformListener(std::function<void(Transform&)> onMoved, Hears hears = Hears::Every);
     ~TransformListener();
     TransformListener(const TransformListener&) = delete;
     TransformListener& operator=(const TransformListener&) = delete;
 
 private:
     std::uint64_t id_;
+    Hears hears_;
 };
 
 class GameObject : public Object {

@@ -58,6 +58,7 @@ namespace {
 
 constexpr float kTouching = 0.0f;    // contact distance that counts as an overlap
 constexpr float kSamePose = 1e-5f;   // below this a recomputed offset has not changed
+constexpr float kBoundsAhead = 1;    // of a moving proxy's half size, see ensureWorld
 constexpr float kMinExtent = 1e-4f;  // no shape is thinner than this
 
 Shadow* shadowOf(const btCollisionObject* o) { return static_cast<Shadow*>(o->getUserPointer()); }
@@ -209,7 +210,8 @@ System& System::of(const Scene& scene) {
 System& System::of(const GameObject& go) { return of(*go.scene()); }
 
 System::System(const Scene* scene) : scene_(scene) {
-    listener_ = std::make_unique<TransformListener>([this](Transform& t) { noteMoved(t); });
+    listener_ = std::make_unique<TransformListener>([this](Transform& t) { noteMoved(t); },
+                                                    TransformListener::Hears::Watched);
 }
 
 bool System::busy() {
@@ -295,6 +297,10 @@ void System::ensureWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    // A moving proxy's box in the tree reaches half its size ahead of it, so a car on its loop
+    // re-files itself and searches for pairs every few steps instead of every step. Pairs of
+    // bounds only cost a near check: contacts, triggers and rays read the shapes.
+    broadphase_->setVelocityPrediction(kBoundsAhead);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
                                                        solver_.get(), config_.get());
@@ -341,14 +347,23 @@ void System::noteMoved(Transform& t) {
     auto it = nodes_.find(&t);
     if (it == nodes_.end()) return;
     Node& n = it->second;
+    // The parts, followers and wheels of a body being written back move with it: their poses in
+    // its frame stay as they are.
     for (ColliderRec* r : n.colliders)
-        if (!r->moved) {
+        if (!r->moved && !(writingBack_ && r->owner == writingBack_ &&
+                           (r->part || r->shadow.kind == Kind::Follower))) {
             r->moved = true;
             movedColliders_.push_back(r);
         }
     if (n.body) n.body->moved = true;
     for (WheelRec* w : n.wheels)
-        if (w->owner) w->owner->wheelsDirty = true;
+        if (w->owner && w->owner != writingBack_) w->owner->wheelsDirty = true;
+}
+
+System::Node& System::nodeAt(const Transform* t) {
+    auto [it, added] = nodes_.try_emplace(t);
+    if (added) t->watch();
+    return it->second;
 }
 
 BodyRec* System::bodyAt(const GameObject* go) const {
@@ -491,6 +506,7 @@ void System::attach(ColliderRec& r) {
         r.character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
         r.character->setUseGhostSweepTest(false);
         r.shadow.kind = Kind::Character;
+        characters_.push_back(&r);
         r.object = std::move(ghost);
         r.lastPosition = r.c->transform()->position();
     } else {
@@ -533,6 +549,7 @@ void System::detach(ColliderRec& r, bool rebuildOwner) {
     if (r.character) {
         world_->removeAction(r.character.get());
         r.character.reset();
+        std::erase(characters_, &r);
     }
     if (r.object) {
         removeObject(r.object.get());
@@ -759,19 +776,22 @@ void System::addCollider(Collider& c) {
     r->node = c.transform();
     r->serial = Access::serial(c);
     Access::rec(c) = r.get();
-    nodes_[r->node].colliders.push_back(r.get());
+    nodeAt(r->node).colliders.push_back(r.get());
     colliders_.push_back(std::move(r));
     structureDirty_ = true;
 }
 
-void System::unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w) {
+void System::unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w, bool live) {
     auto it = nodes_.find(node);
     if (it == nodes_.end()) return;
     Node& n = it->second;
     if (r) std::erase(n.colliders, r);
     if (b && n.body == b) n.body = nullptr;
     if (w) std::erase(n.wheels, w);
-    if (n.empty()) nodes_.erase(it);
+    if (!n.empty()) return;
+    // Not live: the transform may be freed already, and its whole scene with it.
+    if (live) node->unwatch();
+    nodes_.erase(it);
 }
 
 void System::removeCollider(Collider& c) { dropCollider(c, true); }
@@ -799,7 +819,7 @@ void System::dropCollider(Collider& c, bool live) {
     if (!r) return;
     if (world_) detach(*r, live);
     Access::rec(c) = nullptr;
-    unfile(r->node, r, nullptr, nullptr);
+    unfile(r->node, r, nullptr, nullptr, live);
     std::erase(movedColliders_, r);
     std::erase_if(colliders_, [r](auto& p) { return p.get() == r; });
     dropWorldIfEmpty();
@@ -845,7 +865,7 @@ void System::addBody(RigidBody& rb) {
     BodyRec* raw = b.get();
     raw->node = rb.transform();
     Access::rec(rb) = raw;
-    nodes_[raw->node].body = raw;
+    nodeAt(raw->node).body = raw;
     bodies_.push_back(std::move(b));
     applyBodyProps(*raw);
     raw->body->setLinearVelocity(bt(Access::velocity(rb)) * raw->body->getLinearFactor());
@@ -900,7 +920,7 @@ void System::dropBody(RigidBody& rb, bool live) {
     b->vehicle.reset();
     removeObject(b->body.get());
     Access::rec(rb) = nullptr;
-    unfile(b->node, nullptr, b, nullptr);
+    unfile(b->node, nullptr, b, nullptr, live);
     // Its wheels go to the next body up, if there is one. Finding it reads the transforms
     // above them, which a freed scene may have freed already: then that waits for the sync.
     for (WheelRec* w : std::vector<WheelRec*>(b->wheels)) {
@@ -929,11 +949,11 @@ void System::addWheel(WheelCollider& w) {
     r->serial = nextSerial();
     reownWheel(*r);
     Access::rec(w) = r.get();
-    nodes_[r->node].wheels.push_back(r.get());
+    nodeAt(r->node).wheels.push_back(r.get());
     wheels_.push_back(std::move(r));
 }
 
-void System::removeWheel(WheelCollider& w) {
+void System::removeWheel(WheelCollider& w, bool live) {
     WheelRec* r = Access::rec(w);
     if (!r) return;
     if (r->owner) {
@@ -943,7 +963,7 @@ void System::removeWheel(WheelCollider& w) {
     }
     std::erase(unowned_, r);
     Access::rec(w) = nullptr;
-    unfile(r->node, nullptr, nullptr, r);
+    unfile(r->node, nullptr, nullptr, r, live);
     std::erase_if(wheels_, [r](auto& p) { return p.get() == r; });
     dropWorldIfEmpty();
 }
@@ -1011,19 +1031,18 @@ void System::simulate(float dt) {
                 }
             }
         }
-        for (auto& r : colliders_) {
-            if (r->shadow.kind == Kind::Follower) {
-                r->object->setWorldTransform(r->owner->body->getWorldTransform() * r->local);
-            } else if (r->character) {
-                auto& cc = Access::character(*r->c);
-                r->character->setStepHeight(std::max(0.0f, cc.stepOffset));
-                r->character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
-                Vector3 v = Access::walk(cc);
-                r->character->setWalkDirection(btVector3(v.x, 0, v.z) * dt);
-                float& jump = Access::jump(cc);
-                if (jump > 0 && r->character->onGround()) r->character->jump(btVector3(0, jump, 0));
-                jump = 0;
-            }
+        for (auto& b : bodies_)
+            for (ColliderRec* r : b->followers)
+                r->object->setWorldTransform(b->body->getWorldTransform() * r->local);
+        for (ColliderRec* r : characters_) {
+            auto& cc = Access::character(*r->c);
+            r->character->setStepHeight(std::max(0.0f, cc.stepOffset));
+            r->character->setMaxSlope(cc.slopeLimit * SIMD_RADS_PER_DEG);
+            Vector3 v = Access::walk(cc);
+            r->character->setWalkDirection(btVector3(v.x, 0, v.z) * dt);
+            float& jump = Access::jump(cc);
+            if (jump > 0 && r->character->onGround()) r->character->jump(btVector3(0, jump, 0));
+            jump = 0;
         }
         world_->stepSimulation(dt, 0, dt);
         for (auto& b : bodies_) {
@@ -1032,7 +1051,12 @@ void System::simulate(float dt) {
             bool& target = Access::hasMoveTarget(rb);
             if (target || (!rb.isKinematic() && b->body->isActive())) {
                 const btTransform& w = b->body->getWorldTransform();
+                // Under a scale that differs by axis a turn would shear what hangs below.
+                const Transform* up = t.parent();
+                const Vector3 s = up ? up->lossyScale() : Vector3::one();
+                writingBack_ = s.x == s.y && s.y == s.z ? b.get() : nullptr;
                 t.SetPositionAndRotationQuiet(vec(w.getOrigin()), quat(w.getRotation()));
+                writingBack_ = nullptr;
             }
             target = false;
             if (b->vehicle)
@@ -1043,16 +1067,15 @@ void System::simulate(float dt) {
                     w->rotation = quat(info.m_worldTransform.getRotation());
                 }
         }
-        for (auto& r : colliders_)
-            if (r->character) {
-                Transform& t = *r->c->transform();
-                Vector3 at = vec(r->object->getWorldTransform().getOrigin()) -
-                             (t.TransformPoint(r->c->center()) - t.position());
-                auto& cc = Access::character(*r->c);
-                Access::measured(cc) = (at - r->lastPosition) / dt;
-                t.SetPositionAndRotationQuiet(at, t.rotation());
-                r->lastPosition = at;
-            }
+        for (ColliderRec* r : characters_) {
+            Transform& t = *r->c->transform();
+            Vector3 at = vec(r->object->getWorldTransform().getOrigin()) -
+                         (t.TransformPoint(r->c->center()) - t.position());
+            auto& cc = Access::character(*r->c);
+            Access::measured(cc) = (at - r->lastPosition) / dt;
+            t.SetPositionAndRotationQuiet(at, t.rotation());
+            r->lastPosition = at;
+        }
     }
     simulating_ = false;
     dispatchTriggers();
@@ -1529,7 +1552,7 @@ void RigidBody::WakeUp() {
 }
 
 WheelCollider::~WheelCollider() {
-    if (rec_) rec_->sys->removeWheel(*this);
+    if (rec_) rec_->sys->removeWheel(*this, false);
 }
 void WheelCollider::OnEnable() { System::of(*gameObject()).addWheel(*this); }
 void WheelCollider::OnDisable() {

@@ -138,6 +138,8 @@ public:
     const Scene* scene() const { return scene_; }
     // The Bullet objects in this world; zero once it was let go.
     int simulatedObjects() const { return world_ ? world_->getNumCollisionObjects() : 0; }
+    // Bullet's world, for benchmarks that time it; null until something is simulated.
+    btDiscreteDynamicsWorld* bullet() const { return world_.get(); }
 
     // Every world steps in turn; one step at a time, never from inside another.
     static void stepAll(float dt);
@@ -155,7 +157,8 @@ public:
     void removeBody(RigidBody& rb);
     void bodyChanged(RigidBody& rb);
     void addWheel(WheelCollider& w);
-    void removeWheel(WheelCollider& w);
+    // Not live: from the wheel's destructor, its transform perhaps freed already.
+    void removeWheel(WheelCollider& w, bool live = true);
     // A component freed while still simulated, as when its whole scene is freed at exit: its
     // transform, its neighbours and the other side of its pairs may be gone already, so only
     // the records are read, and no game code hears of it.
@@ -205,7 +208,8 @@ private:
     // built again from the remaining parts at the next sync.
     void detach(ColliderRec& r, bool rebuildOwner = true);
     void clearParts(BodyRec& b);
-    void unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w);
+    // Each transform filed is watched (see Transform) while it has a record.
+    void unfile(const Transform* node, ColliderRec* r, BodyRec* b, WheelRec* w, bool live);
     // Live: the scene is whole, so parts are rebuilt and wheels find their next body at once.
     void dropCollider(Collider& c, bool live);
     void dropBody(RigidBody& rb, bool live);
@@ -231,12 +235,14 @@ private:
         std::vector<WheelRec*> wheels;
         bool empty() const { return colliders.empty() && !body && wheels.empty(); }
     };
+    Node& nodeAt(const Transform* t);
     std::unordered_map<const Transform*, Node> nodes_;
     std::vector<std::unique_ptr<ColliderRec>> colliders_;
     std::vector<std::unique_ptr<BodyRec>> bodies_;
     std::vector<std::unique_ptr<WheelRec>> wheels_;
     std::vector<ColliderRec*> movedColliders_;
-    std::vector<WheelRec*> unowned_;  // their body went without a say: owned anew at the sync
+    std::vector<ColliderRec*> characters_;  // the step walks these, not every collider
+    std::vector<WheelRec*> unowned_;        // their body went without a say: owned anew at the sync
     bool structureDirty_ = false;
     std::unordered_map<const TriangleMesh*, std::weak_ptr<MeshShape>> meshShapes_;
 
@@ -257,6 +263,7 @@ private:
     std::vector<Event> events_;
     bool dispatching_ = false;
     bool simulating_ = false;
+    const BodyRec* writingBack_ = nullptr;  // the body whose pose goes to its object right now
     bool layersDirty = false;
     const Scene* scene_ = nullptr;
 

@@ -264,3 +264,83 @@ TEST_F(TransformTest, NothingIsToldWhenNothingMoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The watched transforms of t's subtree, parents first, as a watching listener should hear them.
+void watchedUnder(Transform* t, bool self, std::vector<Transform*>& out) {
+    if (self && t->watched()) out.push_back(t);
+    for (Transform* c : t->children()) watchedUnder(c, true, out);
+}
+
+TEST_F(TransformTest, AWatchingListenerHearsTheWatchedTransformsOfEveryMoveUnderRandomEdits) {
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto coord = [&] { return std::uniform_real_distribution<float>(-3, 3)(rng); };
+    std::vector<Transform*> all;
+    for (int i = 0; i < 16; ++i) all.push_back(make("n", i ? all[size_t(pick(i))] : nullptr));
+    std::vector<Transform*> told;
+    TransformListener listener([&](Transform& t) { told.push_back(&t); },
+                               TransformListener::Hears::Watched);
+    std::vector<int> marks(all.size());
+    for (int step = 0; step < 5000; ++step) {
+        const size_t i = size_t(pick(int(all.size())));
+        Transform* t = all[i];
+        std::vector<Transform*> want;
+        told.clear();
+        switch (pick(6)) {
+            case 0:  // marks are counted: a second watch needs a second unwatch
+                t->watch();
+                ++marks[i];
+                break;
+            case 1:
+                if (marks[i]) {
+                    t->unwatch();
+                    --marks[i];
+                }
+                break;
+            case 2: {
+                Transform* p = pick(4) ? all[size_t(pick(int(all.size())))] : nullptr;
+                const bool moves = p != t->parent() && p != t && !(p && p->IsChildOf(t));
+                t->SetParent(p, pick(2) == 0);
+                if (moves) watchedUnder(t, true, want);
+                break;
+            }
+            case 3:  // the physics write-back: the transform itself is not told
+                t->SetPositionAndRotationQuiet({coord(), coord(), coord()},
+                                               Quaternion::Euler(coord() * 60, 0, 0));
+                watchedUnder(t, false, want);
+                break;
+            default:
+                t->setLocalPosition({coord(), coord(), coord()});
+                watchedUnder(t, true, want);
+                break;
+        }
+        ASSERT_EQ(t->watched(), marks[i] > 0) << "step " << step;
+        ASSERT_EQ(told, want) << "step " << step;
+        // Read now and then only, so whole branches stay dirty between moves.
+        if (pick(3) == 0) {
+            Transform* read = all[size_t(pick(int(all.size())))];
+            const Vector3 expected = uncachedPosition(read);
+            ASSERT_LE(Vector3::Distance(read->position(), expected),
+                      1e-3f * (1 + expected.magnitude()))
+                << "step " << step;
+        }
+    }
+    // A listener of every transform still hears the whole subtree, the watching one its marks.
+    for (size_t i = 0; i < all.size(); ++i)
+        while (marks[i]-- > 0) all[i]->unwatch();
+    Transform* top = all[0];
+    top->watch();
+    std::vector<Transform*> every;
+    TransformListener everything([&](Transform& t) { every.push_back(&t); });
+    told.clear();
+    top->setLocalPosition({9, 9, 9});
+    EXPECT_EQ(told, std::vector<Transform*>{top});
+    std::vector<Transform*> subtree;
+    for (Transform* t : all) t->watch();
+    watchedUnder(top, true, subtree);
+    EXPECT_EQ(every, subtree);
+}
+
+}  // namespace

@@ -237,6 +237,37 @@ TEST_F(RigidBodyTest, ChildCollidersMoveWithTheirBody) {
     EXPECT_EQ(hit.collider, left);
 }
 
+// A spinning body's child colliders are where their transforms say, also under a parent
+// stretched along one axis, where the turn moves them against the body.
+TEST_F(RigidBodyTest, ASpinningBodysChildCollidersStayWithTheirTransforms) {
+    for (Vector3 stretch : {Vector3{1, 1, 1}, Vector3{2, 1, 1}}) {
+        SCOPED_TRACE(stretch.x);
+        GameObject* holder = object("Holder", {0, 0, 0});
+        holder->transform()->setLocalScale(stretch);
+        GameObject* spinner = object("Spinner", {0, 0, 0}, holder->transform());
+        auto* rb = spinner->AddComponent<RigidBody>();
+        rb->setUseGravity(false);
+        auto* arm = box("Arm", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, false, spinner->transform());
+        arm->transform()->setLocalPosition({1.5f, 0, 0});
+        auto* tip = box("Tip", {0, 0, 0}, {0.2f, 0.2f, 0.2f}, true, spinner->transform());
+        tip->transform()->setLocalPosition({0, 0, 1.5f});
+        rb->setAngularVelocity({0, 1, 0});
+        for (int i = 0; i < 4; ++i) {
+            steps(10);
+            for (BoxCollider* c : {arm, tip}) {
+                const Vector3 at = c->transform()->position();
+                RaycastHit hit;
+                ASSERT_TRUE(Physics::Raycast(at + Vector3{0, 5, 0}, {0, -1, 0}, hit, 10,
+                                             Physics::kDefaultRaycastLayers, true))
+                    << c->gameObject()->name << " after " << (i + 1) * 10 << " steps";
+                EXPECT_EQ(hit.collider, c);
+            }
+        }
+        Destroy(holder);
+        steps(1);
+    }
+}
+
 }  // namespace
 }  // namespace eng::testing
 
