@@ -147,13 +147,13 @@ PassState stateOf(RenderPass pass) {
 }
 
 // A material's "_ZTest" picks its depth test; without one it is less or equal. A number
-// outside the comparisons is said once and drawn with the default.
+// outside the comparisons is said once per material and drawn with the default.
 GLenum materialDepthTest(const Material* m) {
     if (!m || !m->HasFloat("_ZTest")) return GL_LEQUAL;
     const float z = m->GetFloat("_ZTest");
     if (auto test = gpu::depthTestOf(z)) return *test;
-    static std::set<float> warned;
-    if (warned.insert(z).second)
+    static std::set<std::pair<std::string, float>> warned;
+    if (warned.insert({m->name, z}).second)
         Debug::LogWarning(fmt::format(
             "material \"{}\": _ZTest {} is no depth comparison (1 never ... 4 less or equal, 5 "
             "greater ... 8 always); it draws with less or equal",
