@@ -327,13 +327,11 @@ GLuint TextureCache::frameBuffer(const std::shared_ptr<RenderTexture>& rt) {
     if (rt->depth > 0) {
         glGenRenderbuffers(1, &e.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, e.depth);
-        // A 16-bit depth asks for no stencil; deeper ones get 8 stencil bits for the outline.
-        const bool stencil = rt->depth > 16;
-        glRenderbufferStorage(GL_RENDERBUFFER, stencil ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT16,
-                              e.width, e.height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                                  stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                  GL_RENDERBUFFER, e.depth);
+        // Any depth comes with 8 stencil bits, which the outline pass marks: the one packed
+        // format that has them is 24 bits deep.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, e.width, e.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  e.depth);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     return e.fbo;

@@ -1,13 +1,17 @@
 // The outline pass, checked by the pixels it draws: the mask and fill materials on a renderer,
 // smoothed normals in texture-coordinate set 3, and the five modes' depth tests.
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <string>
 
 #include "platform/render/camera.h"
+#include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/png_image.h"
 #include "tests/window/window_fixture.h"
 
 namespace gearloft::testing {
@@ -118,7 +122,8 @@ protected:
         const Matrix4x4& m = r->transform()->localToWorldMatrix();
         for (const Vector3& v : mesh->vertices) {
             const Vector3 s = cam->WorldToScreenPoint(m.MultiplyPoint3x4(v));
-            const int x = int(std::lround(s.x)), y = int(std::lround(719 - s.y));
+            const int x = int(std::lround(s.x)),
+                      y = int(std::lround(float(cam->pixelHeight() - 1) - s.y));
             out = {std::min(out.x0, x), std::min(out.y0, y), std::max(out.x1, x),
                    std::max(out.y1, y)};
         }
@@ -174,19 +179,78 @@ TEST_P(OutlineModes, DrawAroundAndOverTheCarsAsTheModeSays) {
     EXPECT_TRUE(isBlue(pixel(img, h.x1 + 12, h.cy()))) << "the wall around stays the wall";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outline, OutlineModes,
-    ::testing::Values(ModeCase{Mode::OutlineAll, true, true, false, "outline all"},
-                      ModeCase{Mode::OutlineVisible, true, false, false, "outline visible"},
-                      ModeCase{Mode::OutlineHidden, false, true, false, "outline hidden"},
-                      ModeCase{Mode::OutlineAndSilhouette, true, true, true,
-                               "outline and silhouette"},
-                      ModeCase{Mode::SilhouetteOnly, false, false, true, "silhouette only"}),
-    [](const ::testing::TestParamInfo<ModeCase>& i) {
-        std::string name = i.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+const ModeCase kModes[] = {
+    {Mode::OutlineAll, true, true, false, "outline all"},
+    {Mode::OutlineVisible, true, false, false, "outline visible"},
+    {Mode::OutlineHidden, false, true, false, "outline hidden"},
+    {Mode::OutlineAndSilhouette, true, true, true, "outline and silhouette"},
+    {Mode::SilhouetteOnly, false, false, true, "silhouette only"}};
+
+INSTANTIATE_TEST_SUITE_P(Outline, OutlineModes, ::testing::ValuesIn(kModes),
+                         [](const ::testing::TestParamInfo<ModeCase>& i) {
+                             std::string name = i.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// The five modes side by side on lit cars, each half behind a low wall: the README's picture,
+// written to GEARLOFT_PICTURE_DIR/outline_modes.png when that is set.
+TEST_F(OutlineTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
+    cam->transform()->setPosition({0, 2.6f, -10});
+    cam->transform()->LookAt({0, 0.1f, 0});
+    cam->backgroundColor = Color{0.18f, 0.2f, 0.24f, 1};
+    GameObject* sun = Engine::createObject("Sun");
+    sun->transform()->LookAt({0.4f, -1, 0.7f});
+    auto* light = sun->AddComponent<Light>();
+    light->lightType = LightType::Directional;
+    light->intensity = 1.1f;
+    auto lit = [](const char* name, Color c) {
+        auto m = Material::Create(name, "Standard");
+        m->setColor(c);
+        return m;
+    };
+    box("Ground", {0, -0.55f, 0}, lit("TestGround", Color{0.45f, 0.45f, 0.42f, 1}), {24, 0.1f, 14});
+    box("Wall", {0, -0.05f, -1.6f}, lit("TestWall", Color{0.25f, 0.35f, 0.75f, 1}),
+        {16, 0.9f, 0.3f});
+    const Color yellow{1, 0.85f, 0.1f, 1};
+    std::vector<MeshRenderer*> bodies, cabins;
+    for (size_t i = 0; i < std::size(kModes); ++i) {
+        const float x = -6.4f + 3.2f * float(i);
+        MeshRenderer* body = box("Body", {x, 0, 0}, lit("TestPaint", Color{0.8f, 0.1f, 0.1f, 1}),
+                                 {2.2f, 0.7f, 1.2f});
+        MeshRenderer* cabin = box("Cabin", {x - 0.15f, 0.6f, 0},
+                                  lit("TestCabin", Color{0.2f, 0.2f, 0.25f, 1}),
+                                  {0.55f, 0.7f, 0.8f}, body->gameObject());
+        const Outline o = outline({body, cabin}, kModes[i].mode);
+        ASSERT_TRUE(o.fill);
+        setMode(o, kModes[i].mode, yellow, 4);
+        bodies.push_back(body);
+        cabins.push_back(cabin);
+    }
+    frames(2);
+    const Image8 img = window->readPixels();
+    if (const char* dir = std::getenv("GEARLOFT_PICTURE_DIR")) {
+        std::string why;
+        EXPECT_TRUE(writePng(std::string(dir) + "/outline_modes.png", img, why)) << why;
+    }
+    auto isYellow = [](Rgb p) { return p.r > 200 && p.g > 170 && p.b < 80; };
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const ModeCase& c = kModes[i];
+        const Rect r = onScreen(bodies[i]);
+        // The body's bottom is behind the wall, the cabin above it.
+        int hiddenOutline = 0, filled = 0;
+        for (int x = r.x0; x < r.x1; ++x) {
+            hiddenOutline += isYellow(pixel(img, x, r.y1 + 1)) ? 1 : 0;
+            filled += isYellow(pixel(img, x, r.y1 - 4)) ? 1 : 0;
+        }
+        const int width = r.x1 - r.x0;
+        const Rect top = onScreen(cabins[i]);
+        EXPECT_EQ(isYellow(pixel(img, top.cx(), top.y0 - 2)), c.visibleRim)
+            << c.what << ": above the cabin, in sight";
+        EXPECT_EQ(hiddenOutline > width / 2, c.hiddenRim) << c.what << ": below the hidden part";
+        EXPECT_EQ(filled > width / 2, c.hiddenFilled) << c.what << ": over the hidden part";
+    }
+}
 
 TEST_F(OutlineTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) {
     box("BackWall", {0, 0, 14}, flat("TestBackWall", Color{0.5f, 0.5f, 0.5f, 1}), {40, 30, 0.1f});
@@ -235,6 +299,18 @@ TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
     EXPECT_TRUE(isRed(pixel(img, w.cx(), w.y0 - 2))) << "the wheel's outline stops at the body";
     EXPECT_TRUE(isGreen(pixel(img, w.cx(), w.y1 + 2))) << "the outline runs around both";
     EXPECT_TRUE(isGreen(pixel(img, b.x0 - 2, b.cy())));
+}
+
+TEST_F(OutlineTest, ARenderTextureWithDepthHasTheStencilToo) {
+    cam->targetTexture = RenderTexture::Create("TestOutlineCanvas", 320, 180, 16);
+    MeshRenderer* car = box("Car", {0, 0, 0}, flat("TestCar", Color::red()));
+    ASSERT_TRUE(outline({car}, Mode::OutlineAll).fill);
+    frames();
+    const Image8 img = window->readTexture(cam->targetTexture);
+    ASSERT_EQ(img.width, 320);
+    const Rect r = onScreen(car);
+    EXPECT_TRUE(isRed(pixel(img, r.cx(), r.cy()))) << "the mask keeps the car's own paint";
+    EXPECT_TRUE(isGreen(pixel(img, r.x1 + 2, r.cy())));
 }
 
 TEST_F(OutlineTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
