@@ -10,7 +10,7 @@ uniform mat4 uViewProj;
 uniform vec2 uViewportSize;
 uniform float uOutlineWidth;
 void main() {
-    vec4 clip = uViewProj * aModel * vec4(aPos, 1.0);
+    vec4 clip = uViewProj * (aModel * vec4(aPos, 1.0));
     vec3 s2 = vec3(dot(aModel[0].xyz, aModel[0].xyz), dot(aModel[1].xyz, aModel[1].xyz),
                    dot(aModel[2].xyz, aModel[2].xyz));
     vec3 n = mat3(aModel) * (aSmoothNormal / max(s2, vec3(1e-8)));

@@ -6,7 +6,8 @@
 layout(location = 0) in vec3 aPos;
 layout(location = 3) in mat4 aModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * aModel * vec4(aPos, 1.0); }
+// Computed as the lit surface does, so "less or equal" meets the surface's own depth exactly.
+void main() { gl_Position = uViewProj * (aModel * vec4(aPos, 1.0)); }
 #pragma fragment
 out vec4 outColor;
 void main() { outColor = vec4(0.0); }
