@@ -42,8 +42,6 @@ protected:
         // A box of its own, so set 3 does not change the shared primitive.
         auto b = Mesh::Load("box");
         mesh = Mesh::Create("OutlineTestBox", b->vertices, b->triangles, b->uv, b->normals);
-        mesh->uv3 = smoothNormals(*mesh);
-        mesh->changed();
     }
 
     // One normal per position: the sum of the normals of the vertices there, made unit length.
@@ -79,18 +77,23 @@ protected:
         return r;
     }
 
-    // What the outline component does to an object's renderers, by hand: its own copies of the
-    // two resource materials after each renderer's materials, and their properties by mode.
+    // What the outline component does to an object and its children, by hand: smoothed
+    // normals into each mesh's set 3 (once a mesh), its own copies of the two resource
+    // materials after each renderer's materials, and their properties by mode.
     struct Outline {
         std::shared_ptr<Material> mask, fill;
     };
-    static Outline outline(std::vector<MeshRenderer*> renderers, Mode mode, float width = 4) {
+    static Outline outline(GameObject* go, Mode mode, float width = 4) {
         auto maskSource = Material::Load("Materials/OutlineMask");
         auto fillSource = Material::Load("Materials/OutlineFill");
         if (!maskSource || !fillSource) return {};
         Outline o{Material::Instantiate(*maskSource), Material::Instantiate(*fillSource)};
         setMode(o, mode, kOutline, width);
-        for (MeshRenderer* r : renderers) {
+        for (MeshRenderer* r : go->GetComponentsInChildren<MeshRenderer>()) {
+            if (r->sharedMesh->uv3.empty()) {
+                r->sharedMesh->uv3 = smoothNormals(*r->sharedMesh);
+                r->sharedMesh->changed();
+            }
             r->sharedMaterials.push_back(o.mask);
             r->sharedMaterials.push_back(o.fill);
         }
@@ -158,7 +161,8 @@ TEST_P(OutlineModes, DrawAroundAndOverTheCarsAsTheModeSays) {
     MeshRenderer* seen = box("SeenCar", {-2, 0, 0}, flat("TestSeenCar", Color::red()));
     MeshRenderer* hidden = box("HiddenCar", {2, 0, 0}, flat("TestHiddenCar", Color::red()));
     box("FrontWall", {2, 0, -2}, flat("TestFrontWall", Color::blue()), {3, 3, 0.1f});
-    ASSERT_TRUE(outline({seen, hidden}, c.mode).fill) << "the resource materials load";
+    ASSERT_TRUE(outline(seen->gameObject(), c.mode).fill) << "the resource materials load";
+    outline(hidden->gameObject(), c.mode);
     frames();
     const Image8 img = window->readPixels();
     const Rect s = onScreen(seen), h = onScreen(hidden);
@@ -221,7 +225,7 @@ TEST_F(OutlineTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
         MeshRenderer* cabin = box("Cabin", {x - 0.15f, 0.6f, 0},
                                   lit("TestCabin", Color{0.2f, 0.2f, 0.25f, 1}),
                                   {0.55f, 0.7f, 0.8f}, body->gameObject());
-        const Outline o = outline({body, cabin}, kModes[i].mode);
+        const Outline o = outline(body->gameObject(), kModes[i].mode);
         ASSERT_TRUE(o.fill);
         setMode(o, kModes[i].mode, yellow, 4);
         bodies.push_back(body);
@@ -258,8 +262,10 @@ TEST_F(OutlineTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) 
     MeshRenderer* near = box("Near", {-2, 0, 0}, flat("TestNear", Color::red()));
     MeshRenderer* far = box("Far", {-3, 0, 5}, flat("TestFar", Color::red()), {1.5f, 1.5f, 1.5f});
     MeshRenderer* small = box("Small", {-4, 0, 10}, flat("TestSmall", Color::red()));
-    const Outline o = outline({near, far, small}, Mode::OutlineAll, 4);
-    ASSERT_TRUE(o.fill);
+    std::vector<Outline> outlines;
+    for (MeshRenderer* r : {near, far, small})
+        outlines.push_back(outline(r->gameObject(), Mode::OutlineAll, 4));
+    ASSERT_TRUE(outlines[0].fill);
     frames();
     Image8 img = window->readPixels();
     // Along an edge the rim is narrower than the width: a box's smoothed normals point out
@@ -271,7 +277,7 @@ TEST_F(OutlineTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) 
     EXPECT_NEAR(rimWidth(img, onScreen(small)), rim, 1) << "the same, though smaller on screen";
 
     // Read each draw: a new colour and width show on the next frame.
-    setMode(o, Mode::OutlineAll, Color::blue(), 8);
+    for (const Outline& o : outlines) setMode(o, Mode::OutlineAll, Color::blue(), 8);
     frames();
     img = window->readPixels();
     const Rect n = onScreen(near);
@@ -289,7 +295,7 @@ TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
     MeshRenderer* wheel =
         box("Wheel", {1, -0.6f, -0.2f}, flat("TestWheel", Color::blue()), {0.8f, 0.8f, 0.8f},
             body->gameObject());
-    ASSERT_TRUE(outline({body, wheel}, Mode::OutlineAll).fill);
+    ASSERT_TRUE(outline(body->gameObject(), Mode::OutlineAll).fill);
     frames();
     const Image8 img = window->readPixels();
     const Rect b = onScreen(body), w = onScreen(wheel);
@@ -304,7 +310,7 @@ TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
 TEST_F(OutlineTest, ARenderTextureWithDepthHasTheStencilToo) {
     cam->targetTexture = RenderTexture::Create("TestOutlineCanvas", 320, 180, 16);
     MeshRenderer* car = box("Car", {0, 0, 0}, flat("TestCar", Color::red()));
-    ASSERT_TRUE(outline({car}, Mode::OutlineAll).fill);
+    ASSERT_TRUE(outline(car->gameObject(), Mode::OutlineAll).fill);
     frames();
     const Image8 img = window->readTexture(cam->targetTexture);
     ASSERT_EQ(img.width, 320);
@@ -318,9 +324,11 @@ TEST_F(OutlineTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
     MeshRenderer* seen = box("SeenCar", {-2, 0, 0}, flat("TestSeenCar", Color::red()));
     MeshRenderer* hidden = box("HiddenCar", {2, 0, 0}, flat("TestHiddenCar", Color::red()));
     box("FrontWall", {2, 0, -2}, flat("TestFrontWall", Color::blue()), {3, 3, 0.1f});
-    const Outline o = outline({seen, hidden}, Mode::OutlineAll);
+    const Outline o = outline(seen->gameObject(), Mode::OutlineAll);
+    const Outline behind = outline(hidden->gameObject(), Mode::OutlineAll);
     ASSERT_TRUE(o.fill);
     o.fill->SetFloat("_ZTest", 9);
+    behind.fill->SetFloat("_ZTest", 9);
     frames(3);
     const Image8 img = window->readPixels();
     const Rect s = onScreen(seen), h = onScreen(hidden);
