@@ -231,8 +231,8 @@ void BM_CityOutlineFrame(benchmark::State& state) {
     buildCity(&cars);
     if (state.range(0)) {
         auto box = Mesh::Load("box");
-        auto carBox = Mesh::Create("BenchCarBox", box->vertices, box->triangles, box->uv,
-                                   box->normals);
+        auto carBox =
+            Mesh::Create("BenchCarBox", box->vertices, box->triangles, box->uv, box->normals);
         // A box's corners: its smoothed normals point out through them.
         for (const Vector3& v : carBox->vertices) carBox->uv3.push_back(v.normalized());
         Assets::setRoot(Runtime::defaultContentDir());

@@ -89,8 +89,8 @@ GLint Program::at(const char* uniform) {
 }
 
 std::optional<GLenum> depthTestOf(float comparison) {
-    static constexpr GLenum kTests[] = {GL_NEVER,    GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                        GL_GREATER,  GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    static constexpr GLenum kTests[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
     if (!(comparison >= 1 && comparison <= 8) || comparison != std::floor(comparison))
         return std::nullopt;
     return kTests[int(comparison) - 1];

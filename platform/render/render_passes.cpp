@@ -4,7 +4,6 @@
 #include <set>
 
 #include "platform/core/log.h"
-
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"

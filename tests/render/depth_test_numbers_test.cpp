@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <limits>
 
 #include "platform/render/gpu.h"
@@ -7,18 +8,12 @@ namespace {
 
 // Materials give depth tests in Direct3D 11's comparison numbering.
 TEST(DepthTestNumbers, MapOntoGlAndAnythingElseIsNone) {
-    struct Case {
-        float number;
-        GLenum test;  // 0: none
-    };
-    const Case cases[] = {{1, GL_NEVER},    {2, GL_LESS},     {3, GL_EQUAL},  {4, GL_LEQUAL},
-                          {5, GL_GREATER},  {6, GL_NOTEQUAL}, {7, GL_GEQUAL}, {8, GL_ALWAYS},
-                          {0, 0},           {9, 0},           {4.5f, 0},      {-4, 0},
-                          {1e30f, 0},       {std::numeric_limits<float>::quiet_NaN(), 0}};
-    for (const Case& c : cases) {
-        const auto got = eng::gpu::depthTestOf(c.number);
-        EXPECT_EQ(got.value_or(0), c.test) << c.number;
-    }
+    const GLenum tests[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                            GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(eng::gpu::depthTestOf(float(n)).value_or(0), tests[n - 1]) << n;
+    for (float bad : {0.0f, 9.0f, 4.5f, -4.0f, 1e30f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_FALSE(eng::gpu::depthTestOf(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ const Color kOutline{0, 1, 0, 1};
 bool isRed(Rgb p) { return p.r > 150 && p.g < 60 && p.b < 60; }
 bool isBlue(Rgb p) { return p.b > 150 && p.r < 60 && p.g < 60; }
 bool isGreen(Rgb p) { return p.g > 150 && p.r < 60 && p.b < 60; }
-bool isGrey(Rgb p) { return p.r > 90 && p.r < 160 && p.g > 90 && p.g < 160 && p.b > 90 && p.b < 160; }
+bool isGrey(Rgb p) {
+    return p.r > 90 && p.r < 160 && p.g > 90 && p.g < 160 && p.b > 90 && p.b < 160;
+}
 
 class OutlineTest : public WindowTest {
 protected:
@@ -145,9 +147,9 @@ protected:
 
 struct ModeCase {
     Mode mode;
-    bool visibleRim;     // outline around the part in sight
-    bool hiddenRim;      // outline around the part behind a wall, drawn over the wall
-    bool hiddenFilled;   // the part behind the wall filled with the colour
+    bool visibleRim;    // outline around the part in sight
+    bool hiddenRim;     // outline around the part behind a wall, drawn over the wall
+    bool hiddenFilled;  // the part behind the wall filled with the colour
     const char* what;
 };
 
@@ -183,12 +185,11 @@ TEST_P(OutlineModes, DrawAroundAndOverTheCarsAsTheModeSays) {
     EXPECT_TRUE(isBlue(pixel(img, h.x1 + 12, h.cy()))) << "the wall around stays the wall";
 }
 
-const ModeCase kModes[] = {
-    {Mode::OutlineAll, true, true, false, "outline all"},
-    {Mode::OutlineVisible, true, false, false, "outline visible"},
-    {Mode::OutlineHidden, false, true, false, "outline hidden"},
-    {Mode::OutlineAndSilhouette, true, true, true, "outline and silhouette"},
-    {Mode::SilhouetteOnly, false, false, true, "silhouette only"}};
+const ModeCase kModes[] = {{Mode::OutlineAll, true, true, false, "outline all"},
+                           {Mode::OutlineVisible, true, false, false, "outline visible"},
+                           {Mode::OutlineHidden, false, true, false, "outline hidden"},
+                           {Mode::OutlineAndSilhouette, true, true, true, "outline and silhouette"},
+                           {Mode::SilhouetteOnly, false, false, true, "silhouette only"}};
 
 INSTANTIATE_TEST_SUITE_P(Outline, OutlineModes, ::testing::ValuesIn(kModes),
                          [](const ::testing::TestParamInfo<ModeCase>& i) {
@@ -222,9 +223,9 @@ TEST_F(OutlineTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
         const float x = -6.4f + 3.2f * float(i);
         MeshRenderer* body = box("Body", {x, 0, 0}, lit("TestPaint", Color{0.8f, 0.1f, 0.1f, 1}),
                                  {2.2f, 0.7f, 1.2f});
-        MeshRenderer* cabin = box("Cabin", {x - 0.15f, 0.6f, 0},
-                                  lit("TestCabin", Color{0.2f, 0.2f, 0.25f, 1}),
-                                  {0.55f, 0.7f, 0.8f}, body->gameObject());
+        MeshRenderer* cabin =
+            box("Cabin", {x - 0.15f, 0.6f, 0}, lit("TestCabin", Color{0.2f, 0.2f, 0.25f, 1}),
+                {0.55f, 0.7f, 0.8f}, body->gameObject());
         const Outline o = outline(body->gameObject(), kModes[i].mode);
         ASSERT_TRUE(o.fill);
         setMode(o, kModes[i].mode, yellow, 4);
@@ -292,9 +293,8 @@ TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
     // A body and a wheel that sticks out below it, drawn in that order: neither's outline
     // crosses the other.
     MeshRenderer* body = box("Body", {0, 0, 0}, flat("TestBody", Color::red()), {3, 1, 1});
-    MeshRenderer* wheel =
-        box("Wheel", {1, -0.6f, -0.2f}, flat("TestWheel", Color::blue()), {0.8f, 0.8f, 0.8f},
-            body->gameObject());
+    MeshRenderer* wheel = box("Wheel", {1, -0.6f, -0.2f}, flat("TestWheel", Color::blue()),
+                              {0.8f, 0.8f, 0.8f}, body->gameObject());
     ASSERT_TRUE(outline(body->gameObject(), Mode::OutlineAll).fill);
     frames();
     const Image8 img = window->readPixels();
