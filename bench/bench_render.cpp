@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -149,8 +150,9 @@ void BM_MenuVehicleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuVehicleFrame)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Blocks of buildings along streets, parked cars, lamps; the camera at a crossing.
-void buildCity() {
+// Blocks of buildings along streets, parked cars, lamps; the camera at a crossing. The cars'
+// renderers go into cars when asked.
+void buildCity(std::vector<MeshRenderer*>* cars = nullptr) {
     auto box = Mesh::Load("box"), cylinder = Mesh::Load("cylinder");
     std::vector<std::shared_ptr<Material>> facades;
     for (int i = 0; i < 4; ++i) {
@@ -170,6 +172,7 @@ void buildCity() {
         auto* r = go->AddComponent<MeshRenderer>();
         r->sharedMesh = std::move(mesh);
         r->setSharedMaterial(std::move(m));
+        return r;
     };
     add("Ground", box, road, {0, -0.5f, 0}, {1200, 1, 1200});
     int n = 0;
@@ -182,8 +185,10 @@ void buildCity() {
                 add("Building", box, facades[size_t(n % 4)], {x, h / 2, z}, {12, h, 12});
             }
     for (int i = 0; i < 400; ++i) {
-        add("Car", box, paint, {float(i % 20) * 12 - 120, 0.7f, float(i / 20) * 40 - 400 + 20},
-            {1.8f, 1.4f, 4.2f});
+        MeshRenderer* car =
+            add("Car", box, paint, {float(i % 20) * 12 - 120, 0.7f, float(i / 20) * 40 - 400 + 20},
+                {1.8f, 1.4f, 4.2f});
+        if (cars) cars->push_back(car);
         add("Lamp", cylinder, road, {float(i % 20) * 12 - 116, 3, float(i / 20) * 40 - 400 + 16},
             {0.3f, 3, 0.3f});
     }
@@ -213,5 +218,43 @@ void BM_CityFrame(benchmark::State& state) {
 }
 // Quality 0 (Low: no shadows) and 2 (High: shadows).
 BENCHMARK(BM_CityFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The city at quality Low with its 400 parked cars outlined (mask and fill after their paint,
+// smoothed normals in set 3, outline all, 2 pixels), against the same city without (Arg 0).
+void BM_CityOutlineFrame(benchmark::State& state) {
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    Engine::reset();
+    QualitySettings::SetQualityLevel(0);
+    std::vector<MeshRenderer*> cars;
+    buildCity(&cars);
+    if (state.range(0)) {
+        auto box = Mesh::Load("box");
+        auto carBox =
+            Mesh::Create("BenchCarBox", box->vertices, box->triangles, box->uv, box->normals);
+        // A box's corners: its smoothed normals point out through them.
+        for (const Vector3& v : carBox->vertices) carBox->uv3.push_back(v.normalized());
+        Assets::setRoot(Runtime::defaultContentDir());
+        auto maskSource = Material::Load("Materials/OutlineMask");
+        auto fillSource = Material::Load("Materials/OutlineFill");
+        if (!maskSource || !fillSource) {
+            state.SkipWithError("no outline materials");
+            return;
+        }
+        auto mask = Material::Instantiate(*maskSource), fill = Material::Instantiate(*fillSource);
+        fill->SetColor("_OutlineColor", Color{1, 0.85f, 0.1f, 1});
+        fill->SetFloat("_OutlineWidth", 2);
+        for (MeshRenderer* r : cars) {
+            r->sharedMesh = carBox;
+            r->sharedMaterials.push_back(mask);
+            r->sharedMaterials.push_back(fill);
+        }
+    }
+    Engine::runFrames(3);
+    measure(state, *w);
+    Engine::reset();
+}
+BENCHMARK(BM_CityOutlineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

@@ -12,9 +12,24 @@ namespace {
 
 using render_math::visible;
 
+// Within a pass, shaders that mark the stencil draw first and those that test it last, so
+// every outlined object is marked before any outline is drawn: the outline of one renderer
+// never covers another outlined one, nor the wheels of its own car.
+int stencilRank(const DrawItem* it) {
+    switch (it->shader->declared->stencil) {
+        case StencilUse::Mark:
+            return 0;
+        case StencilUse::None:
+            return 1;
+        case StencilUse::Unmarked:
+            return 2;
+    }
+    return 1;
+}
+
 auto batchKey(const DrawItem* it) {
-    return std::make_tuple(it->shader->program, it->buffers, it->material, it->mirrored,
-                           it->mainTexture, it->part.first, it->part.count);
+    return std::make_tuple(stencilRank(it), it->shader->program, it->buffers, it->material,
+                           it->mirrored, it->mainTexture, it->part.first, it->part.count);
 }
 
 void appendMatrix(std::vector<float>& out, const Matrix4x4& m) {
@@ -69,6 +84,7 @@ void DrawList::prepare(const Camera& cam, const render_math::Frustum& planes, Ve
         auto& list = byPass_[size_t(p)];
         if (blendsBackToFront(p))
             std::stable_sort(list.begin(), list.end(), [&](const DrawItem* a, const DrawItem* b) {
+                if (stencilRank(a) != stencilRank(b)) return stencilRank(a) < stencilRank(b);
                 return (a->center - eye).sqrMagnitude() > (b->center - eye).sqrMagnitude();
             });
         batchRuns(list, out, out.passes[size_t(p)], !blendsBackToFront(p), batchKey);

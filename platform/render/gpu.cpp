@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -87,6 +88,14 @@ GLint Program::at(const char* uniform) {
     return loc;
 }
 
+std::optional<GLenum> depthTestOf(float comparison) {
+    static constexpr GLenum kTests[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                        GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    if (!(comparison >= 1 && comparison <= 8) || comparison != std::floor(comparison))
+        return std::nullopt;
+    return kTests[int(comparison) - 1];
+}
+
 // ---- meshes ----------------------------------------------------------------------------------
 
 namespace {
@@ -108,8 +117,11 @@ void MeshCache::clear() {
 
 MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     auto it = entries_.find(mesh.get());
-    // The same address may come back for a new mesh once the old one is gone.
-    if (it != entries_.end() && it->second.mesh.lock() == mesh) return it->second.buffers;
+    // The same address may come back for a new mesh once the old one is gone; a mesh changed
+    // since its upload (its revision moved) is sent again.
+    if (it != entries_.end() && it->second.mesh.lock() == mesh &&
+        it->second.revision == mesh->revision())
+        return it->second.buffers;
     if (it != entries_.end()) {
         release(it->second.buffers);
         entries_.erase(it);
@@ -117,16 +129,20 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     if (!instances_) glGenBuffers(1, &instances_);
 
     const Mesh& m = *mesh;
+    // Position, normal, texture coordinate, then set 3 (zero when the mesh has none).
+    constexpr size_t kFloats = 11;
     std::vector<float> v;
-    v.reserve(m.vertices.size() * 8);
+    v.reserve(m.vertices.size() * kFloats);
     for (size_t i = 0; i < m.vertices.size(); ++i) {
         Vector3 n = i < m.normals.size() ? m.normals[i] : Vector3::up();
         Vector2 uv = i < m.uv.size() ? m.uv[i] : Vector2::zero();
-        v.insert(v.end(),
-                 {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z, n.x, n.y, n.z, uv.x, uv.y});
+        Vector3 u3 = i < m.uv3.size() ? m.uv3[i] : Vector3::zero();
+        v.insert(v.end(), {m.vertices[i].x, m.vertices[i].y, m.vertices[i].z, n.x, n.y, n.z, uv.x,
+                           uv.y, u3.x, u3.y, u3.z});
     }
     Entry e;
     e.mesh = mesh;
+    e.revision = m.revision();
     MeshBuffers& b = e.buffers;
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
@@ -134,7 +150,7 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     glBindVertexArray(b.vao);
     glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
-    const GLsizei stride = 8 * sizeof(float);
+    const GLsizei stride = GLsizei(kFloats * sizeof(float));
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
     glEnableVertexAttribArray(1);
@@ -143,6 +159,9 @@ MeshBuffers& MeshCache::get(const std::shared_ptr<Mesh>& mesh) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(6 * sizeof(float)));
+    glEnableVertexAttribArray(kUv3Location);
+    glVertexAttribPointer(kUv3Location, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(8 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
     std::vector<GLuint> idx(m.triangles.begin(), m.triangles.end());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(GLuint)), idx.data(),
@@ -308,10 +327,11 @@ GLuint TextureCache::frameBuffer(const std::shared_ptr<RenderTexture>& rt) {
     if (rt->depth > 0) {
         glGenRenderbuffers(1, &e.depth);
         glBindRenderbuffer(GL_RENDERBUFFER, e.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER,
-                              rt->depth <= 16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH_COMPONENT24,
-                              e.width, e.height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, e.depth);
+        // Any depth comes with 8 stencil bits, which the outline pass marks: the one packed
+        // format that has them is 24 bits deep.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, e.width, e.height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  e.depth);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
     return e.fbo;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,7 @@ public:
     GLint at(const char* uniform);  // cached location, -1 when the shader has none
     void set(const char* u, float v) { glUniform1f(at(u), v); }
     void set(const char* u, int v) { glUniform1i(at(u), v); }
+    void set(const char* u, Vector2 v) { glUniform2f(at(u), v.x, v.y); }
     void set(const char* u, Vector3 v) { glUniform3f(at(u), v.x, v.y, v.z); }
     void set(const char* u, Color c) { glUniform4f(at(u), c.r, c.g, c.b, c.a); }
     void set(const char* u, const Matrix4x4& m) {
@@ -42,6 +44,8 @@ private:
     GLuint id_ = 0;
     std::unordered_map<std::string, GLint> locations_;
 };
+
+inline constexpr GLuint kUv3Location = 7;
 
 struct MeshBuffers {
     GLuint vao = 0, vbo = 0, ebo = 0;
@@ -55,7 +59,9 @@ struct MeshBuffers {
 };
 
 // Draws instances of a mesh: the instance buffer (one model matrix each, locations 3 to 6)
-// is bound to the mesh's vertex array.
+// is bound to the mesh's vertex array. Locations 0 to 2 are position, normal and texture
+// coordinate, kUv3Location texture-coordinate set 3. A mesh whose revision() moved since
+// its upload is uploaded again.
 class MeshCache {
 public:
     ~MeshCache();
@@ -69,6 +75,7 @@ public:
 private:
     struct Entry {
         std::weak_ptr<Mesh> mesh;
+        unsigned revision = 0;
         MeshBuffers buffers;
     };
     std::unordered_map<const Mesh*, Entry> entries_;
@@ -102,6 +109,11 @@ private:
     std::unordered_map<const void*, Entry> entries_;
     GLuint white_ = 0;
 };
+
+// The depth test a comparison number asks for, in Direct3D 11's numbering as materials give
+// "_ZTest": 1 never, 2 less, 3 equal, 4 less or equal, 5 greater, 6 not equal, 7 greater or
+// equal, 8 always. Nothing for any other number.
+std::optional<GLenum> depthTestOf(float comparison);
 
 // An RGBA8 texture from pixels (rows top to bottom), with mipmaps when asked.
 GLuint makeTexture(int w, int h, const std::uint8_t* rgba, bool mipmaps, bool repeat);

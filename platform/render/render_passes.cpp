@@ -1,5 +1,9 @@
-#include <algorithm>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+
+#include "platform/core/log.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/material.h"
@@ -81,6 +85,7 @@ void SceneRenderer::useSurface(int program, const RenderView& v) {
     p.set("uShadowMap", 1);
     p.set("uDetail", 2);
     p.set("uDecal", 3);
+    p.set("uViewportSize", Vector2{float(v.width), float(v.height)});
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex_);
     glActiveTexture(GL_TEXTURE0);
@@ -102,6 +107,9 @@ void SceneRenderer::bindMaterial(gpu::Program& p, const SurfaceShaders::Program&
     p.set("uEmission", Vector3{e.r, e.g, e.b});
     p.set("uGloss", m ? Mathf::Clamp01(m->GetFloat("_Glossiness", 0.5f)) : 0.5f);
     p.set("uMetal", m ? Mathf::Clamp01(m->GetFloat("_Metallic", 0)) : 0.0f);
+    // The outline's own: a colour and a width in pixels.
+    p.set("uOutlineColor", m ? m->GetColor("_OutlineColor", Color::white()) : Color::white());
+    p.set("uOutlineWidth", m ? std::max(m->GetFloat("_OutlineWidth", 0), 0.0f) : 0.0f);
     const auto& own = it.shader->declared->flags;
     for (const std::string& f : sp.flags)
         p.set(f.c_str(), std::find(own.begin(), own.end(), f) != own.end() ? 1 : 0);
@@ -115,7 +123,8 @@ void SceneRenderer::bindMaterial(gpu::Program& p, const SurfaceShaders::Program&
 
 namespace {
 
-// How each pass blends and writes depth; the outline and the overlay wait for their shaders.
+// How each pass blends and writes depth. The outline writes none: its mask and fill leave the
+// scene's depth as the surfaces made it.
 struct PassState {
     bool blend, depthTest, depthWrite, cullBack;
 };
@@ -127,13 +136,52 @@ PassState stateOf(RenderPass pass) {
         case RenderPass::Transparent:
             return {true, true, false, true};
         case RenderPass::Outline:
-            return {true, true, true, true};
+            return {true, true, false, true};
         case RenderPass::Overlay:
             return {true, false, false, false};
         case RenderPass::PostEffects:
             break;
     }
     return {false, false, false, false};
+}
+
+// A material's "_ZTest" picks its depth test; without one it is less or equal. A number
+// outside the comparisons is said once per material and drawn with the default.
+GLenum materialDepthTest(const Material* m) {
+    if (!m || !m->HasFloat("_ZTest")) return GL_LEQUAL;
+    const float z = m->GetFloat("_ZTest");
+    if (auto test = gpu::depthTestOf(z)) return *test;
+    static std::set<std::pair<std::string, float>> warned;
+    if (warned.insert({m->name, z}).second)
+        Debug::LogWarning(fmt::format(
+            "material \"{}\": _ZTest {} is no depth comparison (1 never ... 4 less or equal, 5 "
+            "greater ... 8 always); it draws with less or equal",
+            m->name, z));
+    return GL_LEQUAL;
+}
+
+// Marks write 1 and no colour; the unmarked draw where no mark is.
+void applyStencil(StencilUse use) {
+    switch (use) {
+        case StencilUse::None:
+            glDisable(GL_STENCIL_TEST);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            return;
+        case StencilUse::Mark:
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0xFF);
+            glStencilFunc(GL_ALWAYS, 1, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            return;
+        case StencilUse::Unmarked:
+            glEnable(GL_STENCIL_TEST);
+            glStencilMask(0);
+            glStencilFunc(GL_NOTEQUAL, 1, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            return;
+    }
 }
 
 }  // namespace
@@ -172,8 +220,13 @@ void SceneRenderer::drawPass(RenderPass pass, const RenderView& v, const ViewDra
             // Our view turns z around, so faces whose normal points at the eye wind clockwise.
             glFrontFace(b.item->mirrored ? GL_CCW : GL_CW);
             bindMaterial(*sp.gl, sp, *b.item);
+            if (s.depthTest) glDepthFunc(materialDepthTest(b.item->material));
+            applyStencil(b.item->shader->declared->stencil);
             drawInstances(b);
         }
+        applyStencil(StencilUse::None);
+        glStencilMask(0xFF);
+        glDepthFunc(GL_LEQUAL);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
         glEnable(GL_DEPTH_TEST);

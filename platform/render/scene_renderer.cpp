@@ -181,19 +181,22 @@ void SceneRenderer::clearView(const RenderView& v) {
     glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
     glViewport(0, 0, v.width, v.height);
     glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    // The stencil goes with the depth: the outline pass marks a view's objects afresh.
+    constexpr GLbitfield kDepth = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     switch (v.camera->clearFlags) {
         case CameraClearFlags::Skybox:
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(kDepth);
             drawSky(render_math::inverse(v.viewProj), Color::white());
             break;
         case CameraClearFlags::SolidColor: {
             Color b = v.camera->backgroundColor;
             glClearColor(b.r, b.g, b.b, 1);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT | kDepth);
             break;
         }
         case CameraClearFlags::Depth:
-            glClear(GL_DEPTH_BUFFER_BIT);
+            glClear(kDepth);
             break;
         case CameraClearFlags::Nothing:
             break;

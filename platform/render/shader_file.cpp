@@ -40,10 +40,22 @@ std::vector<std::string> words(const std::string& line) {
 MaterialShader materialLine(const std::vector<std::string>& w, const std::string& where) {
     if (w.size() < 4)
         throw std::invalid_argument(where + "\"#pragma material\" wants a name and its passes");
-    MaterialShader m{w[2], {}, {}};
+    MaterialShader m{w[2], {}, {}, StencilUse::None};
     for (size_t i = 3; i < w.size(); ++i) {
         if (auto p = passFromName(w[i])) {
             m.passes.push_back(*p);
+        } else if (w[i].starts_with("stencil:")) {
+            const std::string use = w[i].substr(8);
+            if (m.stencil != StencilUse::None)
+                throw std::invalid_argument(where + "a second stencil word \"" + w[i] + "\"");
+            if (use == "mark") {
+                m.stencil = StencilUse::Mark;
+            } else if (use == "unmarked") {
+                m.stencil = StencilUse::Unmarked;
+            } else {
+                throw std::invalid_argument(fmt::format(
+                    "{}unknown stencil use \"{}\" (stencil:mark, stencil:unmarked)", where, use));
+            }
         } else if (w[i].size() > 1 && w[i][0] == 'u') {
             m.flags.push_back(w[i]);
         } else {

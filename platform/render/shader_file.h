@@ -11,8 +11,10 @@
 //
 // A "material" line names a shader that materials may name, then the passes it draws in
 // (render_pass.h) and any int uniforms set to 1 while it draws (words starting with "u"), so
-// one program serves several material shaders. "#version 330 core" is put in front of each
-// section; a compile error names the file and its line (gpu::Program).
+// one program serves several material shaders. A stencil word sets how the shader uses the
+// stencil: "stencil:mark" writes 1 where it draws and no colour (drawn before the rest of its
+// pass), "stencil:unmarked" draws only where no mark is. "#version 330 core" is put in front of
+// each section; a compile error names the file and its line (gpu::Program).
 //
 // Shaders are read from the content folder's shaders/ when it has the file, else from the
 // shaders the game ships with, so a scene folder of its own still draws.
@@ -24,10 +26,14 @@
 
 namespace eng {
 
+// How a material shader uses the stencil; marks draw before the unmarked in a pass.
+enum class StencilUse { None, Mark, Unmarked };
+
 struct MaterialShader {
     std::string name;
     std::vector<RenderPass> passes;
     std::vector<std::string> flags;  // int uniforms set to 1
+    StencilUse stencil = StencilUse::None;
 };
 
 struct ShaderFile {

@@ -16,6 +16,8 @@ TEST(ShaderFile, SectionsKeepTheirFileLinesAndMaterialLinesTheirPasses) {
         "\n"
         "#pragma material Glass transparent\n"
         "#pragma material Plain/Unlit opaque outline uUnlit\n"
+        "#pragma material Mark outline stencil:mark\n"
+        "#pragma material Rim outline stencil:unmarked uRim\n"
         "#pragma vertex\n"
         "void main() {}\n"
         "#pragma fragment\n"
@@ -24,14 +26,18 @@ TEST(ShaderFile, SectionsKeepTheirFileLinesAndMaterialLinesTheirPasses) {
         "shaders/test.glsl");
     EXPECT_EQ(f.vertex, "void main() {}\n");
     EXPECT_EQ(f.fragment, "out vec4 c;\nvoid main() { c = vec4(1.0); }\n");
-    EXPECT_EQ(f.vertexLine, 6);
-    EXPECT_EQ(f.fragmentLine, 8);
-    ASSERT_EQ(f.materials.size(), 2u);
+    EXPECT_EQ(f.vertexLine, 8);
+    EXPECT_EQ(f.fragmentLine, 10);
+    ASSERT_EQ(f.materials.size(), 4u);
     EXPECT_EQ(f.materials[0].name, "Glass");
     EXPECT_EQ(f.materials[0].passes, std::vector<RenderPass>{RenderPass::Transparent});
     EXPECT_EQ(f.materials[1].passes,
               (std::vector<RenderPass>{RenderPass::Opaque, RenderPass::Outline}));
     EXPECT_EQ(f.materials[1].flags, std::vector<std::string>{"uUnlit"});
+    EXPECT_EQ(f.materials[1].stencil, StencilUse::None);
+    EXPECT_EQ(f.materials[2].stencil, StencilUse::Mark);
+    EXPECT_EQ(f.materials[3].stencil, StencilUse::Unmarked);
+    EXPECT_EQ(f.materials[3].flags, std::vector<std::string>{"uRim"});
 }
 
 struct BadShader {
@@ -65,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadShader{"#pragma material Glass uFlag\n#pragma vertex\n#pragma fragment\n",
                   "s.glsl:1: \"Glass\" names no pass"},
         BadShader{"#pragma vertex\n#pragma fragment\n#pragma vertex\n",
-                  "s.glsl:3: a second \"#pragma vertex\""}));
+                  "s.glsl:3: a second \"#pragma vertex\""},
+        BadShader{"#pragma material M outline stencil:write\n#pragma vertex\n#pragma fragment\n",
+                  "s.glsl:1: unknown stencil use \"write\" (stencil:mark, stencil:unmarked)"},
+        BadShader{"#pragma material M outline stencil:mark stencil:unmarked\n#pragma vertex\n"
+                  "#pragma fragment\n",
+                  "s.glsl:1: a second stencil word \"stencil:unmarked\""}));
 
 TEST(ShaderFile, TheShippedShadersReadAndAMissingOneIsAClearError) {
     const auto all = ShaderFile::LoadAll();
