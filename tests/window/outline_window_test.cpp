@@ -13,14 +13,15 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/png_image.h"
 #include "tests/window/window_fixture.h"
+#include "view/outline/kivex_outline.h"
 
 namespace gearloft::testing {
 namespace {
 
 using namespace eng;
 
-// The outline component's modes, in its order.
-enum class Mode { OutlineAll, OutlineVisible, OutlineHidden, OutlineAndSilhouette, SilhouetteOnly };
+using gearloft::Kivex_Outline;
+using Mode = Kivex_Outline::Mode;
 
 const Color kOutline{0, 1, 0, 1};
 
@@ -31,7 +32,7 @@ bool isGrey(Rgb p) {
     return p.r > 90 && p.r < 160 && p.g > 90 && p.g < 160 && p.b > 90 && p.b < 160;
 }
 
-class OutlineTest : public WindowTest {
+class OutlineWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -44,21 +45,6 @@ protected:
         // A box of its own, so set 3 does not change the shared primitive.
         auto b = Mesh::Load("box");
         mesh = Mesh::Create("OutlineTestBox", b->vertices, b->triangles, b->uv, b->normals);
-    }
-
-    // One normal per position: the sum of the normals of the vertices there, made unit length.
-    static std::vector<Vector3> smoothNormals(const Mesh& m) {
-        std::map<std::tuple<float, float, float>, Vector3> sums;
-        for (size_t i = 0; i < m.vertices.size(); ++i) {
-            const Vector3 v = m.vertices[i];
-            sums[{v.x, v.y, v.z}] = sums[{v.x, v.y, v.z}] + m.normals[i];
-        }
-        std::vector<Vector3> out;
-        for (const Vector3& v : m.vertices) {
-            const Vector3 s = sums[{v.x, v.y, v.z}];
-            out.push_back(s.magnitude() > 1e-5f ? s / s.magnitude() : Vector3::zero());
-        }
-        return out;
     }
 
     static std::shared_ptr<Material> flat(const char* name, Color c) {
@@ -79,41 +65,21 @@ protected:
         return r;
     }
 
-    // What the outline component does to an object and its children, by hand: smoothed
-    // normals into each mesh's set 3 (once a mesh), its own copies of the two resource
-    // materials after each renderer's materials, and their properties by mode.
+    // The outline component on the object, with its two material copies; the properties
+    // reach the materials on the next frame, as in the game.
     struct Outline {
         std::shared_ptr<Material> mask, fill;
+        Kivex_Outline* component = nullptr;
     };
     static Outline outline(GameObject* go, Mode mode, float width = 4) {
-        auto maskSource = Material::Load("Materials/OutlineMask");
-        auto fillSource = Material::Load("Materials/OutlineFill");
-        if (!maskSource || !fillSource) return {};
-        Outline o{Material::Instantiate(*maskSource), Material::Instantiate(*fillSource)};
-        setMode(o, mode, kOutline, width);
-        for (MeshRenderer* r : go->GetComponentsInChildren<MeshRenderer>()) {
-            if (r->sharedMesh->uv3.empty()) {
-                r->sharedMesh->uv3 = smoothNormals(*r->sharedMesh);
-                r->sharedMesh->changed();
-            }
-            r->sharedMaterials.push_back(o.mask);
-            r->sharedMaterials.push_back(o.fill);
-        }
-        return o;
+        auto* c = go->AddComponent<Kivex_Outline>();
+        setMode({c->outlineMaskMaterial, c->outlineFillMaterial, c}, mode, kOutline, width);
+        return {c->outlineMaskMaterial, c->outlineFillMaterial, c};
     }
     static void setMode(const Outline& o, Mode mode, Color c, float width) {
-        struct Tests {
-            float mask, fill;
-        };
-        static const std::map<Mode, Tests> kTests = {{Mode::OutlineAll, {8, 8}},
-                                                     {Mode::OutlineVisible, {8, 4}},
-                                                     {Mode::OutlineHidden, {8, 5}},
-                                                     {Mode::OutlineAndSilhouette, {4, 8}},
-                                                     {Mode::SilhouetteOnly, {4, 5}}};
-        o.fill->SetColor("_OutlineColor", c);
-        o.mask->SetFloat("_ZTest", kTests.at(mode).mask);
-        o.fill->SetFloat("_ZTest", kTests.at(mode).fill);
-        o.fill->SetFloat("_OutlineWidth", mode == Mode::SilhouetteOnly ? 0 : width);
+        o.component->setOutlineMode(mode);
+        o.component->setOutlineColor(c);
+        o.component->setOutlineWidth(width);
     }
 
     // The box's outline on screen (y from the top): its projected corners' bounds.
@@ -155,7 +121,7 @@ struct ModeCase {
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.what; }
 
-class OutlineModes : public OutlineTest, public ::testing::WithParamInterface<ModeCase> {};
+class OutlineModes : public OutlineWindowTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(OutlineModes, DrawAroundAndOverTheCarsAsTheModeSays) {
     const ModeCase& c = GetParam();
@@ -200,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Outline, OutlineModes, ::testing::ValuesIn(kModes),
 
 // The five modes side by side on lit cars, each half behind a low wall: the README's picture,
 // written to GEARLOFT_PICTURE_DIR/outline_modes.png when that is set.
-TEST_F(OutlineTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
+TEST_F(OutlineWindowTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
     cam->transform()->setPosition({0, 2.6f, -10});
     cam->transform()->LookAt({0, 0.1f, 0});
     cam->backgroundColor = Color{0.18f, 0.2f, 0.24f, 1};
@@ -257,7 +223,7 @@ TEST_F(OutlineTest, FiveModesSideBySideOnCarsHalfBehindAWall) {
     }
 }
 
-TEST_F(OutlineTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) {
+TEST_F(OutlineWindowTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) {
     box("BackWall", {0, 0, 14}, flat("TestBackWall", Color{0.5f, 0.5f, 0.5f, 1}), {40, 30, 0.1f});
     // Seen at the same angle, the far one at 1.5 times the distance.
     MeshRenderer* near = box("Near", {-2, 0, 0}, flat("TestNear", Color::red()));
@@ -288,7 +254,7 @@ TEST_F(OutlineTest, TheWidthIsInPixelsWhateverTheDistanceAndFollowsTheMaterial) 
     EXPECT_NEAR(blue, 2 * rim, 2) << "twice as wide";
 }
 
-TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
+TEST_F(OutlineWindowTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
     box("BackWall", {0, 0, 5}, flat("TestBackWall", Color{0.5f, 0.5f, 0.5f, 1}), {20, 12, 0.1f});
     // A body and a wheel that sticks out below it, drawn in that order: neither's outline
     // crosses the other.
@@ -307,7 +273,7 @@ TEST_F(OutlineTest, OneCarsRenderersShareOneOutlineAroundThemAll) {
     EXPECT_TRUE(isGreen(pixel(img, b.x0 - 2, b.cy())));
 }
 
-TEST_F(OutlineTest, ARenderTextureWithDepthHasTheStencilToo) {
+TEST_F(OutlineWindowTest, ARenderTextureWithDepthHasTheStencilToo) {
     cam->targetTexture = RenderTexture::Create("TestOutlineCanvas", 320, 180, 16);
     MeshRenderer* car = box("Car", {0, 0, 0}, flat("TestCar", Color::red()));
     ASSERT_TRUE(outline(car->gameObject(), Mode::OutlineAll).fill);
@@ -319,7 +285,7 @@ TEST_F(OutlineTest, ARenderTextureWithDepthHasTheStencilToo) {
     EXPECT_TRUE(isGreen(pixel(img, r.x1 + 2, r.cy())));
 }
 
-TEST_F(OutlineTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
+TEST_F(OutlineWindowTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
     box("BackWall", {0, 0, 5}, flat("TestBackWall", Color{0.5f, 0.5f, 0.5f, 1}), {20, 12, 0.1f});
     MeshRenderer* seen = box("SeenCar", {-2, 0, 0}, flat("TestSeenCar", Color::red()));
     MeshRenderer* hidden = box("HiddenCar", {2, 0, 0}, flat("TestHiddenCar", Color::red()));
@@ -327,6 +293,7 @@ TEST_F(OutlineTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
     const Outline o = outline(seen->gameObject(), Mode::OutlineAll);
     const Outline behind = outline(hidden->gameObject(), Mode::OutlineAll);
     ASSERT_TRUE(o.fill);
+    frames();  // the component's own push comes first
     o.fill->SetFloat("_ZTest", 9);
     behind.fill->SetFloat("_ZTest", 9);
     frames(3);
@@ -340,7 +307,7 @@ TEST_F(OutlineTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual) {
               1u);
 }
 
-TEST_F(OutlineTest, AMeshChangedAfterItsUploadIsDrawnAnew) {
+TEST_F(OutlineWindowTest, AMeshChangedAfterItsUploadIsDrawnAnew) {
     // Two quads facing the camera, left and right, drawn as one part, then as two.
     auto quads = Mesh::Create("TestTwoQuads",
                               {{-2, -1, 0},
