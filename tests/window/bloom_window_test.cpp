@@ -4,6 +4,7 @@
 #include "platform/render/bloom_effect.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/ui/widgets.h"
 #include "tests/window/window_fixture.h"
 
 namespace gearloft::testing {
@@ -141,6 +142,29 @@ TEST_F(BloomWindowTest, ACameraIntoARenderTextureBloomsItsTexture) {
     const Image8 on = window->readTexture(cam->targetTexture);
     EXPECT_GE(brightness(pixel(on, b.x1 + 4, cy)), brightness(pixel(off, b.x1 + 4, cy)) + 40);
     EXPECT_LE(maxDiff(on, off, 0, 0, 60, 40), 2);
+}
+
+TEST_F(BloomWindowTest, TheUiCanvasDrawsOverTheBloomedPictureAndDoesNotGlow) {
+    Camera* cam = darkScene();
+    cam->gameObject()->AddComponent<BloomEffect>();
+    // A white square on the canvas, left of the lamp: 60 x 60 reference units at (-600, 0),
+    // window pixels 220 to 260 across and 340 to 380 down.
+    GameObject* canvas = Engine::createObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* square = Engine::createObject("Square");
+    square->transform()->SetParent(canvas->transform());
+    auto* img = square->AddComponent<Image>();
+    img->rect.anchoredPosition = {-600, 0};
+    img->rect.sizeDelta = {60, 60};
+    img->color = Color::white();
+    frames(2);
+    const Image8 on = window->readPixels();
+    ASSERT_GT(brightness(pixel(on, 240, 360)), 240) << "the square is drawn";
+    const Box lamp = whiteBounds(on);
+    EXPECT_GT(brightness(pixel(on, lamp.x1 + 4, (lamp.y0 + lamp.y1) / 2)), 40)
+        << "the lamp glows";
+    for (auto [x, y] : {std::pair{214, 360}, {266, 360}, {240, 334}, {240, 386}})
+        EXPECT_LE(brightness(pixel(on, x, y)), 16) << "no glow beside the square at " << x;
 }
 
 }  // namespace
