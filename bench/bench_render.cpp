@@ -200,10 +200,11 @@ void BM_OpenWorldBloom(benchmark::State& state) {
     state.counters["on_fps"] = onMs > 0 ? 1000.0 / onMs : 0;
     state.counters["on_over_off"] = offMs > 0 ? onMs / offMs : 0;
     state.counters["bloom_ms"] = onMs - offMs;
-    std::printf("open world %dx%d, quality %d: bloom off %.2f ms (%.1f fps), on %.2f ms (%.1f fps), "
-                "ratio %.3f\n",
-                w->width(), w->height(), int(state.range(0)), offMs, 1000.0 / offMs, onMs,
-                1000.0 / onMs, onMs / offMs);
+    std::printf(
+        "open world %dx%d, quality %d: bloom off %.2f ms (%.1f fps), on %.2f ms (%.1f fps), "
+        "ratio %.3f\n",
+        w->width(), w->height(), int(state.range(0)), offMs, 1000.0 / offMs, onMs, 1000.0 / onMs,
+        onMs / offMs);
     leaveOpenWorld();
 }
 BENCHMARK(BM_OpenWorldBloom)->Args({2, 0})->Unit(benchmark::kMillisecond)->Iterations(300);

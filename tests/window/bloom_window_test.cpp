@@ -161,8 +161,7 @@ TEST_F(BloomWindowTest, TheUiCanvasDrawsOverTheBloomedPictureAndDoesNotGlow) {
     const Image8 on = window->readPixels();
     ASSERT_GT(brightness(pixel(on, 240, 360)), 240) << "the square is drawn";
     const Box lamp = whiteBounds(on);
-    EXPECT_GT(brightness(pixel(on, lamp.x1 + 4, (lamp.y0 + lamp.y1) / 2)), 40)
-        << "the lamp glows";
+    EXPECT_GT(brightness(pixel(on, lamp.x1 + 4, (lamp.y0 + lamp.y1) / 2)), 40) << "the lamp glows";
     for (auto [x, y] : {std::pair{214, 360}, {266, 360}, {240, 334}, {240, 386}})
         EXPECT_LE(brightness(pixel(on, x, y)), 16) << "no glow beside the square at " << x;
 }
