@@ -33,14 +33,14 @@ protected:
         c->backgroundColor = Color{0.05f, 0.05f, 0.05f, 1};
         return c;
     }
-    // The white pixels' bounds: x0, y0 (from the top), x1, y1 inclusive.
+    // The white pixels' bounds right of fromX: x0, y0 (from the top), x1, y1 inclusive.
     struct Box {
         int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
     };
-    static Box whiteBounds(const Image8& img) {
+    static Box whiteBounds(const Image8& img, int fromX = 0) {
         Box b;
         for (int y = 0; y < img.height; ++y)
-            for (int x = 0; x < img.width; ++x)
+            for (int x = fromX; x < img.width; ++x)
                 if (brightness(pixel(img, x, y)) > 240) {
                     b.x0 = std::min(b.x0, x);
                     b.y0 = std::min(b.y0, y);
@@ -160,7 +160,7 @@ TEST_F(BloomWindowTest, TheUiCanvasDrawsOverTheBloomedPictureAndDoesNotGlow) {
     frames(2);
     const Image8 on = window->readPixels();
     ASSERT_GT(brightness(pixel(on, 240, 360)), 240) << "the square is drawn";
-    const Box lamp = whiteBounds(on);
+    const Box lamp = whiteBounds(on, 400);
     EXPECT_GT(brightness(pixel(on, lamp.x1 + 4, (lamp.y0 + lamp.y1) / 2)), 40) << "the lamp glows";
     for (auto [x, y] : {std::pair{214, 360}, {266, 360}, {240, 334}, {240, 386}})
         EXPECT_LE(brightness(pixel(on, x, y)), 16) << "no glow beside the square at " << x;
