@@ -2,17 +2,20 @@
 // GPU): the menu and the open world as the game ships them, and a city-like test scene of a
 // few thousand primitives with shadows. Reported: the median frame time (and the frame rate
 // it makes), the renderer's median draw preparation (collecting, culling and batching, before
-// any draw call) and the draw calls of a frame.
+// any draw call) and the draw calls of a frame; for the open world also with the bloom on
+// against off.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/core/assets.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/render/bloom_effect.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -90,12 +93,9 @@ void menuFrames(benchmark::State& state, void (*show)()) {
 }
 
 // The open world as a returning player meets it (no cut scene), in the first car, driving a
-// straight road through the city while the traffic drives its loops; at quality Low and High.
-// Ten seconds of driving, which keeps the car within the city.
-void BM_OpenWorldFrame(benchmark::State& state) {
-    Logger::setEcho(false);
-    auto w = openWindow(state);
-    if (!w) return;
+// straight road through the city while the traffic drives its loops. False (and the
+// benchmark skipped) when the scene did not get there.
+bool driveIntoOpenWorld(benchmark::State& state) {
     const auto data = std::filesystem::temp_directory_path() / "gearloft-bench-render";
     Runtime::start({data.string(), Runtime::defaultContentDir(), true, false});
     // What the menu has stored by then: the first car, owned by every player, and a visit.
@@ -110,29 +110,105 @@ void BM_OpenWorldFrame(benchmark::State& state) {
     auto* checkpoint = car ? car->GetComponentInChildren<gearloft::VL_Car_Checkpoint>() : nullptr;
     if (!checkpoint) {
         state.SkipWithError("the open world has no first car");
-    } else {
-        gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
-                                                         Vector3{0, -0.4f, 0});
-        Engine::runFrames(12);
-        if (!hud->btn_sitOut->Click() || !gm->isPlayerInCar) {
-            state.SkipWithError("the player did not get into the car");
-        } else {
-            // North up the west avenue, through the middle of the city.
-            car->transform()->setPosition({-53, 0.6f, -140});
-            car->transform()->setRotation(Quaternion::identity());
-            Engine::runFrames(30);
-            Input::holdAxis("Vertical", 0.5f);
-            Engine::runFrames(60);
-            // after the scene's own device set-up has chosen a level
-            QualitySettings::SetQualityLevel(int(state.range(0)));
-            measure(state, *w);
-        }
+        return false;
     }
+    gm->gameManager_Player->transform()->setPosition(checkpoint->transform()->position() +
+                                                     Vector3{0, -0.4f, 0});
+    Engine::runFrames(12);
+    if (!hud->btn_sitOut->Click() || !gm->isPlayerInCar) {
+        state.SkipWithError("the player did not get into the car");
+        return false;
+    }
+    // North up the west avenue, through the middle of the city.
+    car->transform()->setPosition({-53, 0.6f, -140});
+    car->transform()->setRotation(Quaternion::identity());
+    Engine::runFrames(30);
+    Input::holdAxis("Vertical", 0.5f);
+    Engine::runFrames(60);
+    // after the scene's own device set-up has chosen a level
+    QualitySettings::SetQualityLevel(int(state.range(0)));
+    return true;
+}
+
+void leaveOpenWorld() {
     Input::reset();
     Engine::reset();
     Runtime::shutdown();
 }
+
+// At quality Low and High. Ten seconds of driving, which keeps the car within the city.
+void BM_OpenWorldFrame(benchmark::State& state) {
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    if (driveIntoOpenWorld(state)) measure(state, *w);
+    leaveOpenWorld();
+}
 BENCHMARK(BM_OpenWorldFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(600);
+
+// The same drive with the bloom on and off in turn, frame by frame, so both see the same
+// streets: the median of each, their ratio and the difference (what the bloom costs).
+// Args: the quality level, then whether outlined objects join the picture.
+struct OpenWorldLook {
+    bool outlines = false;
+};
+
+void BM_OpenWorldBloom(benchmark::State& state) {
+    const OpenWorldLook look{state.range(1) != 0};
+    Logger::setEcho(false);
+    auto w = openWindow(state);
+    if (!w) return;
+    if (!driveIntoOpenWorld(state)) return leaveOpenWorld();
+    if (look.outlines) {
+        // The outlined objects go here, once the open world has an outline to draw.
+        state.SkipWithError("no outlined objects in this build");
+        return leaveOpenWorld();
+    }
+    // Every camera drawing to the screen blooms; the setting too, for a scene that switches
+    // its bloom from it each frame.
+    std::vector<BloomEffect*> blooms;
+    for (Camera* c : Camera::allCameras()) {
+        if (c->targetTexture) continue;
+        auto* b = c->gameObject()->GetComponent<BloomEffect>();
+        blooms.push_back(b ? b : c->gameObject()->AddComponent<BloomEffect>());
+    }
+    auto setBloom = [&](bool on) {
+        Prefs().SetInt("Bloom", on ? 1 : 0);
+        for (BloomEffect* b : blooms) b->setEnabled(on);
+    };
+    auto frameMs = [] {
+        auto t0 = std::chrono::steady_clock::now();
+        Engine::frame(1.0 / 60.0);
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+            .count();
+    };
+    std::vector<double> off, on;
+    for (auto _ : state) {
+        setBloom(false);
+        off.push_back(frameMs());
+        setBloom(true);
+        on.push_back(frameMs());
+    }
+    auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double offMs = median(off), onMs = median(on);
+    state.counters["off_ms"] = offMs;
+    state.counters["on_ms"] = onMs;
+    state.counters["off_fps"] = offMs > 0 ? 1000.0 / offMs : 0;
+    state.counters["on_fps"] = onMs > 0 ? 1000.0 / onMs : 0;
+    state.counters["on_over_off"] = offMs > 0 ? onMs / offMs : 0;
+    state.counters["bloom_ms"] = onMs - offMs;
+    std::printf(
+        "open world %dx%d, quality %d: bloom off %.2f ms (%.1f fps), on %.2f ms (%.1f fps), "
+        "ratio %.3f\n",
+        w->width(), w->height(), int(state.range(0)), offMs, 1000.0 / offMs, onMs, 1000.0 / onMs,
+        onMs / offMs);
+    leaveOpenWorld();
+}
+BENCHMARK(BM_OpenWorldBloom)->Args({2, 0})->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_MenuFrame(benchmark::State& state) { menuFrames(state, nullptr); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(3);

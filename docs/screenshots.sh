@@ -66,6 +66,19 @@ place VehicleController at -53 0.6 -140 0
 wait 0.5
 hold Vertical 0.5
 wait 4"
+  # The same drive with the options screen's bloom off and on: bright parts glow.
+  [bloom-off]="$CAR
+pref set int Bloom 0
+place VehicleController at -53 0.6 -140 0
+wait 0.5
+hold Vertical 0.5
+wait 4"
+  [bloom-on]="$CAR
+pref set int Bloom 1
+place VehicleController at -53 0.6 -140 0
+wait 0.5
+hold Vertical 0.5
+wait 4"
   # A stunt point's offer taken: the course 30 m up, driven at full throttle to its jump.
   [stunt]="$CAR
 place VehicleController at tag:StuntPoint

@@ -10,9 +10,9 @@ class BloomEffect : public Behaviour {
 public:
     static constexpr const char* kPostEffect = "Bloom";
 
-    float threshold = 0.8f;  // brightness (0..1) above which a pixel glows
-    float intensity = 0.8f;  // how much of the blurred glow is added back
-    int downsample = 4;      // the blur runs at 1/downsample of the picture's size
+    float threshold = 0.8f;  // brightness (0..1, the brightest channel) above which a pixel glows
+    float intensity = 0.8f;  // how much of the blurred glow is added back; 0 adds none
+    int downsample = 4;      // the blur runs at 1/downsample of the picture's size (1 to 16)
 
     void OnEnable() override;
     void OnDisable() override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/render/bloom_effect.h"
+#include "platform/render/bloom_pass.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
@@ -27,6 +29,10 @@ double msSince(Clock::time_point t0) {
 SceneRenderer::SceneRenderer() {
     makeQuads();
     makeShadowMap();
+    // The built-in post effects live as long as the GL they draw with.
+    bloom_ = std::make_unique<BloomPass>();
+    registerPostEffect(BloomEffect::kPostEffect,
+                       [this](const PostEffectTarget& t) { bloom_->run(t); });
 }
 
 void SceneRenderer::makeQuads() {
@@ -81,6 +87,8 @@ void SceneRenderer::makeShadowMap() {
 }
 
 SceneRenderer::~SceneRenderer() {
+    registerPostEffect(BloomEffect::kPostEffect, nullptr);
+    bloom_.reset();
     for (auto& [tm, e] : texts_) releaseText(e);
     glDeleteVertexArrays(1, &glowVao_);
     glDeleteVertexArrays(1, &skyVao_);

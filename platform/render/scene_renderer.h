@@ -25,6 +25,7 @@
 
 namespace eng {
 
+class BloomPass;
 class Camera;
 class Light;
 class Material;
@@ -93,6 +94,7 @@ private:
     gpu::TextureCache textures_;
     SurfaceShaders surfaces_;
     std::unique_ptr<gpu::Program> depth_, sky_, particles_, glow_;
+    std::unique_ptr<BloomPass> bloom_;
     GLuint skyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, particleBuffer_ = 0, glowVao_ = 0;
     std::unique_ptr<Painter> textPainter_;
     bool textFailed_ = false;
