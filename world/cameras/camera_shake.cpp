@@ -43,10 +43,13 @@ Routine CameraShake::takeController() {
 }
 
 Routine CameraShake::every(float first, float period, void (CameraShake::*step)()) {
+    // Due times are kept on the clock, so the period does not creep by a frame each time.
+    double due = Time::gameClock() + first;
     co_await WaitSeconds{first};
     for (;;) {
         (this->*step)();
-        co_await WaitSeconds{period};
+        due += period;
+        co_await WaitSeconds{float(due - Time::gameClock())};
     }
 }
 

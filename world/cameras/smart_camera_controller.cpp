@@ -1,5 +1,6 @@
 #include "world/cameras/smart_camera_controller.h"
 
+#include "platform/core/read_only_field.h"
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -22,6 +23,10 @@ CarMotion carMotion(const GameObject* car, const SmartCarController* controller)
 Quaternion SmartCameraController::goalRotation(Quaternion car, bool reversed) {
     // Half round about the car's own up axis: backwards along the car, whatever its heading.
     return reversed ? car * Quaternion::AngleAxis(180, Vector3::up()) : car;
+}
+
+bool SmartCameraController::facesBackwards() const {
+    return Car && Vector3::Dot(transform()->forward(), Car->transform()->forward()) < -0.9f;
 }
 
 void SmartCameraController::SetCar(GameObject* car) {
@@ -70,6 +75,8 @@ REGISTER(SmartCameraController)
     .FIELD(PositionLerpTime)
     .FIELD(RotationLerpTime)
     .FIELD(controller)
-    .FIELD(IsReversed);
+    .FIELD(IsReversed)
+    .field(readOnlyField("facesBackwards", &SmartCameraController::facesBackwards,
+                         "follows from the rig's and the car's orientation"));
 
 }  // namespace gearloft

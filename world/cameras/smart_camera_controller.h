@@ -32,6 +32,9 @@ public:
 
     // Follows `car` from now on (its SmartCarController too, if it has one) and cuts to it.
     void SetCar(eng::GameObject* car);
+    // The rig looks back along the car (within about 25 degrees), as it does once it has swung
+    // round for a car backing up; read by the console.
+    bool facesBackwards() const;
     // The orientation the rig turns to for a car facing `car`.
     static eng::Quaternion goalRotation(eng::Quaternion car, bool reversed);
 
