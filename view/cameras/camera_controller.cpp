@@ -7,8 +7,15 @@ namespace gearloft {
 using namespace eng;
 
 void CameraController::Update() {
+    const bool away = !Target;
     Target = GameObject::FindWithTag(kTargetTag);
     if (!Target) return;
+    // The player back on foot after a ride (hidden till now) is a cut, not a sweep across the
+    // map from where the rig was left.
+    if (away) {
+        Snap();
+        return;
+    }
     Transform* t = transform();
     const float step = FollowIntensity * Time::deltaTime();
     t->setPosition(Vector3::Lerp(t->position(), Target->transform()->position(), step));

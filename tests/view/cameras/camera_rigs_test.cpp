@@ -100,17 +100,22 @@ TEST_F(CameraRigsTest, BloomWrittenLaterTurnsOnNextFrame) {
 }
 
 // The rig eases to whoever carries the "Player" tag now and turns to face world forward, both
-// at FollowIntensity x the frame time; with no player about it stays.
+// at FollowIntensity x the frame time; with no player about it stays, and cuts to the player
+// shown again.
 TEST_F(CameraRigsTest, FollowRigEasesToTheTaggedPlayerAndTurnsToWorldForward) {
     GameObject* walker = object("Walker", {10, 0, 0});
     walker->tag = "Player";
     GameObject* rig = object("Rig", Vector3{});
-    rig->transform()->setRotation(Quaternion::Euler(0, 90, 0));
     auto* follow = rig->AddComponent<CameraController>();
-    const float t = 3 * kDt;
     frame();
     EXPECT_EQ(follow->Target.get(), walker);
-    expectNear(rig->transform()->position(), Vector3(10 * t, 0, 0), 1e-4f);
+    expectNear(rig->transform()->position(), Vector3(10, 0, 0));
+
+    walker->transform()->setPosition({0, 0, 0});
+    rig->transform()->setRotation(Quaternion::Euler(0, 90, 0));
+    const float t = 3 * kDt;
+    frame();
+    expectNear(rig->transform()->position(), Vector3(10 - 10 * t, 0, 0));
     EXPECT_NEAR(Quaternion::Angle(rig->transform()->rotation(), Quaternion::identity()),
                 90 * (1 - t), 1e-2f);
 
@@ -121,16 +126,20 @@ TEST_F(CameraRigsTest, FollowRigEasesToTheTaggedPlayerAndTurnsToWorldForward) {
     const Vector3 from = rig->transform()->position();
     frame();
     EXPECT_EQ(follow->Target.get(), other);
-    expectNear(rig->transform()->position(), from + (Vector3(0, 0, -20) - from) * t, 1e-4f);
+    expectNear(rig->transform()->position(), from + (Vector3(0, 0, -20) - from) * t);
     for (int i = 0; i < 600; ++i) frame();
     expectNear(rig->transform()->position(), Vector3(0, 0, -20), 1e-3f);
     EXPECT_LT(Quaternion::Angle(rig->transform()->rotation(), Quaternion::identity()), 0.1f);
 
+    // Hidden (in a car), the player is not followed; shown again far off, a cut.
     other->SetActive(false);
-    rig->transform()->setPosition({5, 5, 5});
     frame();
     EXPECT_FALSE(follow->Target);
-    expectNear(rig->transform()->position(), Vector3(5, 5, 5), 1e-6f);
+    expectNear(rig->transform()->position(), Vector3(0, 0, -20), 1e-3f);
+    other->transform()->setPosition({300, 0, 40});
+    other->SetActive(true);
+    frame();
+    expectNear(rig->transform()->position(), Vector3(300, 0, 40));
 }
 
 // Each physics step the object turns by SmoothTime x the step of the way towards facing its
