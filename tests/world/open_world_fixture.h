@@ -339,7 +339,7 @@ protected:
                   {{"type", "CapsuleCollider"}, {"center", {0, 1, 0}}},
                   {{"type", "Vl_Player"}}},
                  {node("Cam", {{{"type", "Camera"}}})}, at(-20, 0, 0, {{"tag", "Player"}})),
-            // The car camera's rig: a shaken pivot behind the car, its camera keeping clear of walls.
+            // The car camera's rig: a shaken pivot, its camera keeping clear of walls.
             node("CarCam", {{{"type", "SmartCameraController"}}},
                  {node("Shake", {{{"type", "CameraShake"}}},
                        {node("Cam", {{{"type", "Camera"}}, {{"type", "CameraClearance"}}}, {},
@@ -428,8 +428,7 @@ protected:
         // A rig's camera hangs below it.
         auto* cam = o ? o->GetComponentInChildren<eng::Camera>(true) : nullptr;
         return cam && cam->enabled() && cam->gameObject()->activeInHierarchy() &&
-               GameplayCameras::instance &&
-               GameplayCameras::instance->active() == cam;
+               GameplayCameras::instance && GameplayCameras::instance->active() == cam;
     }
     template <class T>
     static T* comp(std::string_view path) {

@@ -11,8 +11,10 @@ void CameraLoadOptions::Update() {
     if (!Bloom) return;
     // Never written reads as 0: bloom stays off until the options screen turns it on.
     const int stored = Prefs().GetInt(Keys::Bloom, 0);
-    if (stored == 1) Bloom->setEnabled(true);
-    else if (stored == 0) Bloom->setEnabled(false);
+    if (stored == 1)
+        Bloom->setEnabled(true);
+    else if (stored == 0)
+        Bloom->setEnabled(false);
 }
 
 REGISTER(CameraLoadOptions).FIELD(Bloom);

@@ -1,9 +1,9 @@
 #pragma once
 // A camera that rides behind a vehicle: the bike's own camera. It moves its own object after
 // every update (put a Camera on the same object) and eases towards a spot behind and above
-// the vehicle, looking just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped to [0, 1]. The
-// heading it follows never trails the vehicle's by more than maxLagAngle, so a slide or a
-// hard turn does not leave it looking from the side, and a wall between it and the vehicle
+// the vehicle, looking just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped
+// to [0, 1]. The heading it follows never trails the vehicle's by more than maxLagAngle, so a slide
+// or a hard turn does not leave it looking from the side, and a wall between it and the vehicle
 // brings it in front of the wall (clearSpot).
 #include "platform/core/math.h"
 #include "view/cameras/camera_behaviour.h"

@@ -10,7 +10,8 @@ using namespace eng;
 
 void CameraShake::GetCarSpeed() {
     // A car the vehicle package drives has no SmartCarController: the rig's car's body then.
-    if (Controller) Speed = Controller->Speed;
+    if (Controller)
+        Speed = Controller->Speed;
     else if (CameraController && CameraController->Car)
         Speed = carMotion(CameraController->Car.get(), nullptr).speedKmh;
     SmoothAmount = Speed / 1000;
@@ -20,7 +21,11 @@ void CameraShake::UpdateShakePosition() {
     ShakePosition = InitialPosition + Random::insideUnitSphere() * ShakeIntensity;
 }
 
-void CameraShake::CollisionAnimation() { StartCoroutine(crash(Speed / 500, Speed / 50)); }
+void CameraShake::CollisionAnimation() {
+    // A hidden camera (the garage's turn) has nothing to shake.
+    if (!gameObject()->activeInHierarchy()) return;
+    StartCoroutine(crash(Speed / 500, Speed / 50));
+}
 
 Routine CameraShake::crash(float intensity, float smooth) {
     ShakeIntensity = intensity;
@@ -55,16 +60,19 @@ Routine CameraShake::every(float first, float period, void (CameraShake::*step)(
 
 void CameraShake::startTimers() {
     if (!speedTimer_.running())
-        speedTimer_ = StartCoroutine(every(kSpeedReadSeconds, kSpeedReadSeconds, &CameraShake::GetCarSpeed));
+        speedTimer_ =
+            StartCoroutine(every(kSpeedReadSeconds, kSpeedReadSeconds, &CameraShake::GetCarSpeed));
     if (!shakeTimer_.running())
-        shakeTimer_ = StartCoroutine(every(RefreshAmount, RefreshAmount, &CameraShake::UpdateShakePosition));
+        shakeTimer_ =
+            StartCoroutine(every(RefreshAmount, RefreshAmount, &CameraShake::UpdateShakePosition));
 }
 
 void CameraShake::Start() {
     InitialPosition = transform()->localPosition();
     // Until the first point is drawn, a crash eases towards where it stands.
     ShakePosition = InitialPosition;
-    if (!CameraController) CameraController = gameObject()->GetComponentInParent<SmartCameraController>();
+    if (!CameraController)
+        CameraController = gameObject()->GetComponentInParent<SmartCameraController>();
     if (!Controller && CameraController) StartCoroutine(takeController());
     started_ = true;
     startTimers();
@@ -77,7 +85,8 @@ void CameraShake::OnEnable() {
 
 void CameraShake::Update() {
     Transform* t = transform();
-    t->setLocalPosition(Vector3::Lerp(t->localPosition(), ShakePosition, Time::deltaTime() * SmoothAmount));
+    t->setLocalPosition(
+        Vector3::Lerp(t->localPosition(), ShakePosition, Time::deltaTime() * SmoothAmount));
 }
 
 REGISTER(CameraShake)

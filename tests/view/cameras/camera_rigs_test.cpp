@@ -66,10 +66,10 @@ TEST_F(CameraRigsTest, StoredBloomSwitchesTheCamerasBloom) {
         int stored;  // -1: never written
         bool before, after;
     };
-    for (const Case& k : {Case{"1 turns it on", 1, false, true}, Case{"0 turns it off", 0, true, false},
-                          Case{"never written is off", -1, true, false},
-                          Case{"7 leaves it on", 7, true, true},
-                          Case{"7 leaves it off", 7, false, false}}) {
+    for (const Case& k :
+         {Case{"1 turns it on", 1, false, true}, Case{"0 turns it off", 0, true, false},
+          Case{"never written is off", -1, true, false}, Case{"7 leaves it on", 7, true, true},
+          Case{"7 leaves it off", 7, false, false}}) {
         SCOPED_TRACE(k.name);
         Engine::reset();
         Prefs().DeleteAll();

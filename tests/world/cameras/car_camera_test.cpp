@@ -75,7 +75,8 @@ TEST_F(CarCameraTest, RigFollowsTheCarEachPhysicsStep) {
     steps(1);
     const float t = kStep * 0.8f;
     expectNear(r->transform()->position(), Vector3(10 * t, 0, 0));
-    const Quaternion want = Quaternion::Nlerp(Quaternion::identity(), car->transform()->rotation(), t);
+    const Quaternion want =
+        Quaternion::Nlerp(Quaternion::identity(), car->transform()->rotation(), t);
     EXPECT_LT(Quaternion::Angle(r->transform()->rotation(), want), 0.01f);
     seconds(20);
     expectNear(r->transform()->position(), Vector3(10, 0, 0), 1e-3f);
@@ -184,7 +185,8 @@ TEST_F(CarCameraTest, ShakeStandsStillAtRestAndChasesItsPointsWithSpeed) {
         const Vector3 goal = shake->ShakePosition;
         frames(1);
         if (shake->ShakePosition != goal) continue;  // a new point this frame
-        expectNear(shake->transform()->localPosition(), from + (goal - from) * (kStep * 0.1f), 1e-5f);
+        expectNear(shake->transform()->localPosition(), from + (goal - from) * (kStep * 0.1f),
+                   1e-5f);
     }
     EXPECT_NE(shake->transform()->localPosition(), kRest);
 }
