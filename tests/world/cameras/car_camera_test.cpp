@@ -3,6 +3,7 @@
 // crash shake's strength, length and restoring, alone and overlapping; a crash trigger
 // reaching the shake.
 #include "platform/audio/audio.h"
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "tests/core/vector_near.h"
 #include "tests/physics/physics_fixture.h"
@@ -258,7 +259,8 @@ TEST_F(CarCameraTest, ShakeWithoutARigNeverMoves) {
     expectNear(s->transform()->position(), Vector3(1, 2, 3), 0);
 }
 
-// Hidden, the shake's timers stop with its object; shown again they start over.
+// Hidden, the shake's timers stop with its object and a crash shakes nothing; shown again
+// the timers start over.
 TEST_F(CarCameraTest, ShakeTimersStartOverWhenShownAgain) {
     build();
     carController->Speed = 100;
@@ -267,6 +269,9 @@ TEST_F(CarCameraTest, ShakeTimersStartOverWhenShownAgain) {
     carController->Speed = 50;
     frames(60);
     EXPECT_EQ(shake->Speed, 100);
+    shake->CollisionAnimation();
+    EXPECT_EQ(shake->ShakeIntensity, 2);
+    EXPECT_FALSE(Logger::contains("timed sequence"));
     shake->gameObject()->SetActive(true);
     frames(55);
     EXPECT_EQ(shake->Speed, 50);
