@@ -21,6 +21,7 @@
 #include "view/cameras/gameplay_cameras.h"
 #include "view/countdown_timer.h"
 #include "world/bike_spots.h"
+#include "world/cameras/smart_camera_controller.h"
 #include "world/developer_option.h"
 #include "world/drag_race.h"
 #include "world/gameplay_hud.h"
@@ -256,9 +257,9 @@ void Gamemanager::SetCarRunnigStatus(int status) {
         controller->AllowControl();
         // The car camera follows the car the player is given, as the vehicle package's
         // camera follows its active car; a cut only when that is another car.
-        if (auto* cam = findOn<VehicleCamera>(Player_Car_Cam);
-            cam && cam->target.get() != controller)
-            cam->SetTarget(controller);
+        if (auto* rig = findOn<SmartCameraController>(Player_Car_Cam);
+            rig && rig->Car.get() != currentCar.get())
+            rig->SetCar(currentCar.get());
     } else {
         controller->KillEngine();
         controller->ForbidControl();

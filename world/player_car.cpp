@@ -9,8 +9,8 @@
 #include "platform/core/scene_file.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicles/vehicle_controller.h"
-#include "view/cameras/chase_camera.h"
 #include "view/cameras/gameplay_cameras.h"
+#include "world/cameras/smart_camera_controller.h"
 #include "world/drag_race.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
@@ -187,8 +187,8 @@ void VL_Player_Car::Player_Car_Set_Data() {
 
 void VL_Player_Car::Player_Car_Player_In_Car() {
     if (auto gm = Gamemanager::instance)
-        if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam))
-            cam->SetTarget(Car_Controller.get());
+        if (auto* rig = findOn<SmartCameraController>(gm->Player_Car_Cam))
+            rig->SetCar(Car_Controller ? Car_Controller->gameObject() : gameObject());
     if (Car_Controller) Car_Controller->AllowControl();
     show(Player_Car_Sit_Pos, false);
     show(Player_Car_Driver, true);

@@ -14,7 +14,8 @@
 #include "platform/vehicles/bike_controller.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/vehicle_controller.h"
-#include "view/cameras/chase_camera.h"
+#include "view/cameras/camera_behaviour.h"
+#include "world/cameras/smart_camera_controller.h"
 #include "world/gameplay_manager.h"
 #include "world/world_objects.h"
 
@@ -183,9 +184,9 @@ void SafeSpotReturn::bringBack(Watch& w, GameObject* go, GameObject* home, const
     }
     // The chase cameras cut to it rather than sweeping across the map.
     if (Gamemanager* gm = Gamemanager::instance.get())
-        if (auto* cam = findOn<VehicleCamera>(gm->Player_Car_Cam);
-            cam && cam->target && cam->target->gameObject() == go)
-            cam->Snap();
+        if (auto* rig = findOn<SmartCameraController>(gm->Player_Car_Cam);
+            rig && rig->Car.get() == go)
+            rig->Snap();
     if (auto* bike = go->GetComponent<BikeController>())
         if (auto* rig = findOn<CameraBehaviour>(bike->bikeCamera)) rig->Snap();
     w.candidate.reset();

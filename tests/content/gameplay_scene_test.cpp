@@ -442,10 +442,10 @@ TEST_F(GameplaySceneTest, CountdownEndsWithTheCarCameraAndControls) {
     hud->pnl_123->SetActive(true);
     Engine::runFor(4.5);
     EXPECT_TRUE(hud->pnl_123->activeSelf());
-    EXPECT_FALSE(gm->Player_Car_Cam->activeSelf());
+    EXPECT_FALSE(gm->car_cam->gameObject()->activeInHierarchy());
     Engine::runFor(1);
     EXPECT_FALSE(hud->pnl_123->activeSelf());
-    EXPECT_TRUE(gm->Player_Car_Cam->activeSelf());
+    EXPECT_TRUE(gm->car_cam->gameObject()->activeInHierarchy());
     EXPECT_TRUE(gm->gameManager_Player_Car_UI->activeSelf());
 }
 

@@ -5,11 +5,12 @@
 #include "platform/vehicles/waypoint_follower.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "view/cameras/chase_camera.h"
+#include "world/cameras/smart_camera_controller.h"
 
 namespace eng::testing {
 namespace {
 using gearloft::BikeCamera;
-using gearloft::VehicleCamera;
+using gearloft::SmartCameraController;
 
 class VehicleSceneTest : public VehicleTest {
 protected:
@@ -30,8 +31,8 @@ TEST_F(VehicleSceneTest, EveryComponentAndFieldComesFromTheFile) {
            "frontLeft": {"collider": {"ref": "Car/FL"}, "model": {"ref": "Car/FL/Rim"}}} ],
         "children": [ {"name": "FL", "components": [ {"type": "WheelCollider"} ],
                        "children": [ {"name": "Rim"} ]} ]},
-      {"name": "CarCam", "components": [ {"type": "VehicleCamera", "distance": 7,
-                                          "target": {"ref": "Car"}} ]},
+      {"name": "CarCam", "components": [ {"type": "SmartCameraController", "PositionLerpTime": 7,
+                                          "Car": {"ref": "Car"}} ]},
       {"name": "Bike", "components": [ {"type": "RigidBody"},
           {"type": "BikeController", "wheelieAngle": 25, "bikeCamera": {"ref": "Bike/Cam"}} ],
         "children": [ {"name": "Cam", "components": [ {"type": "BikeCamera", "bike": {"ref": "Bike"}} ]} ]},
@@ -53,7 +54,8 @@ TEST_F(VehicleSceneTest, EveryComponentAndFieldComesFromTheFile) {
     EXPECT_EQ(car->wheelCollider(WheelSlot::FrontLeft),
               roots[0]->transform()->Find("FL")->gameObject()->GetComponent<WheelCollider>());
     EXPECT_EQ(car->wheel(WheelSlot::FrontLeft).model.get(), roots[0]->transform()->Find("FL/Rim"));
-    EXPECT_EQ(roots[1]->GetComponent<VehicleCamera>()->target.get(), car);
+    EXPECT_EQ(roots[1]->GetComponent<SmartCameraController>()->Car.get(), roots[0]);
+    EXPECT_EQ(roots[1]->GetComponent<SmartCameraController>()->PositionLerpTime, 7);
     auto* bike = roots[2]->GetComponent<BikeController>();
     EXPECT_EQ(bike->wheelieAngle, 25);
     EXPECT_EQ(bike->bikeCamera.get(), roots[2]->GetComponentInChildren<BikeCamera>()->gameObject());

@@ -4,7 +4,7 @@
 #include "platform/vehicles/bike_controller.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
-#include "view/cameras/chase_camera.h"
+#include "world/cameras/smart_camera_controller.h"
 #include "world/bike_spots.h"
 #include "world/locked_wall.h"
 #include "world/test_drive.h"
@@ -91,11 +91,11 @@ TEST_F(GameplayHudTest, TestRideForExactlyItsPrice) {
         for (const char* hiddenNow :
              {"Canvas/DummyCar", "DummyCarsPack", "DummyBikesPack", "Player", "UI/OnFoot"})
             EXPECT_FALSE(shown(hiddenNow)) << hiddenNow;
-        for (const char* shownNow : {"UI/Car", "CarCam", "Canvas/SitOut"})
+        for (const char* shownNow : {"UI/Car", "CarCam/Shake/Cam", "Canvas/SitOut"})
             EXPECT_TRUE(shown(shownNow)) << shownNow;
         EXPECT_TRUE(shown(car + "/Driver"));
         EXPECT_FALSE(shown(car + "/Seat"));
-        EXPECT_EQ(comp<VehicleCamera>("CarCam")->target.get(), &controller(car))
+        EXPECT_EQ(comp<SmartCameraController>("CarCam")->Car.get(), obj(car))
             << "the car camera follows the test car";
         EXPECT_TRUE(controller(car).canControl());
     }

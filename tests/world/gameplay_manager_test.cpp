@@ -7,7 +7,7 @@
 #include "platform/vehicles/navigation_overlay.h"
 #include "tests/core/vector_near.h"
 #include "tests/world/open_world_fixture.h"
-#include "view/cameras/chase_camera.h"
+#include "world/cameras/smart_camera_controller.h"
 
 using namespace eng;
 using namespace gearloft;
@@ -60,11 +60,11 @@ TEST_F(GameplayManagerTest, GettingInDrivesTheCarAndGettingOutParksIt) {
     EXPECT_FALSE(shown("Player"));
     EXPECT_FALSE(shown("UI/OnFoot"));
     EXPECT_TRUE(shown("UI/Car"));
-    EXPECT_TRUE(shown("CarCam"));
+    EXPECT_TRUE(drawn("CarCam"));
     EXPECT_TRUE(shown("Canvas/SitOut"));
     EXPECT_TRUE(shown("Cars/Car0/Driver"));
     EXPECT_FALSE(shown("Cars/Car0/Seat"));
-    EXPECT_EQ(comp<VehicleCamera>("CarCam")->target.get(), &controller("Cars/Car0"));
+    EXPECT_EQ(comp<SmartCameraController>("CarCam")->Car.get(), obj("Cars/Car0"));
     EXPECT_TRUE(controller("Cars/Car0").canControl());
     EXPECT_TRUE(controller("Cars/Car0").engineRunning());
     EXPECT_EQ(body("Cars/Car0").drag(), 0);

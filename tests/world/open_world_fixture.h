@@ -227,7 +227,7 @@ protected:
             {"gameManager_Player_Car_GetInButton", ref("UI/GetIn")},
             {"gameManager_Player_Cars", carRefs},
             {"Player_Car_Cam", ref("CarCam")},
-            {"car_cam", ref("CarCam")},
+            {"car_cam", ref("CarCam/Shake/Cam")},
             {"carsOrignalPositions", homeRefs},
             {"carchecks", {false}},  // shorter than the car list: the manager fills it up
             {"gameManager_Player_Bikes", {ref("Bikes/Bike0")}},
@@ -339,7 +339,12 @@ protected:
                   {{"type", "CapsuleCollider"}, {"center", {0, 1, 0}}},
                   {{"type", "Vl_Player"}}},
                  {node("Cam", {{{"type", "Camera"}}})}, at(-20, 0, 0, {{"tag", "Player"}})),
-            node("CarCam", {{{"type", "Camera"}}, {{"type", "VehicleCamera"}}}, {}, hidden()),
+            // The car camera's rig: a shaken pivot, its camera keeping clear of walls.
+            node("CarCam", {{{"type", "SmartCameraController"}}},
+                 {node("Shake", {{{"type", "CameraShake"}}},
+                       {node("Cam", {{{"type", "Camera"}}, {{"type", "CameraClearance"}}}, {},
+                             hidden())},
+                       at(0, 2, -6))}),
             node("Cars", {}, cars),
             node("Homes", {}, homes),
             node("Checkpoints", {}, checkpoints),
@@ -420,9 +425,10 @@ protected:
     // The camera on the object is the one the world draws.
     static bool drawn(std::string_view path) {
         eng::GameObject* o = obj(path);
-        auto* cam = o ? o->GetComponent<eng::Camera>() : nullptr;
-        return cam && cam->enabled() && o->activeInHierarchy() && GameplayCameras::instance &&
-               GameplayCameras::instance->active() == cam;
+        // A rig's camera hangs below it.
+        auto* cam = o ? o->GetComponentInChildren<eng::Camera>(true) : nullptr;
+        return cam && cam->enabled() && cam->gameObject()->activeInHierarchy() &&
+               GameplayCameras::instance && GameplayCameras::instance->active() == cam;
     }
     template <class T>
     static T* comp(std::string_view path) {

@@ -6,7 +6,6 @@
 #include "platform/core/reflection.h"
 #include "platform/core/time.h"
 #include "platform/vehicles/bike_controller.h"
-#include "platform/vehicles/vehicle_controller.h"
 #include "view/cameras/camera_clearance.h"
 
 namespace gearloft {
@@ -75,12 +74,6 @@ void ChaseCamera::LateUpdate() {
     lookFrom(at, *t);
 }
 
-void VehicleCamera::SetTarget(VehicleController* car) {
-    target = car;
-    Snap();
-}
-
-Transform* VehicleCamera::followed() const { return target ? target->transform() : nullptr; }
 Transform* BikeCamera::followed() const { return bike ? bike->transform() : nullptr; }
 
 REGISTER(ChaseCamera)
@@ -91,11 +84,6 @@ REGISTER(ChaseCamera)
     .FIELD(followRate)
     .FIELD(turnRate)
     .FIELD(maxLagAngle);
-
-REGISTER(VehicleCamera)
-    .base<ChaseCamera>()
-    .FIELD(target)
-    .method("SetTarget", &VehicleCamera::SetTarget);
 
 REGISTER(BikeCamera).base<ChaseCamera>().FIELD(bike);
 

@@ -1,18 +1,16 @@
 #pragma once
-// Cameras that ride behind a vehicle: the car camera the game points at the car the player
-// gets into, and the bike's own camera. They move their own object after every update (put a
-// Camera on the same object) and ease towards a spot behind and above the vehicle, looking
-// just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped to [0, 1]. The
-// heading it follows never trails the vehicle's by more than maxLagAngle, so a slide or a
-// hard turn does not leave it looking from the side, and a wall between it and the vehicle
+// A camera that rides behind a vehicle: the bike's own camera. It moves its own object after
+// every update (put a Camera on the same object) and eases towards a spot behind and above
+// the vehicle, looking just over it. Easing is a + (b - a) x t with t = frame time x rate, clamped
+// to [0, 1]. The heading it follows never trails the vehicle's by more than maxLagAngle, so a slide
+// or a hard turn does not leave it looking from the side, and a wall between it and the vehicle
 // brings it in front of the wall (clearSpot).
 #include "platform/core/math.h"
 #include "view/cameras/camera_behaviour.h"
 
 namespace eng {
 class BikeController;
-class VehicleController;
-}  // namespace eng
+}
 
 namespace gearloft {
 
@@ -38,16 +36,6 @@ private:
     // Stands at `at`, or short of a wall on the way there from the vehicle, and looks at it.
     void lookFrom(eng::Vector3 at, const eng::Transform& t);
     eng::Vector3 heading_ = eng::Vector3::forward();
-};
-
-// The car camera. SetTarget points it at a car's controller and cuts to it.
-class VehicleCamera : public ChaseCamera {
-public:
-    eng::Ref<eng::VehicleController> target;
-    void SetTarget(eng::VehicleController* car);
-
-protected:
-    eng::Transform* followed() const override;
 };
 
 // A bike's own camera; the game enables it while the bike is ridden and disables it for cuts.

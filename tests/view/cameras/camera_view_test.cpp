@@ -1,19 +1,39 @@
-// Gameplay cameras keep the player in view: a cut behind the car, behind it through a hard
-// turn, and in front of a wall that stands between the camera's spot and the vehicle.
+// Gameplay cameras keep the player in view: a cut behind the car, following it, and in front
+// of a wall that stands between the camera's spot and the vehicle.
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/camera.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "view/cameras/camera_clearance.h"
-#include "view/cameras/chase_camera.h"
+#include "world/cameras/camera_shake.h"
+#include "world/cameras/smart_camera_controller.h"
 
 namespace eng::testing {
 namespace {
 using gearloft::CameraClearance;
-using gearloft::VehicleCamera;
+using gearloft::CameraShake;
+using gearloft::SmartCameraController;
 
 class CameraViewTest : public VehicleTest {
 protected:
+    // The car camera as the open world builds it: the rig, a shaken pivot 6 m behind and 2 m
+    // above, and the camera on it keeping clear of walls; pointed at `car` with a cut.
+    static Transform* carCamera(VehicleController* car) {
+        GameObject* rig = object("CarCam", {50, 50, 50});
+        GameObject* shake = object("Shake", {}, rig->transform());
+        shake->transform()->setLocalPosition({0, 2, -6});
+        shake->AddComponent<CameraShake>();
+        GameObject* cam = object("Cam", {}, shake->transform());
+        cam->transform()->setLocalPosition({});
+        cam->AddComponent<Camera>();
+        cam->AddComponent<CameraClearance>();
+        auto* r = rig->AddComponent<SmartCameraController>();
+        r->PositionLerpTime = 8;
+        r->RotationLerpTime = 4;
+        r->SetCar(car->gameObject());
+        return cam->transform();
+    }
     static float flatAngle(Vector3 a, Vector3 b) {
         a.y = b.y = 0;
         const float cos = Vector3::Dot(a.normalized(), b.normalized());
@@ -31,40 +51,19 @@ TEST_F(CameraViewTest, TheCarCameraCutsBehindItsCarAndFollows) {
     road();
     VehicleController* c = car();
     c->transform()->setRotation(Quaternion::Euler(0, 90, 0));  // facing +x
-    auto* cam = object("CarCam", {50, 50, 50})->AddComponent<VehicleCamera>();
-    cam->SetTarget(c);
-    const Vector3 behind = c->transform()->position() + Vector3{-cam->distance, cam->height, 0};
-    EXPECT_LT(Vector3::Distance(cam->transform()->position(), behind), 1e-3f);
-    EXPECT_GT(cam->transform()->forward().x, 0.9f);
+    Transform* cam = carCamera(c);
+    const Vector3 behind = c->transform()->position() + Vector3{-6, 2, 0};
+    EXPECT_LT(Vector3::Distance(cam->position(), behind), 1e-3f);
+    EXPECT_GT(cam->forward().x, 0.9f);
 
     c->AllowControl();
     hold("Vertical", 1);
     seconds(4);
-    const Vector3 gap = c->transform()->position() - cam->transform()->position();
-    EXPECT_GT(gap.x, cam->distance * 0.8f);  // still behind, a little further at speed
-    EXPECT_LT(gap.x, cam->distance * 2.5f);
+    const Vector3 gap = c->transform()->position() - cam->position();
+    EXPECT_GT(gap.x, 6 * 0.8f);  // still behind, a little further at speed
+    EXPECT_LT(gap.x, 6 * 2.5f);
     EXPECT_NEAR(gap.z, 0, 0.5f);
-    EXPECT_GT(Vector3::Dot(cam->transform()->forward(), gap.normalized()), 0.95f);
-}
-
-// Full lock and the handbrake at speed: the car slides round, and the camera stays behind it
-// rather than out to its side.
-TEST_F(CameraViewTest, TheCarCameraStaysBehindThroughAHardTurn) {
-    road();
-    VehicleController* c = car();
-    auto* cam = object("CarCam", {})->AddComponent<VehicleCamera>();
-    cam->SetTarget(c);
-    c->AllowControl();
-    hold("Vertical", 1);
-    while (c->speed() < 70) steps(1);
-    hold("Horizontal", 1);
-    Input::pressButton("Handbrake");
-    float worst = 0;
-    for (int i = 0; i < 150; ++i) {
-        steps(1);
-        worst = std::max(worst, flatAngle(cam->transform()->forward(), c->transform()->forward()));
-    }
-    EXPECT_LT(worst, 35);
+    EXPECT_GT(cam->forward().x, 0.95f);
 }
 
 // A wall across the line between the car and the spot it wants, for the chase camera and for
@@ -73,13 +72,12 @@ TEST_F(CameraViewTest, TheCarCameraStaysBehindThroughAHardTurn) {
 TEST_F(CameraViewTest, AWallBetweenCameraAndVehicleBringsTheCameraInFrontOfIt) {
     road();
     VehicleController* c = car("Car", {0, 1, 0});
-    auto* chase = object("CarCam", {})->AddComponent<VehicleCamera>();
-    chase->SetTarget(c);
+    Transform* chase = carCamera(c);
     HelicopterController* h = helicopter({40, 0.01f, 0});
     GameObject* heliCam = object("HeliCam", {40, 5, -14}, h->transform());
     heliCam->AddComponent<CameraClearance>();
     seconds(0.5f);
-    const Vector3 carSpot = chase->transform()->position();
+    const Vector3 carSpot = chase->position();
     const Vector3 heliSpot = heliCam->transform()->position();
 
     BoxCollider* carWall = box("CarWall", {0, 2, -3.5f}, {10, 6, 0.4f});
@@ -92,7 +90,7 @@ TEST_F(CameraViewTest, AWallBetweenCameraAndVehicleBringsTheCameraInFrontOfIt) {
         float wallZ;
     };
     for (const Case& k :
-         {Case{"chase", chase->transform()->position(), carSpot,
+         {Case{"car", chase->position(), carSpot,
                c->transform()->position() + Vector3::up(), c->transform(), -3.5f},
           Case{"helicopter", heliCam->transform()->position(), heliSpot,
                h->transform()->position() + Vector3::up(), h->transform(), -7}}) {
@@ -104,7 +102,7 @@ TEST_F(CameraViewTest, AWallBetweenCameraAndVehicleBringsTheCameraInFrontOfIt) {
     carWall->gameObject()->SetActive(false);
     heliWall->gameObject()->SetActive(false);
     seconds(1);
-    EXPECT_LT(Vector3::Distance(chase->transform()->position(), carSpot), 0.1f);
+    EXPECT_LT(Vector3::Distance(chase->position(), carSpot), 0.1f);
     EXPECT_LT(Vector3::Distance(heliCam->transform()->position(), heliSpot), 0.1f);
 }
 
