@@ -53,6 +53,17 @@ call VL_MainMenuManager.Play
 call VL_MainMenuManager.SelecteMode 0
 call VL_MainMenuManager.Left_Right true
 wait 4"
+  # The showroom, its camera dragged a third of the way round the car (the mode's
+  # interstitial gone first), with the automatic orbit held still for the picture.
+  [showroom]="$MENU
+call VL_MainMenuManager.Play
+call VL_MainMenuManager.SelecteMode 2
+wait 4
+set SmoothOrbitCam_Kivex.enableAutomaticOrbiting false
+set SmoothOrbitCam_Kivex.velocityX 0
+set SmoothOrbitCam_Kivex.rotationYAxis 0
+drag mouse 300 480 540 480 20
+wait 2"
   # The settings button asks for an interstitial 0.8 s later; it stays up 2 s.
   [interstitial]="$MENU
 call VL_MainMenuManager.Setting
@@ -116,13 +127,13 @@ press Gearloft_Manager.BodyPaintSelect
 press ChangeColor.SetColor Blue
 wait 1"
   # The catalogue: in the bay, opened from the menu and turned to the fourth car, locked,
-  # on the turntable beside the player's own.
+  # on the turntable beside the player's own, once the camera has come round to it.
   [catalogue]="$BAY
 press CarSelector.UpdateAllValues
 press CarSelector.Next
 press CarSelector.Next
 press CarSelector.Next
-wait 1"
+wait 4"
   # The repair screen for the car in the bay, damaged to 40: its second price, its dents.
   [repair]="$BAY
 pref set float Coupe_Life 40

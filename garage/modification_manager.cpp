@@ -120,6 +120,8 @@ REGISTER(Gearloft_Manager)
     .method("UpgradeShopBack", &M::UpgradeShopBack)
     .method("TunningShopBack", &M::TunningShopBack)
     .method("EnterTunningShop", &M::EnterTunningShop)
+    .method("MoveCamPivot", &M::MoveCamPivot)
+    .method("MoveCamPivotInizial", &M::MoveCamPivotInizial)
     .method("SetTopSpeed", &M::SetTopSpeed)
     .method("Setbrake", &M::Setbrake)
     .method("SetTorque", &M::SetTorque)
@@ -392,6 +394,14 @@ void Gearloft_Manager::EnterTunningShop() {
         if (cameraPivot) cameraPivot->MoveCamPivot(2);
         buttonSound();
     }
+}
+
+void Gearloft_Manager::MoveCamPivot(int view) {
+    if (cameraPivot) cameraPivot->MoveCamPivot(view);
+}
+
+void Gearloft_Manager::MoveCamPivotInizial() {
+    if (cameraPivot) cameraPivot->MoveCamPivotInizial();
 }
 
 // ---- values -----------------------------------------------------------------------------------

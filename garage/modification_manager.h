@@ -135,6 +135,10 @@ public:
     void UpgradeShopBack();
     void TunningShopBack();
     void EnterTunningShop();
+    // The garage camera to view `view` of its pivot, or back to its start, for the shop
+    // buttons of the UI, which cannot reach the camera in the garage building.
+    void MoveCamPivot(int view);
+    void MoveCamPivotInizial();
 
     // Values; an amount is a bar's fill, 0 to 1.
     void SetTopSpeed(float amount);

@@ -19,6 +19,7 @@ constexpr std::string_view kKeyUsage = "key down|up|tap KEYNAME";
 constexpr std::string_view kHoldUsage = "hold AXIS VALUE";
 constexpr std::string_view kReleaseUsage = "release AXIS|all";
 constexpr std::string_view kButtonUsage = "button down|up|tap BUTTON";
+constexpr std::string_view kDragUsage = "drag mouse|touch X0 Y0 X1 Y1 [FRAMES]";
 
 bool listed(const std::vector<std::string_view>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -89,8 +90,60 @@ CommandResult buttonCommand(CommandContext& console, const CommandArgs& a) {
         [&] { Input::releaseButton(name); });
 }
 
+// A press at the first point, moved in even steps to the second, one a frame, then let go:
+// with the left mouse button, or with one finger (id 0) as a touch screen reports it.
+CommandResult dragCommand(CommandContext& console, const CommandArgs& a) {
+    if (a.size() != 5 && a.size() != 6) return CommandResult::usage(kDragUsage);
+    const bool touch = a[0] == "touch";
+    if (!touch && a[0] != "mouse") return CommandResult::usage(kDragUsage);
+    float v[4];
+    for (int i = 0; i < 4; ++i) {
+        auto f = fromText<float>(a[i + 1]);
+        if (!f) return CommandResult::error(fmt::format("bad coordinate \"{}\"", a[i + 1]));
+        v[i] = *f;
+    }
+    int frames = 10;
+    if (a.size() == 6) {
+        auto n = fromText<int>(a[5]);
+        if (!n || *n < 1 || *n > 3600)
+            return CommandResult::error(fmt::format("bad frame count \"{}\": 1 to 3600", a[5]));
+        frames = *n;
+    }
+    const Vector2 from{v[0], v[1]}, to{v[2], v[3]};
+    const Vector2 step = (to - from) * (1.0f / float(frames));
+    constexpr float kFrame = 1 / 60.0f;
+    auto finger = [](Vector2 at, Vector2 moved, TouchPhase phase) {
+        Input::setTouches({Touch{0, at, moved, phase, kFrame}});
+    };
+    if (touch) {
+        finger(from, {}, TouchPhase::Began);
+    } else {
+        Input::moveMouse(from);
+        console.runFrames(1);  // the first report is where the pointer is, not a move
+        Input::pressMouse(0);
+    }
+    console.runFrames(1);
+    Vector2 at = from;
+    for (int i = 1; i <= frames; ++i) {
+        const Vector2 next = i == frames ? to : from + step * float(i);
+        if (touch) finger(next, next - at, TouchPhase::Moved);
+        else Input::moveMouse(next);
+        at = next;
+        console.runFrames(1);
+    }
+    if (touch) finger(to, {}, TouchPhase::Ended);
+    else Input::releaseMouse(0);
+    console.runFrames(1);
+    return CommandResult::ok();
+}
+
 }  // namespace
 
+REGISTER_COMMAND("drag",
+                 "mouse|touch X0 Y0 X1 Y1 [FRAMES]: press at screen point X0 Y0 (pixels from the "
+                 "bottom left), move to X1 Y1 over FRAMES frames (default 10) and let go; mouse "
+                 "with its left button, touch with one finger",
+                 dragCommand);
 REGISTER_COMMAND("key", "down|up|tap KEYNAME: press, release or tap (down for one frame) a key",
                  keyCommand);
 REGISTER_COMMAND("hold",

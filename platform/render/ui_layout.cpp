@@ -140,15 +140,25 @@ Widget* handlerOf(GameObject* go) {
     return nullptr;
 }
 
-Widget* handlerAt(const std::vector<Placed>& placed, Vector2 p) {
+namespace {
+// The topmost widget under p that takes pointer events.
+const Placed* topmostAt(const std::vector<Placed>& placed, Vector2 p) {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
         if (!takesPointer(it->widget)) continue;
         const bool onObject = dynamic_cast<const Button*>(it->widget) != nullptr;
         if (!(onObject ? it->objectRect : it->rect).contains(p) || !it->clip.contains(p)) continue;
-        return handlerOf(it->widget->gameObject());
+        return &*it;
     }
     return nullptr;
 }
+}  // namespace
+
+Widget* handlerAt(const std::vector<Placed>& placed, Vector2 p) {
+    const Placed* top = topmostAt(placed, p);
+    return top ? handlerOf(top->widget->gameObject()) : nullptr;
+}
+
+bool overUi(const std::vector<Placed>& placed, Vector2 p) { return topmostAt(placed, p) != nullptr; }
 
 bool objectRect(const std::vector<Placed>& placed, const GameObject* go, Rect& out) {
     for (auto& p : placed)

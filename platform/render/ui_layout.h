@@ -54,6 +54,9 @@ std::vector<Placed> layout(int screenW, int screenH);
 // buttons), then the first of its object and ancestors that can be used. Null when the
 // topmost thing under p handles nothing, so a panel in front blocks what lies under it.
 Widget* handlerAt(const std::vector<Placed>& placed, Vector2 p);
+// Whether p is over the UI: some widget there takes pointer events, usable or not (a panel's
+// backdrop counts), so the world under it should leave the pointer alone.
+bool overUi(const std::vector<Placed>& placed, Vector2 p);
 // The usable widget (button, toggle, slider, input field, scroll bar) on go or its
 // ancestors, shown and enabled; null when there is none.
 Widget* handlerOf(GameObject* go);

@@ -361,6 +361,44 @@ TEST_F(ConsoleTest, KeysQueueAndTapLastsOneFrame) {
         EXPECT_EQ(run(line).status, 2) << line;
 }
 
+// What the game reads each frame while a drag runs: the left button, the mouse's movement,
+// and the first finger.
+struct PointerProbe : Behaviour {
+    std::vector<bool> held;
+    std::vector<float> moved;
+    std::vector<TouchPhase> phases;
+    std::vector<float> fingerMoved;
+    void Update() override {
+        held.push_back(Input::GetMouseButton(0));
+        moved.push_back(Input::mouseDelta().x);
+        phases.push_back(Input::touchCount() ? Input::GetTouch(0).phase : TouchPhase::Canceled);
+        fingerMoved.push_back(Input::touchCount() ? Input::GetTouch(0).deltaPosition.x : 0);
+    }
+};
+
+TEST_F(ConsoleTest, DragPressesMovesInEvenStepsAndLetsGo) {
+    Runtime::installHooks();
+    auto* p = Engine::createObject("Pointer")->AddComponent<PointerProbe>();
+    ok("drag mouse 100 200 200 200 4");
+    // Placed, pressed, four steps of 25 px held, let go.
+    EXPECT_EQ(p->held, (std::vector<bool>{false, true, true, true, true, true, false}));
+    EXPECT_EQ(std::vector<float>(p->moved.begin() + 1, p->moved.end()),
+              (std::vector<float>{0, 25, 25, 25, 25, 0}));
+    EXPECT_EQ(Input::mousePosition(), (Vector2{200, 200}));
+
+    auto* f = Engine::createObject("Finger")->AddComponent<PointerProbe>();
+    ok("drag touch 300 100 300 100 2");  // held still: Moved with no movement
+    ok("drag touch 0 0 60 0 3");
+    using P = TouchPhase;
+    EXPECT_EQ(f->phases, (std::vector<P>{P::Began, P::Moved, P::Moved, P::Ended, P::Began,
+                                         P::Moved, P::Moved, P::Moved, P::Ended}));
+    EXPECT_EQ(f->fingerMoved, (std::vector<float>{0, 0, 0, 0, 0, 20, 20, 20, 0}));
+
+    for (const char* line : {"drag mouse 1 2 3", "drag pen 0 0 1 1", "drag mouse 0 0 x 1",
+                             "drag touch 0 0 1 1 0", "drag mouse 0 0 1 1 3601"})
+        EXPECT_EQ(run(line).status, 2) << line;
+}
+
 TEST_F(ConsoleTest, WaitAndFramesStepTheClock) {
     auto frames = Time::frameCount();
     ok("frames 3");

@@ -924,7 +924,9 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
     ASSERT_NO_FATAL_FAILURE(arrive());
     using H = std::vector<std::string>;
     const std::vector<std::pair<std::string, H>> wiring = {
-        {"GarageUI/Menu/Cars", {"PanelSwitch.Hide", "PanelSwitch.Show", "CarSelector.UpdateAllValues"}},
+        {"GarageUI/Menu/Cars",
+         {"PanelSwitch.Hide", "PanelSwitch.Show", "CarSelector.UpdateAllValues",
+          "Gearloft_Manager.MoveCamPivot"}},
         {"GarageUI/Menu/Tracks", {"PanelSwitch.Hide", "PanelSwitch.Show", "RaceSelection.ActivateBlur"}},
         {"GarageUI/Menu/Options", {"PanelSwitch.Hide", "PanelSwitch.Show", "Options.OpenOptions"}},
         {"GarageUI/Menu/Repair", {"PanelSwitch.Show", "CarRepairSystem.Load"}},
@@ -935,7 +937,7 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
         {"GarageUI/Catalogue/Panel/Select", {"CarSelector.SelectFunc"}},
         {"GarageUI/Catalogue/Panel/Back",
          {"CarSelector.BackFunc", "PanelSwitch.Hide", "PanelSwitch.Show", "ChangeColor.OnStart",
-          "ChangeColor.StartUpdate"}},
+          "ChangeColor.StartUpdate", "Gearloft_Manager.MoveCamPivotInizial"}},
         {"GarageUI/Catalogue/Not Enough Money/NotMoneyBack", {"CarSelector.NotMoneyBack", "PanelSwitch.Hide"}},
         {"GarageSideScreens/Tracks/Back", {"RaceSelection.Back", "PanelSwitch.Hide", "PanelSwitch.Show"}},
         {"GarageSideScreens/Options/Back", {"Options.BackVoid", "PanelSwitch.Hide", "PanelSwitch.Show"}},

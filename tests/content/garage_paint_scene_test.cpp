@@ -216,7 +216,7 @@ TEST_F(GaragePaintSceneTest, EveryLiveryAndPlateDesignHasItsButton) {
         EXPECT_EQ(calls(lock->onClick), (Calls{{"StickerShopConfig.BuyStickers", i}}));
     }
     EXPECT_EQ(calls(at("StickerShop/Back")->GetComponent<Button>()->onClick),
-              (Calls{{"Gearloft_Manager.OpenPaintShop", {}}}));
+              (Calls{{"Gearloft_Manager.OpenPaintShop", {}}, {"Gearloft_Manager.MoveCamPivot", 0}}));
 
     Transform* plates = manager->gamePlayUi.plateSelection->transform();
     ASSERT_EQ(plates->gameObject(), at("UpgradeShop/Plates"));

@@ -9,6 +9,8 @@ class GarageCameraPivot : public CameraBehaviour {
 public:
     // Viewpoint i of the pivot's list.
     virtual void MoveCamPivot(int i) = 0;
+    // Back to the viewpoint it started from.
+    virtual void MoveCamPivotInizial() {}
 };
 
 }  // namespace gearloft

@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/ui_event_system.h"
 
 namespace gearloft {
 using namespace eng;
@@ -33,6 +34,14 @@ void SmoothOrbitCam_Kivex::Start() {
         rb->setConstraints(rb->constraints().bits | RigidBodyConstraints::FreezeRotation);
     storedLimit = yMinLimit;
     if (Camera* cam = camera()) targetPanCam = cam->gameObject();
+    if (!eventSystem) eventSystem = EventSystem::current();
+}
+
+void SmoothOrbitCam_Kivex::Update() {
+    if (!eventSystem) return;
+    const EventSystem* es = eventSystem.get();
+    uiBlocking = es->IsPointerOverGameObject() || es->IsPointerOverGameObject(0) ||
+                 es->IsPointerOverGameObject(1) || es->IsPointerOverGameObject(2);
 }
 
 void SmoothOrbitCam_Kivex::ResetValues() {
@@ -206,6 +215,7 @@ REGISTER(SmoothOrbitCam_Kivex)
     .FIELD(tempPanPosition)
     .FIELD(velocityPanX)
     .FIELD(velocityPanY)
+    .FIELD(eventSystem)
     .method("ResetValues", &SmoothOrbitCam_Kivex::ResetValues);
 
 }  // namespace gearloft

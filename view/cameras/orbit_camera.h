@@ -8,6 +8,10 @@
 #include "platform/input/key_code.h"
 #include "view/cameras/camera_behaviour.h"
 
+namespace eng {
+class EventSystem;
+}
+
 namespace gearloft {
 
 class SmoothOrbitCam_Kivex : public CameraBehaviour {
@@ -59,11 +63,14 @@ public:
     eng::Vector3 tempPanPosition;
     float velocityPanX = 0;
     float velocityPanY = 0;
+    // Answers whether a pointer is over the UI; found at start when the scene has one.
+    eng::Ref<eng::EventSystem> eventSystem;
 
     // Takes yaw and pitch from the pivot and stops the spin; the pan stays where it is.
     void ResetValues();
 
     void Start() override;
+    void Update() override;  // the UI test
     void LateUpdate() override;
 
 private:

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "platform/render/camera.h"
+#include "platform/render/ui_event_system.h"
+#include "platform/services/display.h"
+#include "platform/ui/widgets.h"
 #include "tests/physics/physics_fixture.h"
 #include "view/cameras/orbit_camera.h"
 
@@ -182,6 +185,55 @@ TEST_F(OrbitCameraTest, WheelZoomClampsAndEasesAndOrbitIgnoresBlockedInput) {
         frame();
         EXPECT_NEAR(c->lerpDistance, 5 + (k.distance - 5) * (1 - (1 - t()) * (1 - t())), kTol);
     }
+}
+
+// With the scene's event system the rig asks each frame whether the pointer is over the UI:
+// a drag over a button leaves the camera alone, the same drag beside it orbits, and without
+// an event system uiBlocking keeps whatever it was set to.
+TEST_F(OrbitCameraTest, TheEventSystemTellsWhenThePointerIsOverTheUi) {
+    Screen::setSize(1280, 720);
+    GameObject* canvas = object("Canvas", {});
+    canvas->AddComponent<Canvas>();
+    GameObject* button = object("Play", {}, canvas->transform());
+    button->AddComponent<Image>()->rect.sizeDelta = {360, 100};  // 240 x 66.7 px, centred
+    button->AddComponent<Button>();
+    auto* es = object("EventSystem", {})->AddComponent<EventSystem>();
+
+    struct Case {
+        Vector2 from;
+        bool blocking;
+        float yaw;
+    } cases[] = {
+        {{640, 360}, true, 0},           // on the button
+        {{200, 150}, false, 10 * 3 * 0.2f},  // beside it
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.blocking);
+        Rig* c = rig();
+        c->orbitKey = KeyCode::Mouse0;
+        c->UiBlocksInteraction = true;
+        mouse_ = k.from;
+        startMouse();
+        EXPECT_EQ(c->eventSystem.get(), es);
+        Input::pressMouse(0);
+        moveMouse({3, 0});  // still over the same place after 3 px
+        EXPECT_EQ(c->uiBlocking, k.blocking);
+        EXPECT_NEAR(c->rotationYAxis, k.yaw, kTol);
+        Input::releaseMouse(0);
+        Destroy(c->gameObject());
+        Destroy(targetObject);
+        frame();
+    }
+
+    // No event system: the flag is left as the scene set it.
+    Destroy(es->gameObject());
+    frame();
+    Rig* c = rig();
+    c->uiBlocking = true;
+    mouse_ = {200, 150};
+    startMouse();
+    EXPECT_EQ(c->eventSystem.get(), nullptr);
+    EXPECT_TRUE(c->uiBlocking);
 }
 
 // A box between the target and the camera: the wanted distance eases in by the gap until the
