@@ -315,10 +315,12 @@ void GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     raw->gameObject_ = this;
     raw->type_ = type;
     raw->name = name;
+    if (raw->isBehaviour() && type) static_cast<Behaviour*>(raw)->phases_ = type->phases;
     components_.push_back(std::move(c));
     if (building_ || !activeInHierarchy_) return;
     Engine::awaken(raw);
-    if (auto* b = dynamic_cast<Behaviour*>(raw); b && b->enabled() && activeInHierarchy_)
+    if (auto* b = raw->isBehaviour() ? static_cast<Behaviour*>(raw) : nullptr;
+        b && b->enabled() && activeInHierarchy_)
         Engine::enableBehaviour(b);
 }
 
