@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/object_path.h"
@@ -349,7 +351,7 @@ private:
                 return fmt::format("{} > {}.{}", where(p.go), p.type->name, field);
             };
             if (key == "enabled") {
-                auto* b = dynamic_cast<Behaviour*>(p.comp);
+                auto* b = p.comp->isBehaviour() ? static_cast<Behaviour*>(p.comp) : nullptr;
                 if (!b) fail(at(), "this component cannot be disabled");
                 if (!value.is_boolean()) fail(at(), "expected bool, got " + jsonKind(value));
                 b->setEnabled(value.get<bool>());
@@ -437,9 +439,61 @@ void loadSceneFile(const std::string& path, Scene& scene) {
     loadObjects(readJsonFile(path), scene, baseName(path));
 }
 
+namespace {
+// What stat() says of a file; any write changes it (the change time at least).
+struct FileStamp {
+    bool found = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    static FileStamp of(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return {};
+        return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        auto same = [](timespec a, timespec b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return found && o.found && dev == o.dev && ino == o.ino && size == o.size &&
+               same(mtime, o.mtime) && same(ctime, o.ctime);
+    }
+};
+
+// A scene file's parsed text, kept between loads as prefabs are and read again once the file
+// changed, so an edited file still shows on the next switch.
+class SceneFileCache {
+public:
+    explicit SceneFileCache(std::string path) : path_(std::move(path)) {}
+    std::shared_ptr<const json> read() {
+        const FileStamp now = FileStamp::of(path_);
+        if (!doc_ || !(now == stamp_)) {
+            doc_.reset();
+            auto doc = std::make_shared<const json>(readJsonFile(path_));
+            keep(now, std::move(doc));
+        }
+        return doc_;
+    }
+    void keep(FileStamp stamp, std::shared_ptr<const json> doc) {
+        stamp_ = stamp;
+        doc_ = std::move(doc);
+    }
+
+private:
+    std::string path_;
+    FileStamp stamp_;
+    std::shared_ptr<const json> doc_;
+};
+}  // namespace
+
 void registerSceneFile(const std::string& path) {
     const std::string label = baseName(path);
-    Header h = readHeader(readJsonFile(path), label);
+    // Stamped before it is read: a change while reading shows as a change at the next load.
+    auto cache = std::make_shared<SceneFileCache>(path);
+    const FileStamp stamp = FileStamp::of(path);
+    auto doc = std::make_shared<const json>(readJsonFile(path));
+    Header h = readHeader(*doc, label);
     if (h.scene.empty())
         throw LoadError(fmt::format("{}: a scene file needs a \"scene\" name", label));
     SceneInfo info;
@@ -447,8 +501,11 @@ void registerSceneFile(const std::string& path) {
     info.buildIndex = h.buildIndex;
     info.aliases = std::move(h.aliases);
     info.file = path;
-    // Read again at each load, so an edited file shows on the next switch.
-    info.prepare = [path](Scene& s) { return buildObjects(readJsonFile(path), s, baseName(path)); };
+    cache->keep(stamp, std::move(doc));
+    info.prepare = [cache, label](Scene& s) {
+        const std::shared_ptr<const json> doc = cache->read();  // held while it is built
+        return buildObjects(*doc, s, label);
+    };
     try {
         SceneManager::registerScene(std::move(info));
     } catch (const std::invalid_argument& e) {
