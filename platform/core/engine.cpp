@@ -256,6 +256,7 @@ void Engine::resumePass(int pass) {
 void Engine::addInvoke(Behaviour* owner, std::string name, std::function<void()> fn, float delay,
                        float repeat) {
     Invocation inv;
+    if (owner) owner->invoked_ = true;
     inv.owner = owner;
     inv.ownerKey = owner;
     inv.name = std::move(name);
@@ -267,6 +268,8 @@ void Engine::addInvoke(Behaviour* owner, std::string name, std::function<void()>
 }
 
 void Engine::cancelInvokes(Behaviour* owner, const std::string* name) {
+    // Every behaviour destroyed asks; the queue is the whole world's.
+    if (owner && !owner->invoked_) return;
     for (auto& i : world().invokes)
         if (i.ownerKey == owner && (!name || i.name == *name)) i.dead = true;
 }

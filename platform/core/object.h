@@ -154,6 +154,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
     std::uint8_t phases_ = 0x7;   // BehaviourPhases: the frame calls it only where it has work
+    bool invoked_ = false;        // has had a delayed call, so one may still be queued
     int liveIndex_[3] = {-1, -1, -1};  // its place in each phase's list, -1 when not there
     std::vector<std::shared_ptr<RoutineState>> routines_;
 };
