@@ -196,6 +196,10 @@ constexpr std::uint8_t behaviourPhases() {
 // transform is not told (it would echo back into physics), what hangs under it still is.
 class Transform : public Component {
 public:
+    // Carved from blocks (see ObjectBlocks in object.cpp): a scene makes and frees thousands.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     Vector3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vector3 p);
     Quaternion localRotation() const { return localRotation_; }
@@ -298,6 +302,8 @@ class GameObject : public Object {
 public:
     explicit GameObject(std::string objectName);
     ~GameObject() override;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     std::string tag = "Untagged";
     int layer = 0;
