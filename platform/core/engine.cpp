@@ -392,6 +392,9 @@ void Engine::finishBuilding(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
+    // Every tree first, then one pass per scene for all of them: a pass per object, or per
+    // root, made throwing away a big scene quadratic.
+    std::map<Scene*, std::unordered_set<GameObject*>> byScene;
     for (GameObject* r : roots) {
         std::vector<GameObject*> all;
         collectTree(r, all);
@@ -400,16 +403,14 @@ void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
             sib.erase(std::remove(sib.begin(), sib.end(), r->transform()), sib.end());
             r->transform()->parent_ = nullptr;
         }
-        // One pass per scene: a pass per object made throwing away a big scene quadratic.
-        std::map<Scene*, std::unordered_set<GameObject*>> byScene;
         for (GameObject* g : all) byScene[g->scene_].insert(g);
-        for (auto& [scene, dropped] : byScene) {
-            auto& objs = scene->objects_;
-            // Captured by name: clang before 16 cannot capture a structured binding.
-            objs.erase(std::remove_if(objs.begin(), objs.end(),
-                                      [&drop = dropped](auto& o) { return drop.count(o.get()) != 0; }),
-                       objs.end());
-        }
+    }
+    for (auto& [scene, dropped] : byScene) {
+        auto& objs = scene->objects_;
+        // Captured by name: clang before 16 cannot capture a structured binding.
+        objs.erase(std::remove_if(objs.begin(), objs.end(),
+                                  [&drop = dropped](auto& o) { return drop.count(o.get()) != 0; }),
+                   objs.end());
     }
 }
 
