@@ -144,8 +144,9 @@ public:
 
     // Objects made and set up, nothing awake; a failure removes them all and throws.
     std::vector<GameObject*> build(const json& doc, Transform* parent) {
-        readHeader(doc, label_);
+        if (!headerChecked_) readHeader(doc, label_);
         parent_ = parent;
+        pending_.reserve(32);  // a prefab's worth, so an instance does not grow it step by step
         try {
             for (const json& o : doc["objects"]) build(o, nullptr, depth_ + 1);
             for (auto& p : pending_) setFields(p);
@@ -460,6 +461,15 @@ private:
         }
     }
 
+public:
+    // The caller has checked the file's header already (a prefab kept parsed).
+    FileLoader& headerChecked() {
+        headerChecked_ = true;
+        return *this;
+    }
+
+private:
+    bool headerChecked_ = false;
     std::string label_;
     Scene& scene_;
     std::vector<std::string> chain_;
@@ -489,7 +499,8 @@ GameObject* buildPrefab(const std::string& name, PrefabEntry& entry, Scene& scen
         throw LoadError(
             fmt::format("{}: a prefab needs exactly one root object, found {}", label, n));
     chain.push_back(name);
-    auto roots = FileLoader(label, scene, std::move(chain), depth).build(*doc, parent);
+    auto roots =
+        FileLoader(label, scene, std::move(chain), depth).headerChecked().build(*doc, parent);
     return roots.front();
 }
 
