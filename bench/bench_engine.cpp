@@ -1,8 +1,11 @@
 // Frame-loop costs: updates, resumed sequences, world-position reads, reading a scene file,
-// and copying prefabs.
+// and copying prefabs. Where a figure has a floor (what the hardware or a library costs for the
+// same work), the floor is timed in the same run and the figure printed as a ratio to it
+// (`x_floor`): the machines are shared, so only ratios compare between runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -18,10 +21,52 @@ using namespace eng;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds per call of f, over about a tenth of a second.
+template <class F>
+double nsPerCall(F&& f) {
+    std::int64_t calls = 0;
+    const auto t0 = Clock::now();
+    Clock::duration spent{};
+    do {
+        for (int i = 0; i < 64; ++i) f();
+        calls += 64;
+        spent = Clock::now() - t0;
+    } while (spent < std::chrono::milliseconds(100));
+    return std::chrono::duration<double, std::nano>(spent).count() / double(calls);
+}
+
+// The benchmark's own loop, timed the same way as the floor.
+template <class F>
+double timedLoop(benchmark::State& state, F&& f) {
+    const auto t0 = Clock::now();
+    for (auto _ : state) f();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() /
+           double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
 struct Idle : Behaviour {
     void Update() override {}
 };
 REGISTER(Idle);
+
+// The floor of an idle frame: one virtual call per behaviour, each object on the heap of its
+// own, called through a base pointer as the frame does.
+struct Callee {
+    virtual ~Callee() = default;
+    virtual void Update() = 0;
+};
+struct IdleCallee : Callee {
+    void Update() override {}
+};
+struct OtherCallee : Callee {
+    void Update() override {}
+};
+[[gnu::noinline]] std::unique_ptr<Callee> makeCallee(int i) {
+    if (i < 0) return std::make_unique<OtherCallee>();  // never: keeps the call virtual
+    return std::make_unique<IdleCallee>();
+}
 
 struct Waiter : Behaviour {
     int resumed = 0;
@@ -50,8 +95,15 @@ void FrameOf1000IdleBehaviours(benchmark::State& state) {
     Engine::reset();
     for (int i = 0; i < 1000; ++i) Engine::createObject("o")->AddComponent<Idle>();
     Engine::frame(1.0 / 60);
-    for (auto _ : state) Engine::frame(1.0 / 60);
+    const double frameNs = timedLoop(state, [] { Engine::frame(1.0 / 60); });
     Engine::reset();
+    std::vector<std::unique_ptr<Callee>> callees;
+    for (int i = 0; i < 1000; ++i) callees.push_back(makeCallee(i));
+    const double floorNs = nsPerCall([&] {
+        for (auto& c : callees) c->Update();
+    });
+    state.counters["floor_us"] = floorNs / 1000;
+    state.counters["x_floor"] = frameNs / floorNs;  // goal: 1.5 or less
 }
 BENCHMARK(FrameOf1000IdleBehaviours)->Unit(benchmark::kMicrosecond);
 
@@ -132,13 +184,16 @@ nlohmann::json sceneOf1000Objects() {
 void LoadScene1000ObjectsX3Components(benchmark::State& state) {
     // Parsing included: the text is what sits on disk.
     std::string text = sceneOf1000Objects().dump();
-    for (auto _ : state) {
+    const double loadNs = timedLoop(state, [&] {
         Engine::reset();
         auto roots =
             loadObjects(nlohmann::json::parse(text), *Engine::activeScene(), "Bench.scene.json");
         benchmark::DoNotOptimize(roots.data());
-    }
+    });
     Engine::reset();
+    const double parseNs = nsPerCall([&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
+    state.counters["parse_ms"] = parseNs / 1e6;
+    state.counters["x_parse"] = loadNs / parseNs;
 }
 BENCHMARK(LoadScene1000ObjectsX3Components)->Unit(benchmark::kMillisecond);
 

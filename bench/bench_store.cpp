@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -137,6 +138,22 @@ private:
     std::vector<double> millis_;
 };
 
+// Nanoseconds per read over all the keys in turn, timed over about a tenth of a second.
+template <class Read>
+double nsPerRead(const std::vector<std::string>& keys, Read read) {
+    std::int64_t reads = 0;
+    const auto t0 = Clock::now();
+    Clock::duration spent{};
+    do {
+        for (const auto& key : keys) benchmark::DoNotOptimize(read(key));
+        reads += std::int64_t(keys.size());
+        spent = Clock::now() - t0;
+    } while (spent < std::chrono::milliseconds(100));
+    return std::chrono::duration<double, std::nano>(spent).count() / double(reads);
+}
+
+// Against its floor, timed in the same run (the machines are shared: only the ratio compares
+// between runs): a find in a bare hash map of the same keys.
 void BM_GetIntAmong1000(benchmark::State& state) {
     TempStore t;
     const auto keys = keyNames();
@@ -145,6 +162,15 @@ void BM_GetIntAmong1000(benchmark::State& state) {
         benchmark::DoNotOptimize(t.store.GetInt(keys[next]));
         next = next + 1 == keys.size() ? 0 : next + 1;
     }
+    std::unordered_map<std::string, int> bare;
+    for (const auto& key : keys) bare.emplace(key, 0);
+    const double floorNs = nsPerRead(keys, [&](const std::string& key) {
+        auto it = bare.find(key);
+        return it == bare.end() ? 0 : it->second;
+    });
+    const double readNs = nsPerRead(keys, [&](const std::string& key) { return t.store.GetInt(key); });
+    state.counters["floor_ns"] = floorNs;
+    state.counters["x_floor"] = readNs / floorNs;  // goal: 1.5 or less
 }
 BENCHMARK(BM_GetIntAmong1000);
 
@@ -157,14 +183,18 @@ void saveFrames(benchmark::State& state, std::size_t frames, Clock::duration fra
     FrameTimer timer(frames);
     ToDisk toDisk;
     int frame = 0;
+    std::vector<double> commitUs;  // the hand-over alone, without the writes before it
+    commitUs.reserve(frames);
     auto nextFrame = Clock::now();
     for (auto _ : state) {
         ++frame;
         timer.start();
         for (int k = 0; k < kWritesPerFrame; ++k)
             t.store.SetInt(keys[std::size_t((frame * kWritesPerFrame + k) % kKeys)], frame);
+        const auto committing = Clock::now();
         const std::uint64_t unit = t.store.commit();
         const auto end = timer.stop();
+        commitUs.push_back(micros(end - committing));
         toDisk.handed(unit, end);
         toDisk.look(t.store.saved(), end);
         nextFrame += frameTime;
@@ -176,6 +206,7 @@ void saveFrames(benchmark::State& state, std::size_t frames, Clock::duration fra
     while (!toDisk.allSeen()) toDisk.look(t.store.saved(), Clock::now());
     if (!t.store.flush()) state.SkipWithError("saving failed");
     timer.report(state);
+    spread(state, commitUs, "commit_us");
     spread(state, toDisk.millis(), "to_disk_ms");
     state.counters["to_disk_over_50ms"] = double(std::count_if(
         toDisk.millis().begin(), toDisk.millis().end(), [](double ms) { return ms > 50.0; }));

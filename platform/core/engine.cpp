@@ -38,7 +38,9 @@ struct PendingLoad {
 struct World {
     std::unique_ptr<Scene> active = std::make_unique<Scene>("", -1);
     std::unique_ptr<Scene> persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
-    std::vector<Behaviour*> live;
+    // The enabled behaviours, one list per phase (FixedUpdate, Update, LateUpdate), each in the
+    // order they were enabled; a behaviour is only in the lists of the callbacks it overrides.
+    std::vector<Behaviour*> live[3];
     bool liveHoles = false;
     std::vector<Ref<Behaviour>> startQueue;
     std::vector<std::shared_ptr<RoutineState>> routines;
@@ -70,11 +72,38 @@ constexpr int kMaxFixedStepsPerFrame = 8;
 
 enum PassKind { kFixedPass = 0, kFramePass = 1, kEndOfFramePass = 2 };
 
+enum LiveList { kFixedList = 0, kUpdateList = 1, kLateList = 2 };
+
 void runHooks(Phase p) {
     auto it = world().hooks.find(p);
     if (it == world().hooks.end()) return;
     for (auto& fn : it->second) fn();
 }
+
+// A component's own flag says it, cheaper than a dynamic_cast on paths that visit every one.
+Behaviour* asBehaviour(Component* c) {
+    return c->isBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+}
+
+// A transform's children as they were, for a walk whose callbacks may re-parent them; on the
+// stack for the usual few.
+class ChildrenSnapshot {
+public:
+    explicit ChildrenSnapshot(const std::vector<Transform*>& children) : n_(children.size()) {
+        if (n_ > kInline)
+            heap_.assign(children.begin(), children.end());
+        else
+            std::copy(children.begin(), children.end(), inline_);
+    }
+    Transform* const* begin() const { return n_ > kInline ? heap_.data() : inline_; }
+    Transform* const* end() const { return begin() + n_; }
+
+private:
+    static constexpr std::size_t kInline = 16;
+    std::size_t n_;
+    Transform* inline_[kInline] = {};
+    std::vector<Transform*> heap_;
+};
 
 void logCallbackError(const char* what, Component* c, const std::exception& e) {
     Debug::LogError(fmt::format("{} of {} on \"{}\": {}", what,
@@ -227,6 +256,7 @@ void Engine::resumePass(int pass) {
 void Engine::addInvoke(Behaviour* owner, std::string name, std::function<void()> fn, float delay,
                        float repeat) {
     Invocation inv;
+    if (owner) owner->invoked_ = true;
     inv.owner = owner;
     inv.ownerKey = owner;
     inv.name = std::move(name);
@@ -238,6 +268,8 @@ void Engine::addInvoke(Behaviour* owner, std::string name, std::function<void()>
 }
 
 void Engine::cancelInvokes(Behaviour* owner, const std::string* name) {
+    // Every behaviour destroyed asks; the queue is the whole world's.
+    if (owner && !owner->invoked_) return;
     for (auto& i : world().invokes)
         if (i.ownerKey == owner && (!name || i.name == *name)) i.dead = true;
 }
@@ -279,14 +311,17 @@ void Engine::runInvokes() {
 void Engine::awaken(Component* c) {
     if (c->awoken_) return;
     c->awoken_ = true;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) guarded("Awake", c, [&] { b->Awake(); });
+    if (auto* b = asBehaviour(c)) guarded("Awake", c, [&] { b->Awake(); });
 }
 
 void Engine::enableBehaviour(Behaviour* b) {
     if (b->enabledCalled_ || !b->alive()) return;
     b->enabledCalled_ = true;
-    b->liveIndex_ = int(world().live.size());
-    world().live.push_back(b);
+    for (int list = kFixedList; list <= kLateList; ++list)
+        if (b->phases_ & (1 << list)) {
+            b->liveIndex_[list] = int(world().live[list].size());
+            world().live[list].push_back(b);
+        }
     if (!b->started_) world().startQueue.push_back(b);
     guarded("OnEnable", b, [&] { b->OnEnable(); });
 }
@@ -294,11 +329,12 @@ void Engine::enableBehaviour(Behaviour* b) {
 void Engine::disableBehaviour(Behaviour* b) {
     if (!b->enabledCalled_) return;
     b->enabledCalled_ = false;
-    if (b->liveIndex_ >= 0) {
-        world().live[size_t(b->liveIndex_)] = nullptr;
-        b->liveIndex_ = -1;
-        world().liveHoles = true;
-    }
+    for (int list = kFixedList; list <= kLateList; ++list)
+        if (int& at = b->liveIndex_[list]; at >= 0) {
+            world().live[list][size_t(at)] = nullptr;
+            at = -1;
+            world().liveHoles = true;
+        }
     guarded("OnDisable", b, [&] { b->OnDisable(); });
 }
 
@@ -312,17 +348,17 @@ void Engine::propagateActive(GameObject* go, bool parentActive) {
             Component* c = go->components_[i].get();
             awaken(c);
             if (!go->activeInHierarchy_) return;  // a callback hid it again
-            if (auto* b = dynamic_cast<Behaviour*>(c); b && b->enabled_) enableBehaviour(b);
+            if (auto* b = asBehaviour(c); b && b->enabled_) enableBehaviour(b);
             if (!go->activeInHierarchy_) return;
         }
     } else {
         for (size_t i = 0; i < go->components_.size(); ++i)
-            if (auto* b = dynamic_cast<Behaviour*>(go->components_[i].get())) {
+            if (auto* b = asBehaviour(go->components_[i].get())) {
                 disableBehaviour(b);
                 b->StopAllCoroutines();
             }
     }
-    auto children = go->transform_->children_;
+    const ChildrenSnapshot children(go->transform_->children_);
     for (Transform* ch : children) propagateActive(ch->gameObject(), go->activeInHierarchy_);
 }
 
@@ -356,6 +392,9 @@ void Engine::finishBuilding(const std::vector<GameObject*>& roots) {
 }
 
 void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
+    // Every tree first, then one pass per scene for all of them: a pass per object, or per
+    // root, made throwing away a big scene quadratic.
+    std::map<Scene*, std::unordered_set<GameObject*>> byScene;
     for (GameObject* r : roots) {
         std::vector<GameObject*> all;
         collectTree(r, all);
@@ -364,16 +403,14 @@ void Engine::discardBuilding(const std::vector<GameObject*>& roots) {
             sib.erase(std::remove(sib.begin(), sib.end(), r->transform()), sib.end());
             r->transform()->parent_ = nullptr;
         }
-        // One pass per scene: a pass per object made throwing away a big scene quadratic.
-        std::map<Scene*, std::unordered_set<GameObject*>> byScene;
         for (GameObject* g : all) byScene[g->scene_].insert(g);
-        for (auto& [scene, dropped] : byScene) {
-            auto& objs = scene->objects_;
-            // Captured by name: clang before 16 cannot capture a structured binding.
-            objs.erase(std::remove_if(objs.begin(), objs.end(),
-                                      [&drop = dropped](auto& o) { return drop.count(o.get()) != 0; }),
-                       objs.end());
-        }
+    }
+    for (auto& [scene, dropped] : byScene) {
+        auto& objs = scene->objects_;
+        // Captured by name: clang before 16 cannot capture a structured binding.
+        objs.erase(std::remove_if(objs.begin(), objs.end(),
+                                  [&drop = dropped](auto& o) { return drop.count(o.get()) != 0; }),
+                   objs.end());
     }
 }
 
@@ -396,7 +433,7 @@ void Engine::destroy(Object* o, float delay) {
 
 void Engine::destroyComponent(Component* c) {
     if (!c->alive()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = asBehaviour(c)) {
         disableBehaviour(b);
         b->StopAllCoroutines();
         cancelInvokes(b, nullptr);
@@ -407,7 +444,7 @@ void Engine::destroyComponent(Component* c) {
 
 void Engine::destroyTree(GameObject* go) {
     if (!go->alive()) return;
-    auto children = go->transform_->children_;
+    const ChildrenSnapshot children(go->transform_->children_);
     for (Transform* ch : children) destroyTree(ch->gameObject());
     for (size_t i = go->components_.size(); i-- > 0;) destroyComponent(go->components_[i].get());
     go->severHandles();
@@ -706,9 +743,10 @@ void Engine::frame(double realDelta) {
         ++Time::fixedStep_;
         Time::fixedTime_ += fdt;
         Time::inFixed_ = true;
-        const size_t n = w.live.size();
+        auto& fixed = w.live[kFixedList];
+        const size_t n = fixed.size();
         for (size_t i = 0; i < n; ++i)
-            if (Behaviour* b = w.live[i]; b && b->started_)
+            if (Behaviour* b = fixed[i]; b && b->started_)
                 guarded("FixedUpdate", b, [&] { b->FixedUpdate(); });
         runHooks(Phase::Physics);
         resumePass(kFixedPass);
@@ -718,16 +756,18 @@ void Engine::frame(double realDelta) {
 
     runHooks(Phase::Input);
 
-    const size_t n = w.live.size();
+    auto& update = w.live[kUpdateList];
+    const size_t n = update.size();
     for (size_t i = 0; i < n; ++i)
-        if (Behaviour* b = w.live[i]; b && b->started_) guarded("Update", b, [&] { b->Update(); });
+        if (Behaviour* b = update[i]; b && b->started_) guarded("Update", b, [&] { b->Update(); });
 
     resumePass(kFramePass);
     runInvokes();
 
-    const size_t m = w.live.size();
+    auto& late = w.live[kLateList];
+    const size_t m = late.size();
     for (size_t i = 0; i < m; ++i)
-        if (Behaviour* b = w.live[i]; b && b->started_)
+        if (Behaviour* b = late[i]; b && b->started_)
             guarded("LateUpdate", b, [&] { b->LateUpdate(); });
 
     runHooks(Phase::Render);
@@ -735,9 +775,11 @@ void Engine::frame(double realDelta) {
     processDestroys();
 
     if (w.liveHoles) {
-        auto& live = w.live;
-        live.erase(std::remove(live.begin(), live.end(), nullptr), live.end());
-        for (size_t i = 0; i < live.size(); ++i) live[i]->liveIndex_ = int(i);
+        for (int list = kFixedList; list <= kLateList; ++list) {
+            auto& live = w.live[list];
+            live.erase(std::remove(live.begin(), live.end(), nullptr), live.end());
+            for (size_t i = 0; i < live.size(); ++i) live[i]->liveIndex_[list] = int(i);
+        }
         w.liveHoles = false;
     }
     runHooks(Phase::EndOfFrame);
@@ -766,7 +808,7 @@ void Engine::reset() {
     w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     for (auto& r : w.routines) r->destroyFrame();
     w.routines.clear();
-    w.live.clear();
+    for (auto& live : w.live) live.clear();
     w.liveHoles = false;
     w.startQueue.clear();
     w.invokes.clear();

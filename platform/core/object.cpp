@@ -1,6 +1,14 @@
 #include "platform/core/object.h"
 
 #include <algorithm>
+#include <cstddef>
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#endif
 
 #include "platform/core/engine.h"
 #include "platform/core/events.h"
@@ -331,6 +339,63 @@ void Transform::LookAt(Vector3 p, Vector3 up) {
     setRotation(Quaternion::LookRotation(p - position(), up));
 }
 
+// ---- blocks --------------------------------------------------------------------------------
+
+namespace {
+// Objects and transforms come and go by the thousand with each scene: they are carved from
+// blocks, and a freed one is kept for the next, instead of asking the allocator for each. Main
+// thread only, as the object world is. A freed slot is poisoned for the address sanitizer, so
+// a use after free is still caught.
+template <std::size_t Size>
+class ObjectBlocks {
+public:
+    static ObjectBlocks& get() {
+        static auto* pool = new ObjectBlocks;  // never destroyed: objects may outlive statics
+        return *pool;
+    }
+    void* take() {
+        if (free_.empty()) grow();
+        void* p = free_.back();
+        free_.pop_back();
+        ASAN_UNPOISON_MEMORY_REGION(p, kSlot);
+        return p;
+    }
+    void give(void* p) {
+        ASAN_POISON_MEMORY_REGION(p, kSlot);
+        free_.push_back(p);
+    }
+
+private:
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kSlot = (Size + kAlign - 1) / kAlign * kAlign;
+    static constexpr std::size_t kPerBlock = 256;
+    void grow() {
+        auto* block = static_cast<std::byte*>(::operator new(kSlot * kPerBlock));
+        free_.reserve(free_.size() + kPerBlock);
+        for (std::size_t i = kPerBlock; i-- > 0;) give(block + i * kSlot);
+    }
+    std::vector<void*> free_;
+};
+
+template <class T>
+void* takeSlot(std::size_t size) {
+    return size == sizeof(T) ? ObjectBlocks<sizeof(T)>::get().take() : ::operator new(size);
+}
+template <class T>
+void giveSlot(void* p, std::size_t size) {
+    if (!p) return;
+    if (size == sizeof(T))
+        ObjectBlocks<sizeof(T)>::get().give(p);
+    else
+        ::operator delete(p);
+}
+}  // namespace
+
+void* Transform::operator new(std::size_t size) { return takeSlot<Transform>(size); }
+void Transform::operator delete(void* p, std::size_t size) { giveSlot<Transform>(p, size); }
+void* GameObject::operator new(std::size_t size) { return takeSlot<GameObject>(size); }
+void GameObject::operator delete(void* p, std::size_t size) { giveSlot<GameObject>(p, size); }
+
 // ---- GameObject --------------------------------------------------------------------------
 
 GameObject::GameObject(std::string objectName) {
@@ -340,6 +405,7 @@ GameObject::GameObject(std::string objectName) {
     t->gameObject_ = this;
     t->type_ = typeFor(typeid(Transform));
     t->name = name;
+    components_.reserve(4);  // the transform and the usual few, without growing step by step
     components_.push_back(std::move(t));
 }
 
@@ -354,10 +420,12 @@ void GameObject::attach(std::unique_ptr<Component> c, const TypeInfo* type) {
     raw->gameObject_ = this;
     raw->type_ = type;
     raw->name = name;
+    if (raw->isBehaviour() && type) static_cast<Behaviour*>(raw)->phases_ = type->phases;
     components_.push_back(std::move(c));
     if (building_ || !activeInHierarchy_) return;
     Engine::awaken(raw);
-    if (auto* b = dynamic_cast<Behaviour*>(raw); b && b->enabled() && activeInHierarchy_)
+    if (auto* b = raw->isBehaviour() ? static_cast<Behaviour*>(raw) : nullptr;
+        b && b->enabled() && activeInHierarchy_)
         Engine::enableBehaviour(b);
 }
 

@@ -149,12 +149,38 @@ public:
 
 private:
     friend class Engine;
+    friend class GameObject;
     bool enabled_ = true;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran without a matching OnDisable
-    int liveIndex_ = -1;
+    std::uint8_t phases_ = 0x7;   // BehaviourPhases: the frame calls it only where it has work
+    bool invoked_ = false;        // has had a delayed call, so one may still be queued
+    int liveIndex_[3] = {-1, -1, -1};  // its place in each phase's list, -1 when not there
     std::vector<std::shared_ptr<RoutineState>> routines_;
 };
+
+// The per-frame callbacks a behaviour class overrides, found from its type alone, so a
+// behaviour costs the frame nothing in a phase where it does nothing. A callback the class
+// hides from outside counts as overridden.
+enum BehaviourPhases : std::uint8_t {
+    kFixedUpdatePhase = 1,
+    kUpdatePhase = 2,
+    kLateUpdatePhase = 4,
+    kEveryPhase = 7,
+};
+template <class T>
+constexpr std::uint8_t behaviourPhases() {
+    using Base = void (Behaviour::*)();
+    if constexpr (!std::is_base_of_v<Behaviour, T>) {
+        return 0;
+    } else {
+        constexpr bool fixed = !requires { requires std::is_same_v<decltype(&T::FixedUpdate), Base>; };
+        constexpr bool update = !requires { requires std::is_same_v<decltype(&T::Update), Base>; };
+        constexpr bool late = !requires { requires std::is_same_v<decltype(&T::LateUpdate), Base>; };
+        return std::uint8_t((fixed ? kFixedUpdatePhase : 0) | (update ? kUpdatePhase : 0) |
+                            (late ? kLateUpdatePhase : 0));
+    }
+}
 
 // World values (the matrix, rotation and lossy scale) are cached. A change of a local value,
 // of the parent or of any ancestor marks the transform and everything under it dirty; a world
@@ -173,6 +199,10 @@ private:
 // transform is not told (it would echo back into physics), what hangs under it still is.
 class Transform : public Component {
 public:
+    // Carved from blocks (see ObjectBlocks in object.cpp): a scene makes and frees thousands.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     Vector3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vector3 p);
     Quaternion localRotation() const { return localRotation_; }
@@ -288,6 +318,8 @@ class GameObject : public Object {
 public:
     explicit GameObject(std::string objectName);
     ~GameObject() override;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     std::string tag = "Untagged";
     int layer = 0;

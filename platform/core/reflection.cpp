@@ -4,14 +4,22 @@
 #include <cfloat>
 #include <cmath>
 #include <deque>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace eng {
 namespace {
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 struct Tables {
     std::deque<TypeInfo> types;
+    // Every load looks a type up per component: by hash, not down the list.
+    std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName;
+    std::unordered_map<std::type_index, TypeInfo*> byCpp;
     std::deque<RecordInfo> records;
     std::map<std::type_index, std::vector<std::string>> enums;
 };
@@ -47,30 +55,30 @@ const FieldInfo* RecordInfo::field(std::string_view n) const {
 }
 
 TypeInfo& Registry::add(std::string name, std::type_index cpp) {
-    for (auto& t : tables().types)
-        if (t.name == name) throw std::logic_error("component type registered twice: " + name);
+    if (tables().byName.contains(name))
+        throw std::logic_error("component type registered twice: " + name);
     auto& t = tables().types.emplace_back();
     t.name = std::move(name);
     t.cpp = cpp;
+    tables().byName.emplace(t.name, &t);
+    tables().byCpp.try_emplace(cpp, &t);  // the first registration of a class answers for it
     return t;
 }
 
 const TypeInfo* Registry::find(std::string_view name) {
-    for (auto& t : tables().types)
-        if (t.name == name) {
-            resolveBases(t);
-            return &t;
-        }
-    return nullptr;
+    auto& index = tables().byName;
+    auto it = index.find(name);
+    if (it == index.end()) return nullptr;
+    resolveBases(*it->second);
+    return it->second;
 }
 
 const TypeInfo* Registry::find(std::type_index cpp) {
-    for (auto& t : tables().types)
-        if (t.cpp == cpp) {
-            resolveBases(t);
-            return &t;
-        }
-    return nullptr;
+    auto& index = tables().byCpp;
+    auto it = index.find(cpp);
+    if (it == index.end()) return nullptr;
+    resolveBases(*it->second);
+    return it->second;
 }
 
 RecordInfo& Registry::addRecord(std::string name, std::type_index cpp) {

@@ -111,6 +111,7 @@ struct TypeInfo {
     std::vector<MethodInfo> methods;
     std::function<Component*()> instance;  // the static instance field, when the type has one
     std::vector<std::function<void(TypeInfo&)>> pendingBases;
+    std::uint8_t phases = kEveryPhase;  // behaviourPhases of the class
     const FieldInfo* field(std::string_view n) const;
     const MethodInfo* method(std::string_view n) const;
 };
@@ -944,6 +945,7 @@ TypeBuilder<C> registerType(std::string name) {
     if constexpr (!std::is_abstract_v<C> && std::is_default_constructible_v<C>)
         t.create = [] { return std::unique_ptr<Component>(std::make_unique<C>()); };
     t.cast = [](Component* c) -> void* { return dynamic_cast<C*>(c); };
+    t.phases = behaviourPhases<C>();
     return TypeBuilder<C>(t);
 }
 

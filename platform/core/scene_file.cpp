@@ -8,6 +8,8 @@
 #include <map>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "platform/core/json_file.h"
 #include "platform/core/log.h"
 #include "platform/core/object_path.h"
@@ -65,7 +67,57 @@ Header readHeader(const json& doc, const std::string& label) {
 struct PrefabEntry {
     std::string path;
     std::shared_ptr<json> doc;
+    std::string label;     // the file's name, for messages
+    bool checked = false;  // doc's header passed readHeader
 };
+
+// The keys of an object, an instance and an override, told apart by their length and one
+// compare: a load meets tens of thousands of keys.
+enum class Key : std::uint8_t {
+    Other, Name, Id, Tag, Layer, Active, Position, Rotation, Scale,
+    Prefab, Override, Children, Components,
+};
+constexpr std::uint32_t bit(Key k) { return 1u << unsigned(k); }
+
+Key keyOf(std::string_view k) {
+    auto is = [k](std::string_view word, Key key) { return k == word ? key : Key::Other; };
+    switch (k.size()) {
+        case 2:
+            return is("id", Key::Id);
+        case 3:
+            return is("tag", Key::Tag);
+        case 4:
+            return is("name", Key::Name);
+        case 5:
+            return k[0] == 'l' ? is("layer", Key::Layer) : is("scale", Key::Scale);
+        case 6:
+            return k[0] == 'a' ? is("active", Key::Active) : is("prefab", Key::Prefab);
+        case 8:
+            switch (k[0]) {
+                case 'p':
+                    return is("position", Key::Position);
+                case 'r':
+                    return is("rotation", Key::Rotation);
+                case 'c':
+                    return is("children", Key::Children);
+                case 'o':
+                    return is("override", Key::Override);
+                default:
+                    return Key::Other;
+            }
+        case 10:
+            return is("components", Key::Components);
+        default:
+            return Key::Other;
+    }
+}
+
+// The member under a key the loader knows, or nullptr; one pass over the members.
+const json* member(const json& o, Key key) {
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (keyOf(it.key()) == key) return &*it;
+    return nullptr;
+}
 std::map<std::string, PrefabEntry>& prefabs() {
     static std::map<std::string, PrefabEntry> p;
     return p;
@@ -92,8 +144,9 @@ public:
 
     // Objects made and set up, nothing awake; a failure removes them all and throws.
     std::vector<GameObject*> build(const json& doc, Transform* parent) {
-        readHeader(doc, label_);
+        if (!headerChecked_) readHeader(doc, label_);
         parent_ = parent;
+        pending_.reserve(32);  // a prefab's worth, so an instance does not grow it step by step
         try {
             for (const json& o : doc["objects"]) build(o, nullptr, depth_ + 1);
             for (auto& p : pending_) setFields(p);
@@ -147,65 +200,78 @@ private:
     }
 
     // The keys an object, a prefab instance and an override share; false for any other.
-    bool setObjectKey(GameObject* go, const std::string& key, const json& value) {
-        if (key == "name") {
-            std::string name;
-            Codec<std::string>::read(value, name, *this);
-            rename(go, name);
-        } else if (key == "id") {
-            std::string id;
-            Codec<std::string>::read(value, id, *this);
-            auto [it, fresh] = ids_.emplace(id, go);
-            if (!fresh)
-                throw FieldError(
-                    fmt::format("\"{}\" is already the id of {}", id, where(it->second)));
-        } else if (key == "tag") {
-            Codec<std::string>::read(value, go->tag, *this);
-        } else if (key == "layer") {
-            Codec<int>::read(value, go->layer, *this);
-        } else if (key == "active") {
-            bool active = true;
-            Codec<bool>::read(value, active, *this);
-            go->SetActive(active);
-        } else if (key == "position") {
-            Vector3 v;
-            Codec<Vector3>::read(value, v, *this);
-            go->transform()->setLocalPosition(v);
-        } else if (key == "rotation") {
-            Quaternion q;
-            Codec<Quaternion>::read(value, q, *this);
-            go->transform()->setLocalRotation(q);
-        } else if (key == "scale") {
-            Vector3 v;
-            Codec<Vector3>::read(value, v, *this);
-            go->transform()->setLocalScale(v);
-        } else {
-            return false;
+    bool setObjectKey(GameObject* go, Key key, const json& value) {
+        switch (key) {
+            case Key::Name: {
+                std::string name;
+                Codec<std::string>::read(value, name, *this);
+                rename(go, name);
+                return true;
+            }
+            case Key::Id: {
+                std::string id;
+                Codec<std::string>::read(value, id, *this);
+                auto [it, fresh] = ids_.emplace(id, go);
+                if (!fresh)
+                    throw FieldError(
+                        fmt::format("\"{}\" is already the id of {}", id, where(it->second)));
+                return true;
+            }
+            case Key::Tag:
+                Codec<std::string>::read(value, go->tag, *this);
+                return true;
+            case Key::Layer:
+                Codec<int>::read(value, go->layer, *this);
+                return true;
+            case Key::Active: {
+                bool active = true;
+                Codec<bool>::read(value, active, *this);
+                go->SetActive(active);
+                return true;
+            }
+            case Key::Position: {
+                Vector3 v;
+                Codec<Vector3>::read(value, v, *this);
+                go->transform()->setLocalPosition(v);
+                return true;
+            }
+            case Key::Rotation: {
+                Quaternion q;
+                Codec<Quaternion>::read(value, q, *this);
+                go->transform()->setLocalRotation(q);
+                return true;
+            }
+            case Key::Scale: {
+                Vector3 v;
+                Codec<Vector3>::read(value, v, *this);
+                go->transform()->setLocalScale(v);
+                return true;
+            }
+            default:
+                return false;
         }
-        return true;
     }
 
     // Object keys, the name first so that every message gives the name the object ends up
-    // with; any other key goes to `other`.
+    // with; keys in `skip` are left to the caller, any other goes to `other`.
     template <class Other>
-    void setKeys(GameObject* go, const json& o, std::initializer_list<std::string_view> skip,
-                 Other other) {
-        auto set = [&](const std::string& key, const json& value) {
+    void setKeys(GameObject* go, const json& o, std::uint32_t skip, Other other) {
+        auto set = [&](Key key, const std::string& name, const json& value) {
             try {
                 if (setObjectKey(go, key, value)) return;
             } catch (const FieldError& e) {
-                fail(where(go), fmt::format("{}: {}", key, e.what()));
+                fail(where(go), fmt::format("{}: {}", name, e.what()));
             }
-            other(key, value);
+            other(name, value);
         };
-        auto skipped = [&](std::string_view key) {
-            return std::find(skip.begin(), skip.end(), key) != skip.end();
-        };
-        if (o.contains("name") && !skipped("name")) set("name", o["name"]);
-        for (auto& [key, value] : o.items())
-            if (key != "name" && !skipped(key)) set(key, value);
+        if (!(skip & bit(Key::Name)))
+            if (auto it = o.find("name"); it != o.end()) set(Key::Name, it.key(), *it);
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const Key key = keyOf(it.key());
+            if (key != Key::Name && !(skip & bit(key))) set(key, it.key(), *it);
+        }
     }
-    void setKeys(GameObject* go, const json& o, std::initializer_list<std::string_view> skip) {
+    void setKeys(GameObject* go, const json& o, std::uint32_t skip) {
         setKeys(go, o, skip, [&](const std::string& key, const json&) {
             fail(where(go), fmt::format("unknown key \"{}\"", key));
         });
@@ -216,24 +282,43 @@ private:
         if (!o.is_object()) fail(outer(), "expected an object, got " + jsonKind(o));
         if (depth > kMaxObjectDepth)
             fail(outer(), fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
-        if (o.contains("prefab")) return buildInstance(o, parent, depth);
-        std::string name = "GameObject";
-        if (o.contains("name")) {
-            if (!o["name"].is_string())
-                fail(outer(), "name: expected string, got " + jsonKind(o["name"]));
-            name = o["name"].get<std::string>();
+        const json* nameValue = nullptr;
+        const json* components = nullptr;
+        const json* children = nullptr;
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            switch (keyOf(it.key())) {
+                case Key::Prefab:
+                    return buildInstance(o, parent, depth);
+                case Key::Name:
+                    nameValue = &*it;
+                    break;
+                case Key::Components:
+                    components = &*it;
+                    break;
+                case Key::Children:
+                    children = &*it;
+                    break;
+                default:
+                    break;
+            }
         }
-        GameObject* go = Engine::createObject(name, &scene_, true);
+        std::string name = "GameObject";
+        if (nameValue) {
+            if (!nameValue->is_string())
+                fail(outer(), "name: expected string, got " + jsonKind(*nameValue));
+            name = nameValue->get<std::string>();
+        }
+        GameObject* go = Engine::createObject(std::move(name), &scene_, true);
         Transform* up = parent ? parent->transform() : parent_;
         if (up) go->transform()->SetParent(up, false);
         // Known at once, so a failure further down still cleans it up.
         if (!parent) roots_.push_back(go);
-        setKeys(go, o, {"name", "children", "components"});
-        if (o.contains("components")) {
-            if (!o["components"].is_array())
-                fail(where(go), "components: expected array, got " + jsonKind(o["components"]));
+        setKeys(go, o, bit(Key::Name) | bit(Key::Children) | bit(Key::Components));
+        if (components) {
+            if (!components->is_array())
+                fail(where(go), "components: expected array, got " + jsonKind(*components));
             bool transformListed = false;
-            for (const json& c : o["components"]) {
+            for (const json& c : *components) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     fail(where(go), "a component needs a \"type\"");
                 std::string typeName = c["type"].get<std::string>();
@@ -252,10 +337,10 @@ private:
                 pending_.push_back({go, comp, type, &c, false});
             }
         }
-        if (o.contains("children")) {
-            if (!o["children"].is_array())
-                fail(where(go), "children: expected array, got " + jsonKind(o["children"]));
-            for (const json& ch : o["children"]) build(ch, go, depth + 1);
+        if (children) {
+            if (!children->is_array())
+                fail(where(go), "children: expected array, got " + jsonKind(*children));
+            for (const json& ch : *children) build(ch, go, depth + 1);
         }
         return go;
     }
@@ -289,8 +374,8 @@ private:
             fail(at(), e.what());
         }
         if (!parent) roots_.push_back(root);
-        setKeys(root, o, {"prefab", "override"});
-        if (o.contains("override")) applyOverrides(root, o["override"]);
+        setKeys(root, o, bit(Key::Prefab) | bit(Key::Override));
+        if (const json* overrides = member(o, Key::Override)) applyOverrides(root, *overrides);
         return root;
     }
 
@@ -315,7 +400,7 @@ private:
             targets.push_back({hits.front(), &entry});
         }
         for (auto& [go, entry] : targets)
-            setKeys(go, *entry, {}, [&, go = go](const std::string& key, const json& value) {
+            setKeys(go, *entry, 0, [&, go = go](const std::string& key, const json& value) {
                 overrideComponent(go, key, value);
             });
     }
@@ -349,7 +434,7 @@ private:
                 return fmt::format("{} > {}.{}", where(p.go), p.type->name, field);
             };
             if (key == "enabled") {
-                auto* b = dynamic_cast<Behaviour*>(p.comp);
+                auto* b = p.comp->isBehaviour() ? static_cast<Behaviour*>(p.comp) : nullptr;
                 if (!b) fail(at(), "this component cannot be disabled");
                 if (!value.is_boolean()) fail(at(), "expected bool, got " + jsonKind(value));
                 b->setEnabled(value.get<bool>());
@@ -376,6 +461,15 @@ private:
         }
     }
 
+public:
+    // The caller has checked the file's header already (a prefab kept parsed).
+    FileLoader& headerChecked() {
+        headerChecked_ = true;
+        return *this;
+    }
+
+private:
+    bool headerChecked_ = false;
     std::string label_;
     Scene& scene_;
     std::vector<std::string> chain_;
@@ -389,17 +483,24 @@ private:
 // A prefab is one object with its children: the copy the caller gets is all there is.
 GameObject* buildPrefab(const std::string& name, PrefabEntry& entry, Scene& scene,
                         Transform* parent, std::vector<std::string> chain, int depth) {
-    const std::string label = baseName(entry.path);
-    if (!entry.doc) entry.doc = std::make_shared<json>(readJsonFile(entry.path));
+    if (entry.label.empty()) entry.label = baseName(entry.path);
+    const std::string& label = entry.label;
+    if (!entry.doc) {
+        entry.doc = std::make_shared<json>(readJsonFile(entry.path));
+        entry.checked = false;
+    }
     std::shared_ptr<json> doc = entry.doc;  // held while this copy is built
     // Each entry of "objects" is one root: a file of many (a scene read as a prefab) is
-    // refused before it is built only to be thrown away.
-    readHeader(*doc, label);
+    // refused before it is built only to be thrown away. The text does not change while it
+    // is kept, so once is enough.
+    if (!entry.checked) readHeader(*doc, label);
+    entry.checked = true;
     if (const size_t n = (*doc)["objects"].size(); n != 1)
         throw LoadError(
             fmt::format("{}: a prefab needs exactly one root object, found {}", label, n));
     chain.push_back(name);
-    auto roots = FileLoader(label, scene, std::move(chain), depth).build(*doc, parent);
+    auto roots =
+        FileLoader(label, scene, std::move(chain), depth).headerChecked().build(*doc, parent);
     return roots.front();
 }
 
@@ -437,9 +538,61 @@ void loadSceneFile(const std::string& path, Scene& scene) {
     loadObjects(readJsonFile(path), scene, baseName(path));
 }
 
+namespace {
+// What stat() says of a file; any write changes it (the change time at least).
+struct FileStamp {
+    bool found = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    static FileStamp of(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return {};
+        return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const FileStamp& o) const {
+        auto same = [](timespec a, timespec b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return found && o.found && dev == o.dev && ino == o.ino && size == o.size &&
+               same(mtime, o.mtime) && same(ctime, o.ctime);
+    }
+};
+
+// A scene file's parsed text, kept between loads as prefabs are and read again once the file
+// changed, so an edited file still shows on the next switch.
+class SceneFileCache {
+public:
+    explicit SceneFileCache(std::string path) : path_(std::move(path)) {}
+    std::shared_ptr<const json> read() {
+        const FileStamp now = FileStamp::of(path_);
+        if (!doc_ || !(now == stamp_)) {
+            doc_.reset();
+            auto doc = std::make_shared<const json>(readJsonFile(path_));
+            keep(now, std::move(doc));
+        }
+        return doc_;
+    }
+    void keep(FileStamp stamp, std::shared_ptr<const json> doc) {
+        stamp_ = stamp;
+        doc_ = std::move(doc);
+    }
+
+private:
+    std::string path_;
+    FileStamp stamp_;
+    std::shared_ptr<const json> doc_;
+};
+}  // namespace
+
 void registerSceneFile(const std::string& path) {
     const std::string label = baseName(path);
-    Header h = readHeader(readJsonFile(path), label);
+    // Stamped before it is read: a change while reading shows as a change at the next load.
+    auto cache = std::make_shared<SceneFileCache>(path);
+    const FileStamp stamp = FileStamp::of(path);
+    auto doc = std::make_shared<const json>(readJsonFile(path));
+    Header h = readHeader(*doc, label);
     if (h.scene.empty())
         throw LoadError(fmt::format("{}: a scene file needs a \"scene\" name", label));
     SceneInfo info;
@@ -447,8 +600,11 @@ void registerSceneFile(const std::string& path) {
     info.buildIndex = h.buildIndex;
     info.aliases = std::move(h.aliases);
     info.file = path;
-    // Read again at each load, so an edited file shows on the next switch.
-    info.prepare = [path](Scene& s) { return buildObjects(readJsonFile(path), s, baseName(path)); };
+    cache->keep(stamp, std::move(doc));
+    info.prepare = [cache, label](Scene& s) {
+        const std::shared_ptr<const json> doc = cache->read();  // held while it is built
+        return buildObjects(*doc, s, label);
+    };
     try {
         SceneManager::registerScene(std::move(info));
     } catch (const std::invalid_argument& e) {
@@ -601,7 +757,7 @@ void Resources::registerPrefab(const std::string& name, const std::string& path)
     if (it != prefabs().end() && it->second.path != path)
         throw LoadError(fmt::format("{}: prefab \"{}\" is already registered from {}",
                                     baseName(path), name, it->second.path));
-    prefabs()[name] = {path, nullptr};
+    prefabs()[name] = PrefabEntry{path, nullptr, {}, false};
 }
 
 void Resources::registerFolder(const std::string& dir) {

@@ -449,6 +449,11 @@ constexpr auto kRetryEvery = std::chrono::milliseconds(20);
 // With no frame writing, the writer still looks this often whether its file was replaced, so a
 // game idling in a menu notices a restored save too and takes its own journal away from it.
 constexpr auto kWatchEvery = std::chrono::milliseconds(200);
+// While frames bring units the writer takes them this often by itself instead of being woken by
+// each, a wake-up that cost the frame more than everything else its commit does. It dozes off
+// (and a frame's commit wakes it again) after this many looks in a row found nothing.
+constexpr auto kPollEvery = std::chrono::milliseconds(4);
+constexpr int kEmptyPollsBeforeNap = 64;
 // A file put in place of the save that SQLite cannot read is moved aside only once nothing has
 // written to it for this long: a copy still on its way looks broken too.
 constexpr auto kSettleFor = std::chrono::milliseconds(500);
@@ -527,6 +532,7 @@ struct SettingsStore::Writer {
     std::uint64_t backlogLast = 0;  // the number of the last unit merged in
     bool failing = false;           // so a broken disk is reported once, not every frame
     bool quitting = false;          // the last pass: nothing is left to wait for
+    int emptyPolls = 0;             // looks in a row that found no unit
     // How the last file went, for the log.
     FileWatch::Seen lostTo = FileWatch::Seen::Same;
     std::vector<Unit> units;     // taken from the inbox
@@ -545,6 +551,7 @@ struct SettingsStore::Writer {
     std::uint64_t flushAsked = 0;
     std::uint64_t flushDone = 0;
     bool stop = false;
+    bool napping = false;  // the writer waits to be woken for the next unit
     std::condition_variable wake;   // new units, a flush, or the stop
     std::condition_variable tried;  // a pass is over
     std::atomic<bool> news{false};  // the outbox has lines
@@ -586,8 +593,9 @@ void SettingsStore::Writer::handOver(bool wait) {
     }
     moveAll(outgoing, inbox);
     moveAll(returned, spare);
+    const bool rouse = napping;  // otherwise its next look takes them
     lock.unlock();
-    wake.notify_one();
+    if (rouse) wake.notify_one();
 }
 
 void SettingsStore::Writer::run() {
@@ -599,9 +607,16 @@ void SettingsStore::Writer::run() {
 #endif
     std::unique_lock lock(mu);
     for (;;) {
-        auto work = [&] { return stop || !inbox.empty() || flushAsked > flushDone; };
-        // A failing save is also retried when no frame brings anything new.
-        wake.wait_for(lock, behind() ? kRetryEvery : kWatchEvery, work);
+        if (emptyPolls < kEmptyPollsBeforeNap) {
+            wake.wait_for(lock, kPollEvery, [&] { return stop || flushAsked > flushDone; });
+        } else {
+            auto work = [&] { return stop || !inbox.empty() || flushAsked > flushDone; };
+            napping = true;
+            // A failing save is also retried when no frame brings anything new.
+            wake.wait_for(lock, behind() ? kRetryEvery : kWatchEvery, work);
+            napping = false;
+        }
+        emptyPolls = inbox.empty() ? emptyPolls + 1 : 0;
         moveAll(inbox, units);
         moveAll(done, returned);
         const std::uint64_t flushing = flushAsked;

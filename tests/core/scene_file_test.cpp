@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -820,6 +823,33 @@ TEST_F(SceneFileTest, SceneThatFailsToLoadKeepsTheCurrentOne) {
     EXPECT_EQ(SceneManager::GetActiveScene().name, "Next");
     EXPECT_FALSE(here);
     EXPECT_NE(GameObject::Find("There"), nullptr);
+}
+
+// A scene file is kept parsed between loads; any write to it since shows at the next one, even
+// one of the same length with its modification time set back.
+TEST_F(SceneFileTest, SceneFileEditedSinceTheLastLoadIsReadAgain) {
+    const auto path = write("Here.scene.json",
+                            R"({"scene": "Here", "objects": [ {"name": "Ann"} ]})");
+    registerSceneFolder(dir_.string());
+    auto loadedNames = [] {
+        SceneManager::LoadScene("Here");
+        Engine::loadPendingScene();
+        std::vector<std::string> names;
+        for (GameObject* r : Engine::activeScene()->GetRootGameObjects()) names.push_back(r->name);
+        return names;
+    };
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"Ann"});
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"Ann"}) << "unchanged, loaded again";
+
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    write("Here.scene.json", R"({"scene": "Here", "objects": [ {"name": "Bob"} ]})");
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(loadedNames(), std::vector<std::string>{"Bob"});
+
+    write("Here.scene.json", R"({"scene": "Here", "objects": [ {"name": "Cy"}, {"name": "Di"} ]})");
+    EXPECT_EQ(loadedNames(), (std::vector<std::string>{"Cy", "Di"}));
 }
 
 // What the console's set goes through: finite values and known enum values only.
