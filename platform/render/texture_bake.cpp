@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "platform/core/log.h"
@@ -23,72 +24,114 @@ CameraReader& reader() {
     return r;
 }
 
-struct Rgba {
-    float r, g, b, a;
-};
-
 // Bilinear from the full-size picture, repeating, with GL's texel centres and its bottom-up
-// texture coordinates over our top-down rows.
-Rgba sample(const Image8& t, float u, float v) {
-    const float fx = u * float(t.width) - 0.5f, fy = v * float(t.height) - 0.5f;
-    const float x0f = std::floor(fx), y0f = std::floor(fy);
-    const float ax = fx - x0f, ay = fy - y0f;
-    auto wrap = [](long n, int size) { return int(((n % size) + size) % size); };
-    const long x0 = long(x0f), y0 = long(y0f);
-    const int xs[2] = {wrap(x0, t.width), wrap(x0 + 1, t.width)};
-    const int ys[2] = {t.height - 1 - wrap(y0, t.height), t.height - 1 - wrap(y0 + 1, t.height)};
-    float c[4] = {0, 0, 0, 0};
-    const float wx[2] = {1 - ax, ax}, wy[2] = {1 - ay, ay};
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            const float w = wx[i] * wy[j];
-            if (w == 0) continue;
-            const std::uint8_t* p = &t.rgba[(size_t(ys[j]) * size_t(t.width) + size_t(xs[i])) * 4];
-            for (int k = 0; k < 4; ++k) c[k] += w * float(p[k]);
-        }
-    return {c[0] / 255, c[1] / 255, c[2] / 255, c[3] / 255};
+// texture coordinates over our top-down rows. Coordinates are texels in 16.16 fixed point and
+// the weights 8 bits, as GL's own filtering keeps them; a tap of no weight is not read, so a
+// picture drawn at its own size reads one texel a pixel. c is 0..255 * 65536.
+inline int wrapTexel(int n, int size) {
+    return n >= 0 && n < size ? n : ((n % size) + size) % size;
 }
 
-std::uint8_t toByte(float f) { return std::uint8_t(std::lround(Mathf::Clamp01(f) * 255)); }
+// Texels as packed RGBA (r in the low byte), two channels to a word in the lerps: each lane
+// holds 255 * 256 at most, so the lanes never spill into each other.
+inline std::uint32_t texel(const Image8& t, int x, int row) {
+    std::uint32_t p;
+    std::memcpy(&p, t.rgba.data() + (size_t(row) * size_t(t.width) + size_t(x)) * 4, 4);
+    return p;
+}
+
+inline std::uint32_t lerp8(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    const std::uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8;
+    const std::uint32_t ga = (((a >> 8) & 0x00FF00FFu) * (256 - w) + ((b >> 8) & 0x00FF00FFu) * w);
+    return (rb & 0x00FF00FFu) | (ga & 0xFF00FF00u);
+}
+
+inline std::uint32_t sample(const Image8& t, std::int32_t fu, std::int32_t fv) {
+    const int xi = fu >> 16, yi = fv >> 16;
+    const std::uint32_t ax = std::uint32_t(fu >> 8) & 0xFF, ay = std::uint32_t(fv >> 8) & 0xFF;
+    const int x0 = wrapTexel(xi, t.width), y0 = t.height - 1 - wrapTexel(yi, t.height);
+    const std::uint32_t p00 = texel(t, x0, y0);
+    if ((ax | ay) == 0) return p00;
+    const int x1 = wrapTexel(xi + 1, t.width), y1 = t.height - 1 - wrapTexel(yi + 1, t.height);
+    const std::uint32_t top = lerp8(p00, texel(t, x1, y0), ax);
+    const std::uint32_t bottom = lerp8(texel(t, x0, y1), texel(t, x1, y1), ax);
+    return lerp8(top, bottom, ay);
+}
+
+inline std::int32_t fixed(float texels) { return std::int32_t(std::lround(texels * 65536.0f)); }
+
+inline std::uint8_t toByte(float f) {
+    return std::uint8_t(int(std::min(std::max(f, 0.0f), 1.0f) * 255 + 0.5f));
+}
 
 struct Vert {
     float x, y;  // frame-buffer pixels, y up
     Vector2 uv;
 };
 
-// One triangle, either winding, pixel centres inside it.
-void raster(Image8& out, const Vert& a, const Vert& b, const Vert& c, const Image8& tex,
-            Color tint, bool blend) {
-    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (std::abs(area) < 1e-12f) return;
-    const float inv = 1 / area;
+// A convex polygon (a triangle, or a sprite's parallelogram) whose texture coordinates are
+// affine across it, either winding: the pixels whose centres lie inside, row by row.
+void raster(Image8& out, const Vert* v, int n, const Image8& tex, Color tint, bool blend) {
+    const Vert &a = v[0], &b = v[1], &c = v[2];
+    const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
+    if (std::abs(det) < 1e-12f) return;
+    const float dudx = ((b.uv.x - a.uv.x) * (c.y - a.y) - (c.uv.x - a.uv.x) * (b.y - a.y)) / det;
+    const float dudy = ((c.uv.x - a.uv.x) * (b.x - a.x) - (b.uv.x - a.uv.x) * (c.x - a.x)) / det;
+    const float dvdx = ((b.uv.y - a.uv.y) * (c.y - a.y) - (c.uv.y - a.uv.y) * (b.y - a.y)) / det;
+    const float dvdy = ((c.uv.y - a.uv.y) * (b.x - a.x) - (b.uv.y - a.uv.y) * (c.x - a.x)) / det;
+    float top = v[0].y, bottom = v[0].y;
+    for (int i = 1; i < n; ++i) {
+        top = std::max(top, v[i].y);
+        bottom = std::min(bottom, v[i].y);
+    }
     const int W = out.width, H = out.height;
-    const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
-    const int x1 = std::min(W - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
-    const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
-    const int y1 = std::min(H - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+    const int y0 = std::max(0, int(std::ceil(bottom - 0.5f)));
+    const int y1 = std::min(H - 1, int(std::floor(top - 0.5f)));
+    // The tint in 8.8 fixed point: 256 is 1, so white leaves the texel as it is.
+    const int tint8[4] = {int(std::lround(Mathf::Clamp01(tint.r) * 256)),
+                          int(std::lround(Mathf::Clamp01(tint.g) * 256)),
+                          int(std::lround(Mathf::Clamp01(tint.b) * 256)),
+                          int(std::lround(Mathf::Clamp01(tint.a) * 256))};
+    const float tw = float(tex.width), th = float(tex.height);
     for (int py = y0; py <= y1; ++py) {
         const float cy = float(py) + 0.5f;
-        std::uint8_t* row = &out.rgba[size_t(H - 1 - py) * size_t(W) * 4];
-        for (int px = x0; px <= x1; ++px) {
-            const float cx = float(px) + 0.5f;
-            // Barycentric weights of a, b and c, each positive inside whatever the winding.
-            const float wa = ((b.x - cx) * (c.y - cy) - (b.y - cy) * (c.x - cx)) * inv;
-            const float wb = ((c.x - cx) * (a.y - cy) - (c.y - cy) * (a.x - cx)) * inv;
-            const float wc = 1 - wa - wb;
-            if (wa < 0 || wb < 0 || wc < 0) continue;
-            const float u = wa * a.uv.x + wb * b.uv.x + wc * c.uv.x;
-            const float v = wa * a.uv.y + wb * b.uv.y + wc * c.uv.y;
-            const Rgba s = sample(tex, u, v);
-            const float src[4] = {s.r * tint.r, s.g * tint.g, s.b * tint.b, s.a * tint.a};
-            std::uint8_t* d = row + size_t(px) * 4;
-            if (!blend) {
-                for (int k = 0; k < 4; ++k) d[k] = toByte(src[k]);
+        float left = 1e30f, right = -1e30f;
+        for (int i = 0; i < n; ++i) {
+            const Vert &p = v[i], &q = v[(i + 1) % n];
+            if ((p.y > cy) == (q.y > cy) && p.y != cy) continue;
+            if (p.y == q.y) {
+                left = std::min({left, p.x, q.x});
+                right = std::max({right, p.x, q.x});
                 continue;
             }
-            const float al = Mathf::Clamp01(src[3]);
-            for (int k = 0; k < 4; ++k)
-                d[k] = toByte(src[k] * al + float(d[k]) / 255 * (1 - al));
+            const float x = p.x + (cy - p.y) * (q.x - p.x) / (q.y - p.y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        const int x0 = std::max(0, int(std::ceil(left - 0.5f)));
+        const int x1 = std::min(W - 1, int(std::floor(right - 0.5f)));
+        if (x0 > x1) continue;
+        std::uint8_t* d = &out.rgba[(size_t(H - 1 - py) * size_t(W) + size_t(x0)) * 4];
+        const float u = a.uv.x + dudx * (float(x0) + 0.5f - a.x) + dudy * (cy - a.y);
+        const float w = a.uv.y + dvdx * (float(x0) + 0.5f - a.x) + dvdy * (cy - a.y);
+        std::int32_t fu = fixed(u * tw - 0.5f), fv = fixed(w * th - 0.5f);
+        const std::int32_t du = fixed(dudx * tw), dv = fixed(dvdx * th);
+        for (int px = x0; px <= x1; ++px, d += 4, fu += du, fv += dv) {
+            const std::uint32_t p = sample(tex, fu, fv);
+            if (blend && (p >> 24) == 0) continue;  // the clear part of a sticker
+            int t[4];
+            for (int k = 0; k < 4; ++k) t[k] = (int((p >> (8 * k)) & 0xFF) * tint8[k] + 127) >> 8;
+            if (!blend) {
+                for (int k = 0; k < 4; ++k) d[k] = std::uint8_t(t[k]);
+                continue;
+            }
+            const int al = t[3];
+            if (al == 0) continue;
+            // (src * a + dst * (255 - a)) / 255, rounded
+            for (int k = 0; k < 4; ++k) {
+                const int x = t[k] * al + d[k] * (255 - al) + 128;
+                d[k] = std::uint8_t((x + (x >> 8)) >> 8);
+            }
         }
     }
 }
@@ -122,7 +165,8 @@ void composeMesh(const Camera& cam, const MeshRenderer& mr, Image8& out) {
         const auto ia = size_t(mesh.triangles[t]), ib = size_t(mesh.triangles[t + 1]),
                    ic = size_t(mesh.triangles[t + 2]);
         if (ia >= verts.size() || ib >= verts.size() || ic >= verts.size()) continue;
-        raster(out, verts[ia], verts[ib], verts[ic], img, m->color(), false);
+        const Vert tri[3] = {verts[ia], verts[ib], verts[ic]};
+        raster(out, tri, 3, img, m->color(), false);
     }
 }
 
@@ -163,8 +207,7 @@ void composeCamera(const Camera& cam, Image8& out) {
         Vert v[4];
         for (int i = 0; i < 4; ++i) v[i] = project(cam, world[i], uv[i], out.width, out.height);
         const Image8& img = s->sprite ? s->sprite->cpuImage() : white;
-        raster(out, v[0], v[1], v[2], img, s->color, true);
-        raster(out, v[0], v[2], v[3], img, s->color, true);
+        raster(out, v, 4, img, s->color, true);
     }
 }
 
