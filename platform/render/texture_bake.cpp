@@ -147,9 +147,9 @@ void composeMesh(const Camera& cam, const MeshRenderer& mr, Image8& out) {
     if (!m || m->shader != kUnlitShader) {
         static std::set<const void*> warned;
         if (warned.insert(&mr).second)
-            Debug::LogWarning(fmt::format(
-                "\"{}\": only {} meshes and sprites are composed without GL; left out",
-                mr.gameObject()->name, kUnlitShader));
+            Debug::LogWarning(
+                fmt::format("\"{}\": only {} meshes and sprites are composed without GL; left out",
+                            mr.gameObject()->name, kUnlitShader));
         return;
     }
     auto tex = m->mainTexture();
@@ -159,8 +159,7 @@ void composeMesh(const Camera& cam, const MeshRenderer& mr, Image8& out) {
     std::vector<Vert> verts(mesh.vertices.size());
     for (size_t i = 0; i < verts.size(); ++i)
         verts[i] = project(cam, model.MultiplyPoint3x4(mesh.vertices[i]),
-                           i < mesh.uv.size() ? mesh.uv[i] : Vector2{0, 0}, out.width,
-                           out.height);
+                           i < mesh.uv.size() ? mesh.uv[i] : Vector2{0, 0}, out.width, out.height);
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
         const auto ia = size_t(mesh.triangles[t]), ib = size_t(mesh.triangles[t + 1]),
                    ic = size_t(mesh.triangles[t + 2]);

@@ -93,7 +93,8 @@ Window::Window(const WindowOptions& o) : options_(o) {
     services_ = std::make_unique<ServiceScreens>(o.interactive);
     if (o.sound) audio_ = AudioBackend::open();
     gCurrent = this;
-    setCameraReader([this](const Camera& cam, Image8& out) { return scene_->readCamera(cam, out); });
+    setCameraReader(
+        [this](const Camera& cam, Image8& out) { return scene_->readCamera(cam, out); });
     installHooks();
     Screen::setModeSink([this](int w, int h, bool full) { applyMode(w, h, full); }, o.fullscreen);
     watchDisplay();

@@ -123,14 +123,17 @@ TEST_F(PngSaveTest, NamesThatLeaveTheResourcesFolderAreRefused) {
         EXPECT_FALSE(why.empty()) << bad;
     }
     std::string why;
-    EXPECT_EQ(resourceImagePath("Livery_1_12", why), (dir_ / "Resources" / "Livery_1_12.png").string());
+    EXPECT_EQ(resourceImagePath("Livery_1_12", why),
+              (dir_ / "Resources" / "Livery_1_12.png").string());
     Application::setPersistentDataPath("");
     EXPECT_EQ(resourceImagePath("Livery_44", why), "");
 }
 
 TEST_F(PngSaveTest, ABadOrOversizeFileIsRefusedByNameAndTheImageKept) {
     // A header declaring a side past the limit, and bytes that are no PNG at all.
-    auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
     const std::string chunk = "IHDR" + be32(100000) + be32(4) + std::string("\x08\x06\0\0\0", 5);
     const std::string huge = (dir_ / "huge.png").string(), junk = (dir_ / "junk.png").string();
     std::ofstream(huge, std::ios::binary) << "\x89PNG\r\n\x1a\n" + be32(13) + chunk + be32(0);

@@ -6,13 +6,13 @@
 
 #include "platform/core/assets.h"
 #include "platform/core/scene_file.h"
-#include "platform/runtime.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/texture_bake.h"
+#include "platform/runtime.h"
 #include "tests/core/world_fixture.h"
 
 using namespace eng;
@@ -28,8 +28,8 @@ Image8 halves(Px left, Px right) {
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             for (int k = 0; k < 4; ++k)
-                img.rgba[size_t((y * 8 + x) * 4 + k)] = std::uint8_t(x < 4 ? left[size_t(k)]
-                                                                           : right[size_t(k)]);
+                img.rgba[size_t((y * 8 + x) * 4 + k)] =
+                    std::uint8_t(x < 4 ? left[size_t(k)] : right[size_t(k)]);
     return img;
 }
 
@@ -81,19 +81,73 @@ TEST_F(SpriteComposeTest, SortingOrderTintFlipAndRotationPlaceThePixels) {
     };
     const Px kHalfGreen{0, 128, 0, 191};  // half-alpha green over opaque black
     const Case cases[] = {
-        {"higher order on top", 1, 0, {1, 1, 1}, 0, false, Color::white(), kRed, kWhite,
-         kWhite, kWhite},
-        {"lower order under", -1, 0, {1, 1, 1}, 0, false, Color::white(), kBlue, kBlue, kBlue,
-         kBlue},
-        {"negative x scale mirrors", 1, 0, {-1, 1, 1}, 0, false, Color::white(), kWhite, kRed,
-         kRed, kRed},
-        {"flipX mirrors", 1, 0, {1, 1, 1}, 0, true, Color::white(), kWhite, kRed, kRed, kRed},
-        {"both flips cancel", 1, 0, {-1, 1, 1}, 0, true, Color::white(), kRed, kWhite, kWhite,
+        {"higher order on top",
+         1,
+         0,
+         {1, 1, 1},
+         0,
+         false,
+         Color::white(),
+         kRed,
+         kWhite,
+         kWhite,
          kWhite},
-        {"tint with alpha blends", 1, -5, {1, 1, 1}, 0, false, {0, 1, 0, 0.5f}, kHalfGreen,
-         kHalfGreen, kHalfGreen, kHalfGreen},
-        {"a quarter turn stands it up", 1, 0, {1, 1, 1}, 90, false, Color::white(), kRed, kRed,
-         kWhite, kRed},
+        {"lower order under",
+         -1,
+         0,
+         {1, 1, 1},
+         0,
+         false,
+         Color::white(),
+         kBlue,
+         kBlue,
+         kBlue,
+         kBlue},
+        {"negative x scale mirrors",
+         1,
+         0,
+         {-1, 1, 1},
+         0,
+         false,
+         Color::white(),
+         kWhite,
+         kRed,
+         kRed,
+         kRed},
+        {"flipX mirrors", 1, 0, {1, 1, 1}, 0, true, Color::white(), kWhite, kRed, kRed, kRed},
+        {"both flips cancel",
+         1,
+         0,
+         {-1, 1, 1},
+         0,
+         true,
+         Color::white(),
+         kRed,
+         kWhite,
+         kWhite,
+         kWhite},
+        {"tint with alpha blends",
+         1,
+         -5,
+         {1, 1, 1},
+         0,
+         false,
+         {0, 1, 0, 0.5f},
+         kHalfGreen,
+         kHalfGreen,
+         kHalfGreen,
+         kHalfGreen},
+        {"a quarter turn stands it up",
+         1,
+         0,
+         {1, 1, 1},
+         90,
+         false,
+         Color::white(),
+         kRed,
+         kRed,
+         kWhite,
+         kRed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +181,8 @@ TEST_F(SpriteComposeTest, SmallSpritesLandWhereTheCanvasPointIsAndLaterOnesCover
     // Two quarter-canvas stamps at the same place, the later in sorting order on top, and
     // one in the top right quarter.
     for (int i = 0; i < 2; ++i) {
-        SpriteRenderer* s = sprite(i ? "second" : "first", halves(i ? kBlue : kRed, i ? kBlue : kRed));
+        SpriteRenderer* s =
+            sprite(i ? "second" : "first", halves(i ? kBlue : kRed, i ? kBlue : kRed));
         s->sortingOrder = i;
         s->transform()->setPosition({-0.25f, -0.25f, 0});
         s->transform()->setLocalScale({0.5f, 0.5f, 1});
@@ -136,16 +191,18 @@ TEST_F(SpriteComposeTest, SmallSpritesLandWhereTheCanvasPointIsAndLaterOnesCover
     corner->transform()->setPosition({0.25f, 0.25f, 0});
     corner->transform()->setLocalScale({0.5f, 0.5f, 1});
     const Image8 img = compose(cam);
-    EXPECT_EQ(at(img, 1, 6), kBlue);    // bottom left, rows run top down
-    EXPECT_EQ(at(img, 6, 1), kWhite);   // top right
-    EXPECT_EQ(at(img, 6, 6), kBlack);   // the clear colour
+    EXPECT_EQ(at(img, 1, 6), kBlue);   // bottom left, rows run top down
+    EXPECT_EQ(at(img, 6, 1), kWhite);  // top right
+    EXPECT_EQ(at(img, 6, 6), kBlack);  // the clear colour
     EXPECT_EQ(at(img, 1, 1), kBlack);
 }
 
 TEST_F(SpriteComposeTest, TheBackgroundQuadIsItsUnlitTextureAndTheBakeKeepsThePixels) {
     Camera* cam = canvas();
-    auto mesh = Mesh::Create("quad", {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}},
-                             {0, 2, 1, 0, 3, 2}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    auto mesh = Mesh::Create(
+        "quad",
+        {{-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}},
+        {0, 2, 1, 0, 3, 2}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     auto* mr = Engine::createObject("background")->AddComponent<MeshRenderer>();
     mr->sharedMesh = mesh;
     auto mat = std::make_shared<Material>();

@@ -52,10 +52,10 @@ protected:
         quad->transform()->SetParent(rig->transform(), false);
         quad->transform()->setLocalPosition({0, 0, 0.5f});
         auto* mr = quad->AddComponent<MeshRenderer>();
-        mr->sharedMesh = Mesh::Create(
-            "TestCanvasQuad",
-            {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
-            {0, 2, 1, 0, 3, 2}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+        mr->sharedMesh =
+            Mesh::Create("TestCanvasQuad",
+                         {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}},
+                         {0, 2, 1, 0, 3, 2}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
         auto m = Material::Create("TestCanvasBase", "Unlit/Color");
         m->SetTexture("_MainTex", Texture::FromImage("TestCanvasGradient", gradient(64)));
         mr->setSharedMaterial(m);
