@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/render/camera.h"
@@ -27,7 +29,7 @@ CameraReader& reader() {
 // Bilinear from the full-size picture, repeating, with GL's texel centres and its bottom-up
 // texture coordinates over our top-down rows. Coordinates are texels in 16.16 fixed point and
 // the weights 8 bits, as GL's own filtering keeps them; a tap of no weight is not read, so a
-// picture drawn at its own size reads one texel a pixel. c is 0..255 * 65536.
+// picture drawn at its own size reads one texel a pixel.
 inline int wrapTexel(int n, int size) {
     return n >= 0 && n < size ? n : ((n % size) + size) % size;
 }
@@ -46,8 +48,8 @@ inline std::uint32_t lerp8(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
     return (rb & 0x00FF00FFu) | (ga & 0xFF00FF00u);
 }
 
-inline std::uint32_t sample(const Image8& t, std::int32_t fu, std::int32_t fv) {
-    const int xi = fu >> 16, yi = fv >> 16;
+inline std::uint32_t sample(const Image8& t, std::int64_t fu, std::int64_t fv) {
+    const int xi = int(fu >> 16), yi = int(fv >> 16);
     const std::uint32_t ax = std::uint32_t(fu >> 8) & 0xFF, ay = std::uint32_t(fv >> 8) & 0xFF;
     const int x0 = wrapTexel(xi, t.width), y0 = t.height - 1 - wrapTexel(yi, t.height);
     const std::uint32_t p00 = texel(t, x0, y0);
@@ -58,7 +60,10 @@ inline std::uint32_t sample(const Image8& t, std::int32_t fu, std::int32_t fv) {
     return lerp8(top, bottom, ay);
 }
 
-inline std::int32_t fixed(float texels) { return std::int32_t(std::lround(texels * 65536.0f)); }
+// Texels in 16.16, held inside 2^14 texels either way (a picture repeated that far is noise).
+inline std::int64_t fixed(float texels) {
+    return std::int64_t(std::lround(std::clamp(texels, -16384.0f, 16384.0f) * 65536.0f));
+}
 
 inline std::uint8_t toByte(float f) {
     return std::uint8_t(int(std::min(std::max(f, 0.0f), 1.0f) * 255 + 0.5f));
@@ -71,7 +76,21 @@ struct Vert {
 
 // A convex polygon (a triangle, or a sprite's parallelogram) whose texture coordinates are
 // affine across it, either winding: the pixels whose centres lie inside, row by row.
-void raster(Image8& out, const Vert* v, int n, const Image8& tex, Color tint, bool blend) {
+struct Prim {
+    Vert v[4];
+    int n;
+    const Image8* tex;
+    Color tint;
+    bool blend;
+};
+
+// Rows band0 to band1 - 1 (from the bottom) only, so bands can be filled side by side.
+void raster(Image8& out, const Prim& prim, int band0, int band1) {
+    const Vert* v = prim.v;
+    const int n = prim.n;
+    const Image8& tex = *prim.tex;
+    const Color tint = prim.tint;
+    const bool blend = prim.blend;
     const Vert &a = v[0], &b = v[1], &c = v[2];
     const float det = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
     if (std::abs(det) < 1e-12f) return;
@@ -85,8 +104,8 @@ void raster(Image8& out, const Vert* v, int n, const Image8& tex, Color tint, bo
         bottom = std::min(bottom, v[i].y);
     }
     const int W = out.width, H = out.height;
-    const int y0 = std::max(0, int(std::ceil(bottom - 0.5f)));
-    const int y1 = std::min(H - 1, int(std::floor(top - 0.5f)));
+    const int y0 = std::max(band0, int(std::ceil(bottom - 0.5f)));
+    const int y1 = std::min(band1 - 1, int(std::floor(top - 0.5f)));
     // The tint in 8.8 fixed point: 256 is 1, so white leaves the texel as it is.
     const int tint8[4] = {int(std::lround(Mathf::Clamp01(tint.r) * 256)),
                           int(std::lround(Mathf::Clamp01(tint.g) * 256)),
@@ -114,8 +133,8 @@ void raster(Image8& out, const Vert* v, int n, const Image8& tex, Color tint, bo
         std::uint8_t* d = &out.rgba[(size_t(H - 1 - py) * size_t(W) + size_t(x0)) * 4];
         const float u = a.uv.x + dudx * (float(x0) + 0.5f - a.x) + dudy * (cy - a.y);
         const float w = a.uv.y + dvdx * (float(x0) + 0.5f - a.x) + dvdy * (cy - a.y);
-        std::int32_t fu = fixed(u * tw - 0.5f), fv = fixed(w * th - 0.5f);
-        const std::int32_t du = fixed(dudx * tw), dv = fixed(dvdx * th);
+        std::int64_t fu = fixed(u * tw - 0.5f), fv = fixed(w * th - 0.5f);
+        const std::int64_t du = fixed(dudx * tw), dv = fixed(dvdx * th);
         for (int px = x0; px <= x1; ++px, d += 4, fu += du, fv += dv) {
             const std::uint32_t p = sample(tex, fu, fv);
             if (blend && (p >> 24) == 0) continue;  // the clear part of a sticker
@@ -141,7 +160,8 @@ Vert project(const Camera& cam, Vector3 world, Vector2 uv, int w, int h) {
     return {v.x * float(w), v.y * float(h), uv};
 }
 
-void composeMesh(const Camera& cam, const MeshRenderer& mr, Image8& out) {
+void composeMesh(const Camera& cam, const MeshRenderer& mr, const Image8& out,
+                 std::vector<Prim>& prims) {
     const Mesh& mesh = *mr.sharedMesh;
     const Material* m = mr.sharedMaterials.empty() ? nullptr : mr.sharedMaterials[0].get();
     if (!m || m->shader != kUnlitShader) {
@@ -164,8 +184,7 @@ void composeMesh(const Camera& cam, const MeshRenderer& mr, Image8& out) {
         const auto ia = size_t(mesh.triangles[t]), ib = size_t(mesh.triangles[t + 1]),
                    ic = size_t(mesh.triangles[t + 2]);
         if (ia >= verts.size() || ib >= verts.size() || ic >= verts.size()) continue;
-        const Vert tri[3] = {verts[ia], verts[ib], verts[ic]};
-        raster(out, tri, 3, img, m->color(), false);
+        prims.push_back({{verts[ia], verts[ib], verts[ic], {}}, 3, &img, m->color(), false});
     }
 }
 
@@ -196,18 +215,33 @@ void composeCamera(const Camera& cam, Image8& out) {
     });
     std::stable_sort(meshes.begin(), meshes.end(),
                      [](const Far& a, const Far& b) { return a.distance > b.distance; });
-    for (const Far& f : meshes) composeMesh(cam, *f.mr, out);
+    std::vector<Prim> prims;
+    for (const Far& f : meshes) composeMesh(cam, *f.mr, out, prims);
 
     static const Image8 white{1, 1, {255, 255, 255, 255}};
     for (const SpriteRenderer* s : spritesInDrawOrder(cam)) {
         Vector3 world[4];
         Vector2 uv[4];
         s->corners(world, uv);
-        Vert v[4];
-        for (int i = 0; i < 4; ++i) v[i] = project(cam, world[i], uv[i], out.width, out.height);
-        const Image8& img = s->sprite ? s->sprite->cpuImage() : white;
-        raster(out, v, 4, img, s->color, true);
+        Prim p{{}, 4, s->sprite ? &s->sprite->cpuImage() : &white, s->color, true};
+        for (int i = 0; i < 4; ++i) p.v[i] = project(cam, world[i], uv[i], out.width, out.height);
+        prims.push_back(p);
     }
+
+    // Bands of rows side by side, each drawing every primitive in order over its own rows: the
+    // pixels are the same as one pass makes. Pictures were read above, so the bands only read.
+    const int H = out.height;
+    const int bands = H * out.width >= 256 * 256
+                          ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                          : 1;
+    auto band = [&](int b) {
+        const int lo = H * b / bands, hi = H * (b + 1) / bands;
+        for (const Prim& p : prims) raster(out, p, lo, hi);
+    };
+    std::vector<std::thread> helpers;
+    for (int b = 1; b < bands; ++b) helpers.emplace_back(band, b);
+    band(0);
+    for (std::thread& t : helpers) t.join();
 }
 
 void setCameraReader(CameraReader r) { reader() = std::move(r); }
