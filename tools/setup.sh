@@ -7,7 +7,7 @@ packages=(
   build-essential make cmake ninja-build pkg-config
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcli11-dev
   libbullet-dev
-  libsdl2-dev libx11-dev libepoxy-dev libopenal-dev libstb-dev fonts-dejavu-core libspng-dev
+  libsdl2-dev libx11-dev libepoxy-dev libopenal-dev libstb-dev fonts-dejavu-core libspng-dev libpng-dev
   xvfb xauth libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev

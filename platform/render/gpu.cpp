@@ -280,6 +280,15 @@ GLuint TextureCache::texture(const std::shared_ptr<Texture>& t) {
         frameBuffer(rt);
         return entries_[t.get()].texture;
     }
+    if (t->hasPixels()) {
+        Entry& e = entry(t.get(), t);
+        if (e.texture && e.revision == t->revision()) return e.texture;
+        release(e);
+        const Image8& img = t->pixels();
+        e.texture = makeTexture(img.width, img.height, img.rgba.data(), true, true);
+        e.revision = t->revision();
+        return e.texture;
+    }
     return fromFile(t.get(), t, "textures", t->name, "texture", true);
 }
 

@@ -100,6 +100,7 @@ private:
         std::weak_ptr<const void> asset;
         GLuint texture = 0, fbo = 0, depth = 0;
         int width = 0, height = 0;
+        unsigned revision = 0;  // of a texture's held pixels when they went up
     };
     Entry& entry(const void* key, std::weak_ptr<const void> asset);
     static void release(Entry& e);

@@ -236,6 +236,7 @@ void SceneRenderer::drawPass(RenderPass pass, const RenderView& v, const ViewDra
         glDisable(GL_CULL_FACE);
         drawProjectors(v.viewProj);
         drawParticles(v.view, v.viewProj);
+        drawSprites(v);
         boundProgram_ = -1;
     }
 }

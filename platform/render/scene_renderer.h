@@ -19,6 +19,7 @@
 
 #include "platform/render/draw_list.h"
 #include "platform/render/gpu.h"
+#include "platform/render/png_image.h"
 #include "platform/render/render_math.h"
 #include "platform/render/render_view.h"
 #include "platform/render/surface_shaders.h"
@@ -56,6 +57,9 @@ public:
     // What the last frame collected to draw, before any camera's culling.
     const DrawList& drawList() const { return drawList_; }
     gpu::TextureCache& textures() { return textures_; }
+    // Draws the camera into its render texture now and reads the pixels back (rows top to
+    // bottom); false for a camera that draws to the screen.
+    bool readCamera(const Camera& cam, Image8& out);
 
 private:
     // A text label's picture: its renderer's main texture with the text over it.
@@ -83,6 +87,7 @@ private:
     void drawSky(const Matrix4x4& invViewProj, Color tint);
     void drawParticles(const Matrix4x4& view, const Matrix4x4& viewProj);
     void drawProjectors(const Matrix4x4& viewProj);
+    void drawSprites(const RenderView& v);
     // The label's picture, drawn again when its text, colour or background changed; 0 when
     // there is no font to draw with.
     GLuint textTexture(const TextMesh& label, Material* m);
@@ -93,7 +98,7 @@ private:
     gpu::MeshCache meshes_;
     gpu::TextureCache textures_;
     SurfaceShaders surfaces_;
-    std::unique_ptr<gpu::Program> depth_, sky_, particles_, glow_;
+    std::unique_ptr<gpu::Program> depth_, sky_, particles_, glow_, sprite_;
     std::unique_ptr<BloomPass> bloom_;
     GLuint skyVao_ = 0, quadVao_ = 0, quadVbo_ = 0, particleBuffer_ = 0, glowVao_ = 0;
     std::unique_ptr<Painter> textPainter_;

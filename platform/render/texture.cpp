@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/core/asset_cache.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/render/asset_file.h"
 
@@ -87,6 +88,43 @@ std::shared_ptr<Texture> Texture::Create(const std::string& name, int w, int h) 
     t->height = h;
     textures().put(name, t);
     return t;
+}
+
+std::shared_ptr<Texture> Texture::FromImage(const std::string& name, Image8 image) {
+    checkName(name, "texture");
+    if (image.width < 1 || image.height < 1 ||
+        image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)
+        throw std::invalid_argument(fmt::format("texture \"{}\": no pixels", name));
+    auto t = std::make_shared<Texture>();
+    t->name = name;
+    t->setPixels(std::move(image));
+    textures().put(name, t);
+    return t;
+}
+
+void Texture::setPixels(Image8 image) {
+    width = image.width;
+    height = image.height;
+    pixels_ = std::move(image);
+    ++revision_;
+}
+
+const Image8& Texture::cpuImage() const {
+    if (hasPixels()) return pixels_;
+    if (!fileRead_) {
+        fileRead_ = true;
+        std::string why;
+        const fs::path file = fs::path(Assets::root()) / "textures" / (name + ".png");
+        std::error_code ec;
+        const bool isFile = !name.empty() && !dynamic_cast<const RenderTexture*>(this) &&
+                            fs::is_regular_file(file, ec);
+        if (!isFile || !readPng(file.string(), fileImage_, why)) {
+            if (isFile)
+                Debug::LogWarning(fmt::format("texture {}: {}; sampled white", file.string(), why));
+            fileImage_ = {1, 1, {255, 255, 255, 255}};
+        }
+    }
+    return fileImage_;
 }
 
 std::shared_ptr<RenderTexture> RenderTexture::Load(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/render/canvas_renderer.h"
+#include "platform/render/texture_bake.h"
 #include "platform/services/display.h"
 #include "platform/services/services.h"
 #include "platform/vehicles/navigation_overlay.h"
@@ -92,6 +93,8 @@ Window::Window(const WindowOptions& o) : options_(o) {
     services_ = std::make_unique<ServiceScreens>(o.interactive);
     if (o.sound) audio_ = AudioBackend::open();
     gCurrent = this;
+    setCameraReader(
+        [this](const Camera& cam, Image8& out) { return scene_->readCamera(cam, out); });
     installHooks();
     Screen::setModeSink([this](int w, int h, bool full) { applyMode(w, h, full); }, o.fullscreen);
     watchDisplay();
@@ -111,6 +114,7 @@ Window::~Window() {
     if (gCurrent == this) {
         gCurrent = nullptr;
         Screen::setModeSink({});
+        setCameraReader({});
     }
     for (auto& w : writes_) w.wait();
     reportWrites();
