@@ -114,6 +114,8 @@ void TuningController::play(const std::shared_ptr<AudioClip>& clip) {
 void TuningController::Start() {
     CarSelectorScript = gameObject()->GetComponent<CarSelector>();
     AuSource = gameObject()->GetComponent<AudioSource>();
+    holdersFromCar_ = wheelParent.empty();
+    started_ = true;
     auto m = Gearloft_Manager::Instance;
     if (m) TuningCarSelected = PreviousTuningCarSelected = m->SelectedCar;
     if (m && m->bike) {
@@ -125,6 +127,26 @@ void TuningController::Start() {
     CategorySelected = kWheelCategory;
 }
 
+void TuningController::OnEnable() {
+    auto m = Gearloft_Manager::Instance;
+    if (!started_ || !m || m->bike) return;
+    if (m->SelectedCar != TuningCarSelected) SetCarSelected(m->SelectedCar);
+    else Load();
+}
+
+void TuningController::takeHolders() {
+    auto m = Gearloft_Manager::Instance;
+    wheelParent.clear();
+    if (!m || TuningCarSelected < 0 || size_t(TuningCarSelected) >= m->driveCars.size()) return;
+    GameObject* carObj = m->driveCars[size_t(TuningCarSelected)].get();
+    if (!carObj) return;
+    for (const char* w : {"Wheel FR", "Wheel RR", "Wheel FL", "Wheel RL"}) {
+        Transform* t = carObj->transform()->Find(std::string(w) + "/Model/Sets");
+        wheelParent.push_back(t ? t->gameObject() : nullptr);
+    }
+    AssignWheel();
+}
+
 void TuningController::SetCarSelected(int c) {
     TuningCarSelected = c;
     FrontBumperSelected = RearBumperSelected = SideSkirtSelected = 0;
@@ -133,6 +155,7 @@ void TuningController::SetCarSelected(int c) {
 }
 
 void TuningController::Load() {
+    if (holdersFromCar_) takeHolders();
     if (auto* c = car()) {
         for (size_t i = 0; i < c->Wheels.size(); ++i)
             c->Wheels[i].unlocked = Prefs().GetInt(Keys::Wheels(c->CarName, int(i)), 0) == 1;
@@ -278,6 +301,17 @@ void TuningController::BuyPart() {
 }
 
 void TuningController::SelectTuningPart() {
+    // A set with a price is fitted only once bought: the fit button is no way round the wallet.
+    if (CategorySelected == kWheelCategory) {
+        auto* c = car();
+        const bool known = c && WheelSelected >= 0 && WheelSelected < int(c->Wheels.size());
+        if (known && !c->Wheels[size_t(WheelSelected)].unlocked &&
+            c->Wheels[size_t(WheelSelected)].Price > 0) {
+            Debug::Log(fmt::format("{}: wheel set {} is not bought", c->CarName, WheelSelected));
+            play(NotMoneySound);
+            return;
+        }
+    }
     if (!FitSound.empty()) {
         if (FSTP < 0 || size_t(FSTP) >= FitSound.size()) FSTP = 0;
         play(FitSound[size_t(FSTP)]);

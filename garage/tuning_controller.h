@@ -83,7 +83,8 @@ public:
 
     // Empty: the garage manager's cameraPivot.
     eng::Ref<GarageCameraPivot> MoveCameraPos;
-    // Wheel holders: 0 front-right, 1 rear-right, 2 front-left, 3 rear-left.
+    // Wheel holders: 0 front-right, 1 rear-right, 2 front-left, 3 rear-left. Left empty: the
+    // "Wheel FR/Model/Sets" ... of the garage's drive car being tuned, filled in by AssignWheel.
     std::vector<eng::Ref<eng::GameObject>> wheelParent;
     std::vector<TuningCars> TuningCar;  // by car
     eng::Ref<CarSelector> CarSelectorScript;
@@ -117,6 +118,8 @@ public:
     std::vector<eng::Ref<eng::GameObject>> wheel;
 
     void Start() override;
+    // Each time the shop opens it works on the garage's car, as the garage stored it.
+    void OnEnable() override;
 
     void SetCarSelected(int car) override;
     void Load();
@@ -135,6 +138,10 @@ public:
     void NotMoneyBack();
 
 private:
+    // Left empty in the scene, the holders are the garage drive car's own, taken per car.
+    bool holdersFromCar_ = false;
+    bool started_ = false;
+    void takeHolders();
     // The car being tuned, or null when the catalogue has no entry for it.
     TuningCars* car();
     int wheelSets();

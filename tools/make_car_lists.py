@@ -219,7 +219,7 @@ def player_car(car, i, ctx):
                    for w in WHEELS)
     return Text(f'{{ "prefab": {q(car["model"])}, "name": {q(car["name"])}, "position": {inline(car["home"], False)},\n'
             f'  "override": {{ "": {{ "VL_Player_Car": {{ "Player_Car_Data": {q(car["name"])}, "Car_Body": {q(m["body"])} }},\n'
-            f'                      "LoadNeon": {{ "CarNumber": {i} }} }},\n'
+            f'                      "LoadNeon": {{ "CarNumber": {i} }}, "TuningLoader": {{ "CarNumber": {i} }} }},\n'
             f'                "Body": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["body"])}] }} }},\n'
             f'                "Cabin": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["glass"])}] }} }},\n'
             f'                "Neon": {{ "Projector": {{ "material": {q(m["neon"])} }} }},\n'

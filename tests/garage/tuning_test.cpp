@@ -185,12 +185,28 @@ TEST_F(TuningTest, BackPutsTheFittedSetOnAgainAfterBrowsing) {
     EXPECT_EQ(shop->WheelSelected, 1);
     EXPECT_EQ(shown(), "1");
     // A fit commits: Back then keeps the new set.
+    shop->TuningCar[1].Wheels[2].unlocked = true;
     shop->SelectTunningPart(2);
     shop->SelectTuningPart();
     shop->NextTuningPart();
     shop->Back();
     EXPECT_EQ(shown(), "2");
     EXPECT_EQ(Prefs().GetInt("1WheelSelected"), 2);
+}
+
+TEST_F(TuningTest, OnlyABoughtOrFreeSetIsFitted) {
+    frame();
+    shop->SelectTunningPart(3);
+    shop->SelectTuningPart();
+    EXPECT_FALSE(Prefs().HasKey("1WheelSelected")) << "set 3 costs 4000 and is not bought";
+    shop->SelectTunningPart(0);
+    shop->SelectTuningPart();
+    EXPECT_EQ(Prefs().GetInt("1WheelSelected", -1), 0) << "set 0 is free";
+    Prefs().SetInt("Sedan_Wheels_3", 1);
+    shop->Load();
+    shop->SelectTunningPart(3);
+    shop->SelectTuningPart();
+    EXPECT_EQ(Prefs().GetInt("1WheelSelected", -1), 3);
 }
 
 TEST_F(TuningTest, FitSoundsPlayInRotation) {
