@@ -273,6 +273,8 @@ def showroom_model(car, i, ctx):
         override[part] = {"MeshRenderer": {"sharedMaterials": [m[role]]}, **parts.get(part, {})}
     for part, keys in parts.items():
         override.setdefault(part, keys)
+    if show["prefab"] == "ShowroomCar":
+        override.setdefault("", {})["TuningLoader"] = {"CarNumber": i}
     lines = ["{"] + [f"  {q(k)}: {inline(v, spaced)}," for k, v in head.items()]
     lines.append('  "override": {')
     lines += [f"    {q(k)}: {inline(v, spaced)}," for k, v in override.items()]
