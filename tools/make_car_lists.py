@@ -31,7 +31,10 @@ SLIDER_ROW_CARS = 8
 # The menu's turntable models: which part wears which of the car's materials, in file order.
 SHOWROOM_MODELS = {
     "ShowroomCar": [("Wheel FL", "wheels"), ("Wheel FR", "wheels"), ("Wheel RL", "wheels"),
-                    ("Wheel RR", "wheels"), ("Body", "body"), ("Cabin", "glass")],
+                    ("Wheel RR", "wheels"), ("Body", "body"), ("Cabin", "glass")]
+    # The body kit wears the car's paint.
+    + [(f"Tuning/Kit/{part} {i}", "body") for part in ("Front Bumper", "Rear Bumper", "Side Skirt",
+                                                       "Hood", "Roof", "Spoiler") for i in (0, 1)],
     "ShowroomBike": [("Wheel F", "wheels"), ("Wheel R", "wheels"), ("Frame", "body"),
                      ("Tank", "body")],
 }

@@ -6,6 +6,7 @@
 #include "garage/cheat_controller.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/core/scene_file.h"
 #include "platform/runtime.h"
 #include "platform/ui/widgets.h"
 #include "tests/garage/garage_fixture.h"
@@ -324,6 +325,18 @@ TEST_F(CheatTest, TheEraseCodeEmptiesTheStoreAndTheScreenCodeTogglesTheMenu) {
     enter("takemescreen");
     EXPECT_FALSE(cheat->MenuCanvas->activeSelf());
     EXPECT_FALSE(cheat->CanvasEnabled);
+}
+
+// Erase-all starts the game again from the boot scene, so the next menu start is a first run.
+TEST_F(CheatTest, TheEraseCodesDefaultSceneIsTheBootScene) {
+    eng::SceneManager::clearRegistry();
+    eng::registerSceneFolder(Runtime::defaultContentDir() + "/scenes");
+    const std::string target = Engine::createObject("Other")->AddComponent<CheatController>()->SceneToReload;
+    EXPECT_EQ(target, "TuningScene");
+    const SceneInfo* s = SceneManager::find(target);
+    const int index = s ? s->buildIndex : -1;
+    eng::SceneManager::clearRegistry();
+    EXPECT_EQ(index, 0);
 }
 
 TEST_F(CheatTest, ControlBackslashOpensAndClosesThePanelOnlyInADevelopersBuild) {
