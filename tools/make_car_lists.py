@@ -31,7 +31,10 @@ SLIDER_ROW_CARS = 8
 # The menu's turntable models: which part wears which of the car's materials, in file order.
 SHOWROOM_MODELS = {
     "ShowroomCar": [("Wheel FL", "wheels"), ("Wheel FR", "wheels"), ("Wheel RL", "wheels"),
-                    ("Wheel RR", "wheels"), ("Body", "body"), ("Cabin", "glass")],
+                    ("Wheel RR", "wheels"), ("Body", "body"), ("Cabin", "glass")]
+    # The body kit wears the car's paint.
+    + [(f"Tuning/Kit/{part} {i}", "body") for part in ("Front Bumper", "Rear Bumper", "Side Skirt",
+                                                       "Hood", "Roof", "Spoiler") for i in (0, 1)],
     "ShowroomBike": [("Wheel F", "wheels"), ("Wheel R", "wheels"), ("Frame", "body"),
                      ("Tank", "body")],
 }
@@ -219,7 +222,7 @@ def player_car(car, i, ctx):
                    for w in WHEELS)
     return Text(f'{{ "prefab": {q(car["model"])}, "name": {q(car["name"])}, "position": {inline(car["home"], False)},\n'
             f'  "override": {{ "": {{ "VL_Player_Car": {{ "Player_Car_Data": {q(car["name"])}, "Car_Body": {q(m["body"])} }},\n'
-            f'                      "LoadNeon": {{ "CarNumber": {i} }} }},\n'
+            f'                      "LoadNeon": {{ "CarNumber": {i} }}, "TuningLoader": {{ "CarNumber": {i} }} }},\n'
             f'                "Body": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["body"])}] }} }},\n'
             f'                "Cabin": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["glass"])}] }} }},\n'
             f'                "Neon": {{ "Projector": {{ "material": {q(m["neon"])} }} }},\n'
@@ -273,6 +276,8 @@ def showroom_model(car, i, ctx):
         override[part] = {"MeshRenderer": {"sharedMaterials": [m[role]]}, **parts.get(part, {})}
     for part, keys in parts.items():
         override.setdefault(part, keys)
+    if show["prefab"] == "ShowroomCar":
+        override.setdefault("", {})["TuningLoader"] = {"CarNumber": i}
     lines = ["{"] + [f"  {q(k)}: {inline(v, spaced)}," for k, v in head.items()]
     lines.append('  "override": {')
     lines += [f"    {q(k)}: {inline(v, spaced)}," for k, v in override.items()]

@@ -23,7 +23,7 @@
     X(Keypad5) X(Keypad6) X(Keypad7) X(Keypad8) X(Keypad9) X(KeypadEnter)                    \
     X(Comma) X(Period) X(Slash) X(Minus) X(Equals)                                            \
     X(Mouse0) X(Mouse1) X(Mouse2)                                                             \
-    X(BackQuote)                                                                              \
+    X(BackQuote) X(Backslash)                                                                 \
     X(GamepadA) X(GamepadB) X(GamepadX) X(GamepadY) X(GamepadBack) X(GamepadStart)            \
     X(GamepadLeftShoulder) X(GamepadRightShoulder) X(GamepadLeftStick) X(GamepadRightStick)   \
     X(GamepadDpadUp) X(GamepadDpadDown) X(GamepadDpadLeft) X(GamepadDpadRight)

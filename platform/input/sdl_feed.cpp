@@ -76,6 +76,8 @@ std::optional<KeyCode> keyFromScancode(SDL_Scancode s) {
             return KeyCode::Equals;
         case SDL_SCANCODE_GRAVE:
             return KeyCode::BackQuote;
+        case SDL_SCANCODE_BACKSLASH:
+            return KeyCode::Backslash;
         default:
             return std::nullopt;
     }
