@@ -78,6 +78,8 @@ D::Cars* D::current() {
 void D::Start() {
     if (auto* selector = gameObject()->GetComponent<CarSelector>()) CarSelectorScript = selector;
     if (CarSelectorScript) CarSelected = PreviousCarSelected = CarSelectorScript->CarSelected;
+    // The catalogue hands its car changes to the shop that came with it.
+    if (CarSelectorScript && !CarSelectorScript->DetailsScript) CarSelectorScript->DetailsScript = this;
     if (auto* source = gameObject()->GetComponent<AudioSource>()) AuSource = source;
     Load();
     SetUIelementsValues();

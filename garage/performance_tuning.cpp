@@ -173,6 +173,8 @@ float* P::catalogueStat(Stat s) {
 void P::Start() {
     if (auto* selector = gameObject()->GetComponent<CarSelector>()) CarSelectorScript = selector;
     if (CarSelectorScript) CarSelected = PreviousCarSelected = CarSelectorScript->CarSelected;
+    // The catalogue hands its car changes to the shop that came with it.
+    if (CarSelectorScript && !CarSelectorScript->PerformanceScript) CarSelectorScript->PerformanceScript = this;
     if (auto* source = gameObject()->GetComponent<AudioSource>()) AuSource = source;
     refreshAll();
 }
