@@ -198,7 +198,7 @@ void P::LoadPurchasedTuning() {
 }
 
 void P::UpdateAllValues() {
-    Money = Prefs().GetInt(Keys::Money, Money);
+    Money = garage::ReadMoney();
     if (MoneyText) MoneyText->text = std::to_string(Money) + " $";
     const int L = levelOf(wrap(CategorySelected, kCategories));
     const LevelView v = shownLevel();
@@ -273,7 +273,7 @@ void P::BuyPerformance() {
     Cars* c = nullptr;
     const LevelView v = shownLevel(&c);
     if (!v.price) return;
-    Money = Prefs().GetInt(Keys::Money, Money);
+    Money = garage::ReadMoney();
     if (Money < *v.price) {
         show(NotMoney, true);
         garage::PlayOn(AuSource, NotMoneySound);

@@ -221,6 +221,8 @@ TEST_F(PerformanceDetailsTest, AFreshCarShowsStageZeroEverywhereAndLevelsWrap) {
     EXPECT_EQ(text("Garage/Level"), "Stage 0");
     shop().PreviousCategory();
     EXPECT_EQ(shop().CategorySelected, 4);
+    // Never written, the wallet reads as the catalogue's starting amount.
+    EXPECT_EQ(text("Garage/Money"), "50000 $");
 }
 
 TEST_F(PerformanceDetailsTest, APurchaseAtTheWalletSucceedsAndOneBelowIsRefused) {
