@@ -22,9 +22,14 @@ import sys
 
 TABLE = "cars/cars.json"
 CAR_KEYS = {"name", "model", "plate", "materials", "home", "slider", "menuPrice", "catalogue",
-            "repairPrices", "showroom", "wheelSets", "bodyKits"}
+            "repairPrices", "showroom", "wheelSets", "bodyKits", "performance"}
 MATERIAL_ROLES = ("body", "glass", "wheels", "neon")
 CATALOGUE_STATS = ("price", "HorsePower", "Torque", "BrakeTorque")
+# The performance shop's categories: the table's name, the shop's level list and its bonus field.
+# Four levels each (0 stock), as many as the street car's stages.
+PERFORMANCE = (("engine", "CarEngine", "HP"), ("turbo", "CarTurbo", "NM"), ("brake", "CarBrake", "BNM"),
+               ("n2o", "CarN2O", "NM"), ("clutch", "CarClutch", "NM"))
+PERFORMANCE_LEVELS = 4
 # The car slider's rows: the operation a button calls, its height, and how many fit across.
 SLIDER_ROWS = {"Bring Beside": ("OnSelectCar", 70), "Drive Now": ("OnRewardedCar", -110)}
 SLIDER_ROW_CARS = 8
@@ -174,6 +179,15 @@ def check_car(car, where, content):
             fail(f"showroom.parts.{part}", "expected position and scale")
         for k, v in keys.items():
             vec3(f"showroom.parts.{part}.{k}", v)
+    perf = car["performance"]
+    if not isinstance(perf, dict) or set(perf) != {p[0] for p in PERFORMANCE}:
+        fail("performance", "expected an object of " + ", ".join(p[0] for p in PERFORMANCE))
+    for kind, _, _ in PERFORMANCE:
+        levels = perf[kind]
+        if not (isinstance(levels, list) and len(levels) == PERFORMANCE_LEVELS
+                and all(isinstance(l, list) and len(l) == 2 and is_int(l[0]) and l[0] >= 0
+                        and is_number(l[1]) for l in levels)):
+            fail(f"performance.{kind}", f"expected {PERFORMANCE_LEVELS} [price, bonus] pairs, stock first")
     for key in ("wheelSets", "bodyKits"):
         if not isinstance(car[key], list):
             fail(key, "expected a list")
@@ -222,7 +236,8 @@ def player_car(car, i, ctx):
                    for w in WHEELS)
     return Text(f'{{ "prefab": {q(car["model"])}, "name": {q(car["name"])}, "position": {inline(car["home"], False)},\n'
             f'  "override": {{ "": {{ "VL_Player_Car": {{ "Player_Car_Data": {q(car["name"])}, "Car_Body": {q(m["body"])} }},\n'
-            f'                      "LoadNeon": {{ "CarNumber": {i} }}, "TuningLoader": {{ "CarNumber": {i} }} }},\n'
+            f'                      "LoadNeon": {{ "CarNumber": {i} }}, "TuningLoader": {{ "CarNumber": {i} }},\n'
+            f'                      "PerformancesLoader": {{ "CarNumber": {i} }}, "DetailsLoader": {{ "CarName": {q(car["name"])} }} }},\n'
             f'                "Body": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["body"])}] }} }},\n'
             f'                "Cabin": {{ "MeshRenderer": {{ "sharedMaterials": [{q(m["glass"])}] }} }},\n'
             f'                "Neon": {{ "Projector": {{ "material": {q(m["neon"])} }} }},\n'
@@ -314,6 +329,19 @@ MENU_PAINT = ["objects", {"name": "Showroom Paint"}, "components", {"type": "Cha
 SPOT_ROOT = ["objects", {"name": "TestDriveSpot"}]
 
 
+# The garage model's body in stock form (DisplayCar), which the wheel-detail shop raises.
+DISPLAY_BODY = [0, 0.15, 0]
+
+
+def performance_entry(car, i, ctx):
+    cat = car["catalogue"]
+    entry = {"CarName": car["name"]}
+    for kind, levels, bonus in PERFORMANCE:
+        entry[levels] = [{"price": p, bonus: b} for p, b in car["performance"][kind]]
+    entry.update({k: cat[k] for k in ("Torque", "HorsePower", "BrakeTorque")})
+    return entry
+
+
 def mat(role):
     return of(lambda car, i: car["materials"][role])
 
@@ -342,6 +370,10 @@ LISTS = [
     (GAMEPLAY, ["objects", {"prefab": "GarageSideScreens"}, "override", "Repair", "CarRepairSystem", "Car"],
      of(lambda c, i: {"CarName": c["name"], "DamagePrice": c["repairPrices"],
                       "Damage": ref(f"Garage Showroom/{c['name']}/Damage")}), []),
+    (GAMEPLAY, GARAGE_UI + ["Menu/PerformanceTuning", "PerformanceTuning", "car"], performance_entry, []),
+    (GAMEPLAY, GARAGE_UI + ["Menu/DetailsTuning", "DetailsTuning1", "car"],
+     of(lambda c, i: {"name": c["name"], "Body": ref(f"Garage Showroom/{c['name']}/Model/Body"),
+                      "StockBody": DISPLAY_BODY}), []),
     (GAMEPLAY, SLIDER + ["components", {"type": "CarsSliderHandler"}, "ary_buttons"],
      of(lambda c, i: ref(f"Canvas/Cars Slider/{c['slider']}/{c['name']}")), []),
     (GAMEPLAY, SLIDER + ["children", {"name": "Bring Beside"}, "children"], slider_button, ["Caption"],

@@ -11,10 +11,12 @@
 #include "platform/vehicles/vehicle_controller.h"
 #include "view/cameras/gameplay_cameras.h"
 #include "world/cameras/smart_camera_controller.h"
+#include "world/details_loader.h"
 #include "world/drag_race.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/garage_link.h"
+#include "world/performances_loader.h"
 #include "world/player_triggers.h"
 #include "world/world_objects.h"
 
@@ -134,13 +136,18 @@ void VL_Player_Car::OnEnable() {
 
 void VL_Player_Car::Init() {
     if (!Car_Controller) return;
+    // The garage's ride height and performance levels go back on top of the figures reset here.
     if (Player_Car_Data) {
         Car_Controller->SetFrontSuspension(Player_Car_Data->FrontSuspension_Value);
         Car_Controller->SetRearSuspension(Player_Car_Data->RearSuspension_Value);
+        if (auto* details = gameObject()->GetComponent<DetailsLoader>()) details->Apply();
     }
     // A stunt course sets its own limits.
-    if (auto gm = Gamemanager::instance; gm && !gm->currentStuntLevel)
+    if (auto gm = Gamemanager::instance; gm && !gm->currentStuntLevel) {
         Car_Controller->maxEngineTorque = 500;
+        if (auto* performance = gameObject()->GetComponent<PerformancesLoader>())
+            performance->Apply();
+    }
     Car_Controller->brakeTorque = 3000;
 }
 
