@@ -1,25 +1,14 @@
 #include "world/crash_sound.h"
 
-#include "platform/core/engine.h"
 #include "platform/core/random.h"
 #include "platform/core/reflection.h"
 
 namespace gearloft {
 using namespace eng;
 
-namespace {
-CollisionShake* findShake() {
-    for (Scene* scene : Engine::loadedScenes())
-        for (auto& go : scene->objects())
-            if (go->alive() && go->activeInHierarchy())
-                if (auto* shake = go->GetComponent<CollisionShake>()) return shake;
-    return nullptr;
-}
-}  // namespace
-
 void CrashSound::Start() {
     if (!source) source = GetComponent<AudioSource>();
-    if (UseShake) CamShake = findShake();
+    if (UseShake) CamShake = CollisionShake::first();
 }
 
 void CrashSound::OnTriggerEnter(Collider*) {

@@ -10,6 +10,7 @@
 #include "platform/vehicles/bike_controller.h"
 #include "platform/vehicles/helicopter_controller.h"
 #include "platform/vehicles/vehicle_controller.h"
+#include "view/cameras/collision_shake.h"
 #include "world/smart_car_controller.h"
 
 namespace gearloft {
@@ -88,18 +89,25 @@ void VehicleSounds::FixedUpdate() {
         // it jumps further than its speed could carry it: that is no crash.
         const float reach = (velocity.magnitude() + lastVelocity_.magnitude()) * dt + 0.5f;
         const bool moved = (position - lastPosition_).magnitude() <= reach;
-        if (change > crashSpeedChange && moved && Time::time() - lastCrash_ >= crashGap && crash &&
-            !crashs.empty()) {
-            crash->clip = crashs[size_t(Random::Range(0, int(crashs.size())))];
-            crash->loop = false;
-            crash->Play();
-            lastCrash_ = Time::time();
-        }
+        if (change > crashSpeedChange && moved && Time::time() - lastCrash_ >= crashGap) crashed();
     }
     lastVelocity_ = velocity;
     lastPosition_ = position;
     haveLast_ = true;
     slip = measureSlip();
+}
+
+void VehicleSounds::crashed() {
+    lastCrash_ = Time::time();
+    if (crash && !crashs.empty()) {
+        crash->clip = crashs[size_t(Random::Range(0, int(crashs.size())))];
+        crash->loop = false;
+        crash->Play();
+    }
+    // Only the player's own car: traffic or an opponent crashing elsewhere leaves the view.
+    auto* car = GetComponent<VehicleController>();
+    if (!UseShake || !car || car != VehicleController::activeVehicle.get()) return;
+    if (CollisionShake* shake = CollisionShake::first()) shake->CollisionAnimation();
 }
 
 void VehicleSounds::Update() {
@@ -138,6 +146,7 @@ REGISTER(VehicleSounds)
     .FIELD(crashs)
     .FIELD(crashSpeedChange)
     .FIELD(crashGap)
+    .FIELD(UseShake)
     .FIELD(Speed)
     .FIELD(slip)
     .field(readOnlyField("driven", &VehicleSounds::driven, "follows from the vehicle"))

@@ -34,6 +34,9 @@ public:
     // half a metre a second in one, a wall met at 30 km/h several.
     float crashSpeedChange = 4;
     float crashGap = 0.5f;  // seconds before another crash can sound
+    // A crash of the car the player drives (the last given control) also shakes the camera,
+    // as a crash trigger's does; other vehicles' crashes only sound.
+    bool UseShake = true;
 
     float Speed = 0;  // whole km/h
     float slip = 0;   // the fastest-sliding grounded tyre's slide, metres a second
@@ -50,6 +53,7 @@ private:
     std::vector<eng::WheelCollider*> wheels() const;
     float measureSlip() const;
     void stopAll();
+    void crashed();
 
     eng::RigidBody* body_ = nullptr;
     bool skidding_ = false;

@@ -926,7 +926,7 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
     const std::vector<std::pair<std::string, H>> wiring = {
         {"GarageUI/Menu/Cars",
          {"PanelSwitch.Hide", "PanelSwitch.Show", "CarSelector.UpdateAllValues",
-          "Gearloft_Manager.MoveCamPivot"}},
+          "Gearloft_Manager.MoveCamPivot", "PanelSwitch.Hide"}},
         {"GarageUI/Menu/Tracks", {"PanelSwitch.Hide", "PanelSwitch.Show", "RaceSelection.ActivateBlur"}},
         {"GarageUI/Menu/Options", {"PanelSwitch.Hide", "PanelSwitch.Show", "Options.OpenOptions"}},
         {"GarageUI/Menu/Repair", {"PanelSwitch.Show", "CarRepairSystem.Load"}},
@@ -937,7 +937,7 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
         {"GarageUI/Catalogue/Panel/Select", {"CarSelector.SelectFunc"}},
         {"GarageUI/Catalogue/Panel/Back",
          {"CarSelector.BackFunc", "PanelSwitch.Hide", "PanelSwitch.Show", "ChangeColor.OnStart",
-          "ChangeColor.StartUpdate", "Gearloft_Manager.MoveCamPivotInizial"}},
+          "ChangeColor.StartUpdate", "Gearloft_Manager.MoveCamPivotInizial", "PanelSwitch.Show"}},
         {"GarageUI/Catalogue/Not Enough Money/NotMoneyBack", {"CarSelector.NotMoneyBack", "PanelSwitch.Hide"}},
         {"GarageSideScreens/Tracks/Back", {"RaceSelection.Back", "PanelSwitch.Hide", "PanelSwitch.Show"}},
         {"GarageSideScreens/Options/Back", {"Options.BackVoid", "PanelSwitch.Hide", "PanelSwitch.Show"}},
@@ -966,6 +966,9 @@ TEST_F(GameplaySceneTest, EveryCatalogueAndSideScreenButtonReachesItsHandler) {
                              "GarageSideScreens/Options/Back", "GarageSideScreens/Repair/Damaged/Back"})
         EXPECT_EQ(targetOf(back, 2), menu) << back;
     EXPECT_EQ(targetOf("GarageUI/Catalogue/Panel/Back", 3), find("GarageUI/Paint"));
+    // the catalogue leaves the empty screen to the turntable's orbit, and gives it back
+    EXPECT_EQ(targetOf("GarageUI/Menu/Cars", 4), find("GarageUI/Backdrop"));
+    EXPECT_EQ(targetOf("GarageUI/Catalogue/Panel/Back", 6), find("GarageUI/Backdrop"));
 }
 
 // In the bay: the catalogue reads the car on show, its price, whether the player owns it and

@@ -11,6 +11,7 @@
 
 #include "platform/audio/openal_backend.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "view/cameras/collision_shake.h"
 #include "world/smart_car_controller.h"
 
 namespace eng::testing {
@@ -126,6 +127,53 @@ TEST_F(VehicleSoundsTest, AHardHitCrashesAndHardBrakingDoesNot) {
     }
     EXPECT_TRUE(heard);
     EXPECT_LT(c->transform()->position().z, at.z + 40) << "stopped by the wall";
+}
+
+// The camera shake as the car camera carries it, counting what crashes ask of it.
+class CountingShake : public gearloft::CollisionShake {
+public:
+    int crashes = 0;
+    void CollisionAnimation() override { ++crashes; }
+};
+
+// A crash of the car the player drives shakes the camera once; the same car crashing once the
+// player drives another, or with UseShake off, only sounds.
+TEST_F(VehicleSoundsTest, OnlyThePlayersCarCrashShakesTheCamera) {
+    auto* shake = object("Cam", {0, 5, -10})->AddComponent<CountingShake>();
+    drive();
+    const Vector3 at = c->transform()->position();
+    box("Wall", at + Vector3{0, 1, 40}, {20, 3, 1});
+    speedUpTo(50);
+    for (int i = 0; i < 300 && !s->crash->isPlaying(); ++i) steps(1);
+    ASSERT_TRUE(s->crash->isPlaying());
+    seconds(1);
+    EXPECT_EQ(shake->crashes, 1);
+
+    // Against the wall again at 15 m/s, as traffic or an opponent would be.
+    auto crashAgain = [&] {
+        seconds(1);
+        c->GetComponent<RigidBody>()->setVelocity({0, 0, 15});
+        bool heard = false;
+        for (int i = 0; i < 20 && !heard; ++i) {
+            steps(1);
+            heard = s->crash->isPlaying();
+        }
+        return heard;
+    };
+    VehicleController* other = car("Other", {30, 1, 0});
+    other->StartEngine();
+    other->AllowControl();
+    ASSERT_EQ(VehicleController::activeVehicle.get(), other);
+    EXPECT_TRUE(crashAgain());
+    EXPECT_EQ(shake->crashes, 1) << "not the player's car";
+
+    c->AllowControl();
+    s->UseShake = false;
+    EXPECT_TRUE(crashAgain());
+    EXPECT_EQ(shake->crashes, 1) << "UseShake off";
+    s->UseShake = true;
+    EXPECT_TRUE(crashAgain());
+    EXPECT_EQ(shake->crashes, 2);
 }
 
 TEST_F(VehicleSoundsTest, TheBikeAndTheHelicopterSoundWhileTheyAreDriven) {

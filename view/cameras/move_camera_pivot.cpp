@@ -19,6 +19,8 @@ Transform* GarageViewGlide::pivot() const {
 }
 
 void GarageViewGlide::Start() {
+    // The rig waits for the orbit view; until then the glide has the pivot.
+    if (Orbit) Orbit->Release();
     Transform* p = pivot();
     InitialPosition = p->localPosition();
     _Position = InitialPosition;
@@ -40,25 +42,50 @@ void GarageViewGlide::MoveCamPivot(int i) {
     _Position = parent ? parent->InverseTransformPoint(mark->position()) : mark->position();
     _Rotation = parent ? Quaternion::Inverse(parent->rotation()) * mark->rotation()
                        : mark->rotation();
+    takeBack();
+    toOrbit_ = Orbit && i == OrbitView;
     moved();
 }
 
 void GarageViewGlide::MoveCamPivotInizial() {
     _Position = InitialPosition;
     _Rotation = InitialRotation;
+    takeBack();
+    toOrbit_ = false;
+}
+
+void GarageViewGlide::takeBack() {
+    if (Orbit) Orbit->Release();
+}
+
+bool GarageViewGlide::arrived() const {
+    // Close enough that the rig, aiming at its target from here, turns the view by less than
+    // a degree: the mark itself looks at the target.
+    const Transform* p = pivot();
+    if (Vector3::Distance(p->localPosition(), _Position) > 0.02f) return false;
+    return _Rotation == kUnset || Quaternion::Angle(p->localRotation(), _Rotation) < 1.0f;
 }
 
 void GarageViewGlide::Snap() {
     Transform* p = pivot();
     p->setLocalPosition(_Position);
     if (!(_Rotation == kUnset)) p->setLocalRotation(_Rotation.normalized());
+    if (toOrbit_) {
+        toOrbit_ = false;
+        Orbit->Engage();
+    }
 }
 
 void GarageViewGlide::FixedUpdate() {
+    if (orbiting()) return;  // the rig has the pivot
     const float t = Time::fixedDeltaTime() * Smooth;
     Transform* p = pivot();
     p->setLocalPosition(Vector3::Lerp(p->localPosition(), _Position, t));
     if (!(_Rotation == kUnset)) p->setLocalRotation(Quaternion::Nlerp(p->localRotation(), _Rotation, t));
+    if (toOrbit_ && arrived()) {
+        toOrbit_ = false;
+        Orbit->Engage();
+    }
 }
 
 void MoveCameraPivot::moved() {
@@ -76,6 +103,8 @@ REGISTER(GarageViewGlide)
     .FIELD(_Position)
     .FIELD(_Rotation)
     .FIELD(Smooth)
+    .FIELD(Orbit)
+    .FIELD(OrbitView)
     .method("MoveCamPivot", &GarageViewGlide::MoveCamPivot)
     .method("MoveCamPivotInizial", &GarageViewGlide::MoveCamPivotInizial);
 REGISTER(MoveCameraPivot).base<GarageViewGlide>();

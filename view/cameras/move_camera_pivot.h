@@ -4,11 +4,16 @@
 // Position eases by a + (b - a) x t and orientation by normalised lerp, t = step x Smooth.
 // The goal is kept in the pivot's parent's space, so the glide ends on the marker wherever
 // the garage building stands.
+//
+// One view may be an orbit view (the catalogue's turntable): once the glide has arrived there it
+// hands the pivot to the orbit rig, and stops gliding until the next move, which takes the pivot
+// back from the rig and glides on from wherever the player left it.
 #include <vector>
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
 #include "view/cameras/garage_camera_pivot.h"
+#include "view/cameras/orbit_camera.h"
 
 namespace gearloft {
 
@@ -22,6 +27,8 @@ public:
     eng::Vector3 _Position;                  // goal, in the pivot's parent's space
     eng::Quaternion _Rotation{0, 0, 0, 0};   // goal; unset: the pivot's own at start
     float Smooth = 0.5f;
+    eng::Ref<SmoothOrbitCam_Kivex> Orbit;  // the rig that circles the orbit view's target
+    int OrbitView = -1;                    // the view handed to it; -1: none
 
     void MoveCamPivot(int i) override;
     void MoveCamPivotInizial() override;
@@ -37,6 +44,10 @@ protected:
 
 private:
     eng::Transform* pivot() const;
+    bool orbiting() const { return Orbit && Orbit->engaged; }
+    void takeBack();
+    bool arrived() const;
+    bool toOrbit_ = false;  // gliding to the orbit view, to hand over on arrival
 };
 
 // The garage's own: every move clicks.

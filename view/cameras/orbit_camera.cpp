@@ -54,6 +54,37 @@ void SmoothOrbitCam_Kivex::ResetValues() {
     velocityPanY = -tempPanPosition.y / (distance / 10);
 }
 
+namespace {
+// Euler degrees in (-180, 180], so the yaw and pitch limits read as the scene writes them.
+float signedAngle(float a) { return a > 180 ? a - 360 : a; }
+}  // namespace
+
+void SmoothOrbitCam_Kivex::Engage() {
+    engaged = true;
+    velocityX = 0;
+    velocityY = 0;
+    if (!target) return;
+    const Vector3 centre = target->transform()->position() + Vector3{xOffset, yOffset, 0};
+    const Vector3 out = transform()->position() - centre;
+    const float reach = out.magnitude();
+    // The pivot keeps its place; only its aim turns onto the target.
+    const Quaternion q = reach > 1e-4f ? Quaternion::LookRotation(-out) : transform()->rotation();
+    const Vector3 e = q.eulerAngles();
+    rotationXAxis = signedAngle(e.x);
+    rotationYAxis = signedAngle(e.y);
+    rotation = Quaternion::Euler(rotationXAxis, rotationYAxis, 0);
+    if (reach > 1e-4f) {
+        lerpDistance = reach;
+        distance = std::clamp(reach, distanceMin, std::max(distanceMin, distanceMax));
+    }
+}
+
+void SmoothOrbitCam_Kivex::Release() {
+    engaged = false;
+    velocityX = 0;
+    velocityY = 0;
+}
+
 void SmoothOrbitCam_Kivex::orbitInput(float dt) {
     if (!useTouch) {
         if (orbitKey != KeyCode::None && Input::GetKey(orbitKey) && !blocked()) {
@@ -138,7 +169,7 @@ void SmoothOrbitCam_Kivex::movePanCam(float dt) {
 }
 
 void SmoothOrbitCam_Kivex::LateUpdate() {
-    if (!target) return;
+    if (!target || !engaged) return;
     const float dt = Time::deltaTime();
     orbitInput(dt);
 
@@ -216,6 +247,9 @@ REGISTER(SmoothOrbitCam_Kivex)
     .FIELD(velocityPanX)
     .FIELD(velocityPanY)
     .FIELD(eventSystem)
-    .method("ResetValues", &SmoothOrbitCam_Kivex::ResetValues);
+    .FIELD(engaged)
+    .method("ResetValues", &SmoothOrbitCam_Kivex::ResetValues)
+    .method("Engage", &SmoothOrbitCam_Kivex::Engage)
+    .method("Release", &SmoothOrbitCam_Kivex::Release);
 
 }  // namespace gearloft

@@ -65,6 +65,15 @@ public:
     float velocityPanY = 0;
     // Answers whether a pointer is over the UI; found at start when the scene has one.
     eng::Ref<eng::EventSystem> eventSystem;
+    // Whether the rig moves the pivot. A pivot that something else also moves (the garage's
+    // glide to its views) starts released and is handed over with Engage() and Release().
+    bool engaged = true;
+
+    // Takes over the pivot where it stands: circles the target from there, looking at it, at
+    // the pivot's distance (eased into the zoom limits), with no spin.
+    void Engage();
+    // Leaves the pivot to whatever else moves it; yaw, pitch and distance are kept.
+    void Release();
 
     // Takes yaw and pitch from the pivot and stops the spin; the pan stays where it is.
     void ResetValues();

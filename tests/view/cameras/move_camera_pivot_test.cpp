@@ -1,5 +1,5 @@
 // The garage camera's pivot: the glide onto a marker and back to the start, the click of the
-// garage's own mover, and a view index the list does not have.
+// garage's own mover, a view index the list does not have, and the hand-over to an orbit rig.
 #include <cmath>
 
 #include "platform/core/log.h"
@@ -149,6 +149,58 @@ TEST_F(MoveCameraPivotTest, AViewOutsideTheListIsLoggedAndIgnored) {
         EXPECT_NE(line.text.find(std::to_string(bad)), std::string::npos) << line.text;
     }
     EXPECT_EQ(clicks, 1);
+}
+
+// The orbit view: the glide arrives, then hands the pivot to the rig, which circles the target
+// from there without a jump while the glide lets it be; the next move takes it back and glides
+// on from where the rig left it. Other views never wake the rig.
+TEST_F(MoveCameraPivotTest, HandsTheOrbitViewToTheOrbitRigAndTakesItBack) {
+    auto* m = garage<MoveCameraPivot>({0, 0, -120}, 180);
+    m->Smooth = 2;
+    GameObject* focus = object("Focus", building->transform()->TransformPoint({1, 0.5f, -16}));
+    Transform* mark = m->CamPositions[2].get();
+    mark->setRotation(Quaternion::LookRotation(focus->transform()->position() - mark->position()));
+    auto* orbit = cam->gameObject()->AddComponent<gearloft::SmoothOrbitCam_Kivex>();
+    orbit->target = focus;
+    orbit->EnableGroundHovering = false;
+    orbit->distanceMin = 1;
+    m->Orbit = orbit;
+    m->OrbitView = 2;
+    steps(1);
+    EXPECT_FALSE(orbit->engaged);  // released as the pivot first runs
+
+    m->MoveCamPivot(0);
+    seconds(8);
+    EXPECT_FALSE(orbit->engaged);
+    expectNear(cam->position(), m->CamPositions[0]->position(), 1e-3f);
+
+    m->MoveCamPivot(2);
+    steps(1);
+    EXPECT_FALSE(orbit->engaged);  // still on its way
+    seconds(8);
+    ASSERT_TRUE(orbit->engaged);
+    const float reach = Vector3::Distance(mark->position(), focus->transform()->position());
+    EXPECT_LT(Vector3::Distance(cam->position(), mark->position()), 0.03f);
+    EXPECT_NEAR(orbit->distance, reach, 0.03f);
+    EXPECT_LT(angle(cam->rotation(), mark->rotation()), 1.0f);
+
+    // A turn: the rig moves the pivot round the target, and the glide does not pull it back.
+    const float yaw = orbit->rotationYAxis;
+    orbit->velocityX = 3;
+    seconds(2);
+    EXPECT_GT(orbit->rotationYAxis, yaw + 3);
+    EXPECT_NEAR(Vector3::Distance(cam->position(), focus->transform()->position()), reach, 0.03f);
+    EXPECT_GT(Vector3::Distance(cam->position(), mark->position()), 0.2f);
+
+    // Back to the start: released, and the first step eases from the orbit's pose.
+    const Vector3 left = cam->localPosition();
+    m->MoveCamPivotInizial();
+    EXPECT_FALSE(orbit->engaged);
+    steps(1);
+    expectNear(cam->localPosition(), left + (m->InitialPosition - left) * (0.02f * 2), 1e-4f);
+    seconds(12);
+    expectNear(cam->localPosition(), m->InitialPosition, 1e-3f);
+    EXPECT_FALSE(orbit->engaged);
 }
 
 }  // namespace
