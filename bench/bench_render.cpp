@@ -2,8 +2,8 @@
 // GPU): the menu and the open world as the game ships them, and a city-like test scene of a
 // few thousand primitives with shadows. Reported: the median frame time (and the frame rate
 // it makes), the renderer's median draw preparation (collecting, culling and batching, before
-// any draw call) and the draw calls of a frame; for the open world also with the bloom on
-// against off.
+// any draw call) and the draw calls of a frame; for the open world also with the bloom, and the
+// bloom with two outlined cars, on against off.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics.h"
 #include "platform/render/bloom_effect.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -26,6 +27,7 @@
 #include "shell/main_menu.h"
 #include "shell/progress_keys.h"
 #include "tests/window/test_display.h"
+#include "view/outline/kivex_outline.h"
 #include "world/gameplay_hud.h"
 #include "world/gameplay_manager.h"
 #include "world/test_drive.h"
@@ -147,22 +149,46 @@ void BM_OpenWorldFrame(benchmark::State& state) {
 BENCHMARK(BM_OpenWorldFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(600);
 
 // The same drive with the bloom on and off in turn, frame by frame, so both see the same
-// streets: the median of each, their ratio and the difference (what the bloom costs).
-// Args: the quality level, then whether outlined objects join the picture.
-struct OpenWorldLook {
-    bool outlines = false;
-};
-
+// streets: the median of each, their ratio and the difference (what it costs). Args: the
+// quality level, then whether two outlined cars join the bloom: two of the player's cars kept
+// beside the road a few metres ahead of the driven one, one outlined where it is seen, one
+// all round, both there in either case, their outlines on with the bloom.
 void BM_OpenWorldBloom(benchmark::State& state) {
-    const OpenWorldLook look{state.range(1) != 0};
+    const bool outlines = state.range(1) != 0;
     Logger::setEcho(false);
     auto w = openWindow(state);
     if (!w) return;
     if (!driveIntoOpenWorld(state)) return leaveOpenWorld();
-    if (look.outlines) {
-        // The outlined objects go here, once the open world has an outline to draw.
-        state.SkipWithError("no outlined objects in this build");
-        return leaveOpenWorld();
+    auto* gm = gearloft::Gamemanager::instance.get();
+    GameObject* driven = gm->gameManager_Player_Cars.at(0).get();
+    struct Parked {
+        GameObject* car;
+        gearloft::Kivex_Outline* outline;
+        Vector3 offset;  // in the driven car's frame: right, up, forward
+    };
+    std::vector<Parked> parked;
+    if (outlines) {
+        const std::pair<gearloft::Kivex_Outline::Mode, Vector3> looks[] = {
+            {gearloft::Kivex_Outline::Mode::OutlineVisible, {-3.5f, 0, 7}},
+            {gearloft::Kivex_Outline::Mode::OutlineAll, {3.5f, 0, 10}}};
+        for (size_t i = 0; i < 2; ++i) {
+            GameObject* car = i + 1 < gm->gameManager_Player_Cars.size()
+                                  ? gm->gameManager_Player_Cars[i + 1].get()
+                                  : nullptr;
+            if (!car) {
+                state.SkipWithError("the open world has fewer than three player cars");
+                return leaveOpenWorld();
+            }
+            car->SetActive(true);
+            // Carried along by hand, not pushed about by the traffic.
+            if (auto* body = car->GetComponent<RigidBody>()) body->setIsKinematic(true);
+            auto* o = car->GetComponent<gearloft::Kivex_Outline>();
+            if (!o) o = car->AddComponent<gearloft::Kivex_Outline>();
+            o->setOutlineMode(looks[i].first);
+            o->setOutlineColor(Color{1, 0.85f, 0.2f, 1});
+            o->setOutlineWidth(3);
+            parked.push_back({car, o, looks[i].second});
+        }
     }
     // Every camera drawing to the screen blooms; the setting too, for a scene that switches
     // its bloom from it each frame.
@@ -172,23 +198,41 @@ void BM_OpenWorldBloom(benchmark::State& state) {
         auto* b = c->gameObject()->GetComponent<BloomEffect>();
         blooms.push_back(b ? b : c->gameObject()->AddComponent<BloomEffect>());
     }
-    auto setBloom = [&](bool on) {
+    auto setLook = [&](bool on) {
         Prefs().SetInt("Bloom", on ? 1 : 0);
         for (BloomEffect* b : blooms) b->setEnabled(on);
+        Transform* t = driven->transform();
+        for (const Parked& p : parked) {
+            p.outline->setEnabled(on);
+            p.car->transform()->setPosition(t->position() + t->right() * p.offset.x +
+                                            t->forward() * p.offset.z);
+            p.car->transform()->setRotation(t->rotation());
+        }
     };
-    auto frameMs = [] {
+    struct Frame {
+        double ms;
+        int drawCalls;
+    };
+    auto frame = [&] {
         auto t0 = std::chrono::steady_clock::now();
         Engine::frame(1.0 / 60.0);
         glFinish();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-            .count();
+        return Frame{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                               t0)
+                         .count(),
+                     w->stats().drawCalls + w->uiDrawCalls()};
     };
     std::vector<double> off, on;
+    int offCalls = 0, onCalls = 0;
     for (auto _ : state) {
-        setBloom(false);
-        off.push_back(frameMs());
-        setBloom(true);
-        on.push_back(frameMs());
+        setLook(false);
+        const Frame a = frame();
+        setLook(true);
+        const Frame b = frame();
+        off.push_back(a.ms);
+        on.push_back(b.ms);
+        offCalls = a.drawCalls;
+        onCalls = b.drawCalls;
     }
     auto median = [](std::vector<double>& v) {
         std::sort(v.begin(), v.end());
@@ -200,15 +244,22 @@ void BM_OpenWorldBloom(benchmark::State& state) {
     state.counters["off_fps"] = offMs > 0 ? 1000.0 / offMs : 0;
     state.counters["on_fps"] = onMs > 0 ? 1000.0 / onMs : 0;
     state.counters["on_over_off"] = offMs > 0 ? onMs / offMs : 0;
-    state.counters["bloom_ms"] = onMs - offMs;
+    state.counters["added_ms"] = onMs - offMs;
+    state.counters["off_draw_calls"] = offCalls;
+    state.counters["on_draw_calls"] = onCalls;
     std::printf(
-        "open world %dx%d, quality %d: bloom off %.2f ms (%.1f fps), on %.2f ms (%.1f fps), "
-        "ratio %.3f\n",
-        w->width(), w->height(), int(state.range(0)), offMs, 1000.0 / offMs, onMs, 1000.0 / onMs,
-        onMs / offMs);
+        "open world %dx%d, quality %d: %s off %.2f ms (%.1f fps, %d draw calls), on %.2f ms "
+        "(%.1f fps, %d), ratio %.3f\n",
+        w->width(), w->height(), int(state.range(0)),
+        outlines ? "bloom and two outlined cars" : "bloom", offMs, 1000.0 / offMs, offCalls, onMs,
+        1000.0 / onMs, onCalls, onMs / offMs);
     leaveOpenWorld();
 }
-BENCHMARK(BM_OpenWorldBloom)->Args({2, 0})->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(BM_OpenWorldBloom)
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 void BM_MenuFrame(benchmark::State& state) { menuFrames(state, nullptr); }
 BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMillisecond)->MinTime(3);

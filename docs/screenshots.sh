@@ -77,6 +77,16 @@ place VehicleController at -53 0.6 -140 0
 wait 0.5
 hold Vertical 0.5
 wait 4"
+  # On foot beside the first car: the nearest car the player could get into is outlined.
+  [outline]="$WORLD
+place tag:Player at -137 0 -168
+wait 1"
+  # Backing down the west avenue: the car camera turns to look the way the car goes.
+  [reverse]="$CAR
+place VehicleController at -53 0.6 -140 0
+wait 0.5
+hold Vertical -0.6
+wait 3"
   # The same drive with the options screen's bloom off and on: bright parts glow.
   [bloom-off]="$CAR
 pref set int Bloom 0

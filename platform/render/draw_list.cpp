@@ -1,9 +1,11 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 #include "platform/render/camera.h"
+#include "platform/render/material.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/surface_shaders.h"
 
@@ -27,9 +29,15 @@ int stencilRank(const DrawItem* it) {
     return 1;
 }
 
+std::uint64_t materialId(const DrawItem* it) { return it->material ? it->material->id() : 0; }
+
+// The slot comes before the rest, so the slots of one renderer draw in their order (an extra
+// slot over the last part draws over it); items that batch share their slot anyway. The mesh
+// goes by its vertex array's name and the material by its number: both stable for the run.
 auto batchKey(const DrawItem* it) {
-    return std::make_tuple(stencilRank(it), it->shader->program, it->buffers, it->material,
-                           it->mirrored, it->mainTexture, it->part.first, it->part.count);
+    return std::make_tuple(stencilRank(it), it->slot, it->shader->program, it->buffers->vao,
+                           it->part.first, it->part.count, materialId(it), it->mirrored,
+                           it->mainTexture);
 }
 
 void appendMatrix(std::vector<float>& out, const Matrix4x4& m) {
@@ -38,7 +46,7 @@ void appendMatrix(std::vector<float>& out, const Matrix4x4& m) {
 
 // The shadow map draws depth only: what tells its batches apart is the mesh part.
 auto shadowKey(const DrawItem* it) {
-    return std::make_tuple(it->buffers, it->part.first, it->part.count);
+    return std::make_tuple(it->buffers->vao, it->part.first, it->part.count);
 }
 
 // Runs of equal keys, each one batch; the items keep their order within a run. Unsorted, each

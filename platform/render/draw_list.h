@@ -3,7 +3,9 @@
 // past the last submesh draw over it again, as an outline's extra materials do) and per pass
 // its shader draws in; then, per camera, the items it sees on the layers it draws, in pass
 // order: batched by program, mesh, material and winding where the pass allows, one by one back
-// to front where it blends.
+// to front where it blends. The order depends on nothing but the scene: a renderer's slots draw
+// in slot order, and batches are told apart by numbers handed out in creation order, never by
+// addresses.
 #include <epoxy/gl.h>
 
 #include <array>
@@ -34,6 +36,7 @@ struct DrawItem {
     bool mirrored = false;
     GLuint mainTexture = 0;  // drawn in place of the material's, such as a plate with its text
     int layer = 0;
+    int slot = 0;  // the renderer's material slot
 };
 
 // A run of items drawn by one instanced call; they share all but the model matrix.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -96,6 +97,11 @@ std::shared_ptr<Material> readMaterial(const fs::path& path, std::string& why) {
 }
 
 }  // namespace
+
+Material::Id::Id() {
+    static std::atomic<std::uint64_t> made{0};
+    value = ++made;
+}
 
 Material::Material(std::string materialName, std::string shaderName)
     : name(std::move(materialName)), shader(std::move(shaderName)) {}

@@ -66,8 +66,18 @@ public:
 
     // Goes up with every property change, so the renderer re-sends only what changed.
     std::uint64_t version() const { return version_; }
+    // Numbered in the order materials are made, from 1; a copy gets a number of its own. The
+    // draw list orders by it, so a frame's draw order does not hang on memory addresses.
+    std::uint64_t id() const { return id_.value; }
 
 private:
+    struct Id {
+        Id();
+        Id(const Id&) : Id() {}
+        Id& operator=(const Id&) { return *this; }
+        std::uint64_t value;
+    };
+    Id id_;
     std::map<std::string, Color> colors_;
     std::map<std::string, float> floats_;
     std::map<std::string, std::shared_ptr<Texture>> textures_;

@@ -118,6 +118,7 @@ void SceneRenderer::collectRenderer(const MeshRenderer& mr) {
     for (size_t slot = 0; slot < slots; ++slot) {
         Material* m = slot < mr.sharedMaterials.size() ? mr.sharedMaterials[slot].get() : nullptr;
         it.material = m;
+        it.slot = int(slot);
         it.part = b.parts[std::min(slot, b.parts.size() - 1)];
         it.shader = &surfaces_.find(m ? m->shader : SurfaceShaders::kDefault);
         it.mainTexture = labelled && slot == 0 ? textTexture(*label, m) : 0;
