@@ -1,6 +1,7 @@
 // Where the open world puts its outlines, as the game ships them.
 #include <gtest/gtest.h>
 
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "tests/content/gameplay_arrival.h"
 #include "view/outline/kivex_outline.h"
@@ -40,6 +41,13 @@ TEST_F(OutlineSceneTest, TheGateThePadsAndTheNearestCarCarryOne) {
         ASSERT_TRUE(pad) << spot->path();
         EXPECT_EQ(pad->OutlineMode(), Mode::OutlineHidden);
         EXPECT_TRUE(drawsOutline((spot->path() + "/Pad").c_str()));
+        // Seen through buildings from the street, but not through the garage's own walls.
+        const int layer = pad->gameObject()->layer;
+        for (const char* cam : {"GarageCam", "EnterCam"})  // hidden until the garage
+            EXPECT_FALSE(GameObject::Find("Garage")->transform()->Find(cam)->gameObject()
+                             ->GetComponent<Camera>()->drawsLayer(layer))
+                << cam;
+        EXPECT_TRUE(GameObject::Find("Car Cam")->GetComponentInChildren<Camera>(true)->drawsLayer(layer));
         ++pads;
     }
     EXPECT_EQ(pads, 3);  // the three spots the pack shows
