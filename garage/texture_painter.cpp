@@ -1,6 +1,8 @@
 #include "garage/texture_painter.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "garage/car_selector.h"
 #include "garage/change_color.h"
@@ -96,7 +98,10 @@ REGISTER(TexturePainter)
     .method("SaveLivery", &TexturePainter::SaveLivery)
     .method("LoadLivery", &TexturePainter::LoadLivery)
     .method("OpenSaveSlots", &TexturePainter::OpenSaveSlots)
-    .method("OpenLoadSlots", &TexturePainter::OpenLoadSlots);
+    .method("OpenLoadSlots", &TexturePainter::OpenLoadSlots)
+    .method("intiStickers", &TexturePainter::intiStickers)
+    .method("updateStickers", &TexturePainter::updateStickers)
+    .method("BuyStickers", &TexturePainter::BuyStickers);
 
 SpriteRenderer* TexturePainter::cursorSprite() const {
     return brushCursor ? brushCursor->GetComponent<SpriteRenderer>() : nullptr;
@@ -352,7 +357,9 @@ void TexturePainter::LoadLivery(int slot) {
     std::string why;
     Image8 img;
     const std::string path = resourceImagePath(name, why);
-    if (!path.empty() && loadImageFile(path, img)) tex = Texture::FromImage(name, std::move(img));
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec) && loadImageFile(path, img))
+        tex = Texture::FromImage(name, std::move(img));
     if (!tex) tex = Texture::Load(name);
     if (CarIndex >= 0 && size_t(CarIndex) < CarMaterial.size() && CarMaterial[size_t(CarIndex)])
         CarMaterial[size_t(CarIndex)]->setMainTexture(tex);
@@ -365,6 +372,36 @@ void TexturePainter::OpenSaveSlots(bool enabled) {
 }
 void TexturePainter::OpenLoadSlots(bool enabled) {
     if (enabled && SaveSlotUItoggle) SaveSlotUItoggle->setIsOn(false);
+}
+
+namespace {
+void dressSticker(Button* b, bool unlocked) {
+    if (!b) return;
+    b->interactable = unlocked;
+    if (Transform* t = b->transform(); t->childCount() > 0)
+        t->GetChild(0)->gameObject()->SetActive(!unlocked);
+}
+}  // namespace
+
+void TexturePainter::intiStickers() {
+    if (Gearloft_Manager::Instance && Gearloft_Manager::Instance->aMZ) {
+        for (auto& b : sticker) dressSticker(b.get(), true);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) Prefs().SetInt(Keys::Sticker(i), 1);
+    for (auto& b : sticker) dressSticker(b.get(), false);
+    updateStickers();
+}
+
+void TexturePainter::updateStickers() {
+    for (size_t i = 0; i < sticker.size(); ++i)
+        dressSticker(sticker[i].get(), Prefs().GetInt(Keys::Sticker(int(i)), 0) == 1);
+}
+
+void TexturePainter::BuyStickers(int id) {
+    Prefs().SetInt(Keys::Sticker(id), 1);
+    updateStickers();
+    SetBrushDecal(id);
 }
 
 }  // namespace gearloft

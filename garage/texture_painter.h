@@ -112,7 +112,12 @@ public:
     void LoadLivery(int slot);
     void OpenSaveSlots(bool enabled);
     void OpenLoadSlots(bool enabled);
-    int liveryOfCar() const;  // the car whose "Livery" key the painter writes
+    int liveryOfCar() const;
+
+    // Sticker unlocks: the first four are always free; "Sticker" + i = 1 unlocks button i.
+    void intiStickers();
+    void updateStickers();
+    void BuyStickers(int id);  // the car whose "Livery" key the painter writes
 
     // "Livery_" + car + slot; both below 10 keep the joined digits (Livery_44), otherwise a
     // separator keeps car 1 slot 12 apart from car 11 slot 2.

@@ -1,7 +1,9 @@
 #include "garage/texture_painter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "garage/modification_manager.h"
@@ -10,7 +12,9 @@
 #include "platform/core/scene_file.h"
 #include "platform/render/camera.h"
 #include "platform/render/sprite_renderer.h"
+#include "platform/render/png_image.h"
 #include "platform/runtime.h"
+#include "platform/services/services.h"
 #include "platform/store/settings_store.h"
 #include "platform/ui/widgets.h"
 #include "tests/core/world_fixture.h"
@@ -360,6 +364,56 @@ TEST_F(TexturePainterTest, SlotTogglesAreExclusive) {
     save->SetIsOnWithoutNotify(true);
     p->OpenLoadSlots(true);
     EXPECT_FALSE(save->isOn());
+}
+
+TEST_F(TexturePainterTest, ALoadedSlotComesFromTheDataFolderWhereTheGameWroteIt) {
+    namespace fs = std::filesystem;
+    const std::string oldData = Application::persistentDataPath();
+    const fs::path dir = fs::temp_directory_path() / ("gearloft_painter_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Resources");
+    Application::setPersistentDataPath(dir.string());
+    Image8 img{2, 2, std::vector<std::uint8_t>(16, 200)};
+    std::string why;
+    ASSERT_TRUE(writePng((dir / "Resources" / "Livery_1_12.png").string(), img, why)) << why;
+    auto body = Material::Create("Body1");
+    p->CarMaterial = {Material::Create("Body0"), body};
+    p->CarIndex = 1;
+    p->LoadLivery(12);
+    ASSERT_TRUE(body->mainTexture());
+    EXPECT_EQ(body->mainTexture()->width, 2);
+    EXPECT_EQ(body->mainTexture()->cpuImage().rgba, img.rgba);
+    EXPECT_EQ(Prefs().GetInt("1Livery", 0), 111) << "slot 12 is painted livery 111";
+    p->LoadLivery(3);
+    EXPECT_FALSE(body->mainTexture()) << "no such slot: no texture";
+    Application::setPersistentDataPath(oldData);
+    fs::remove_all(dir);
+}
+
+TEST_F(TexturePainterTest, TheFirstFourStickersAreFreeAndABoughtOneIsTheBrush) {
+    for (int i = 0; i < 8; ++i) {
+        auto* b = Engine::createObject("Sticker" + std::to_string(i))->AddComponent<Button>();
+        Engine::createObject("Lock")->transform()->SetParent(b->transform(), false);
+        p->sticker.push_back(b);
+    }
+    auto locked = [&](int i) {
+        return !p->sticker[size_t(i)]->interactable &&
+               p->sticker[size_t(i)]->transform()->GetChild(0)->gameObject()->activeSelf();
+    };
+    p->intiStickers();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(locked(i), i >= 4) << i;
+    p->BuyStickers(7);
+    EXPECT_FALSE(locked(7));
+    EXPECT_TRUE(locked(6));
+    EXPECT_EQ(p->decalsIndex, 7);
+    EXPECT_EQ(cursor->sprite, p->decals[7]);
+
+    Prefs().DeleteAll();
+    auto* m = Engine::createObject("Manager")->AddComponent<Gearloft_Manager>();
+    m->aMZ = true;
+    Gearloft_Manager::Instance = m;
+    p->intiStickers();
+    for (int i = 0; i < 8; ++i) EXPECT_FALSE(locked(i)) << i;
+    EXPECT_FALSE(Prefs().HasKey("Sticker0")) << "nothing stored";
 }
 
 }  // namespace
