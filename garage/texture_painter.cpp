@@ -269,14 +269,15 @@ int TexturePainter::liveryOfCar() const {
 }
 
 void TexturePainter::DoAction(bool hit, Vector2 uv) {
-    if (hit && !saving && brushCounter < MAX_BRUSH_COUNT) {
+    if (saving) return;  // the bake of a full history is under way
+    if (hit && brushCounter < MAX_BRUSH_COUNT) {
         if (GameObject* go = stamp(canvasPoint(uv))) {
             auto* s = go->GetComponent<SpriteRenderer>();
             if (s) s->sortingOrder = brushCounter - 1;
             if (auto* c = cursorSprite()) c->sortingOrder = brushCounter;
         }
     }
-    if (brushCounter >= MAX_BRUSH_COUNT && !saving) {
+    if (brushCounter >= MAX_BRUSH_COUNT) {
         showCursor(false);
         saving = true;
         startBake(Prefs().GetInt(Keys::Livery(liveryOfCar()), 0) - kPaintedLivery);

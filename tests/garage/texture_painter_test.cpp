@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -288,14 +289,19 @@ TEST_F(TexturePainterTest, UndoAndClear) {
 
 TEST_F(TexturePainterTest, TheThousandthStampBakesTheCanvasIntoTheBackground) {
     Prefs().SetInt("0Livery", 99 + 4);
+    p->SetBrushSize(10);  // a 4-pixel sticker at 100 per unit: 0.4 of the unit canvas
+    p->GreenDecalMaterial(0);
+    p->BlueDecalMaterial(0);
     for (int i = 0; i < 999; ++i) p->DoAction(true, {0.5f, 0.5f});
     EXPECT_FALSE(p->saving);
     p->DoAction(true, {0.5f, 0.5f});
     EXPECT_EQ(p->brushCounter, 1000);
     EXPECT_TRUE(p->saving);
     EXPECT_FALSE(cursor->gameObject()->activeSelf());
+    Prefs().DeleteKey("Decals0");
     p->DoAction(true, {0.5f, 0.5f});
     EXPECT_EQ(p->brushCounter, 1000) << "no touch stamps while the bake runs";
+    EXPECT_FALSE(Prefs().HasKey("Decals0")) << "nor counts as painting";
 
     Engine::runFor(0.21);
     EXPECT_EQ(p->brushCounter, 0);
@@ -303,6 +309,13 @@ TEST_F(TexturePainterTest, TheThousandthStampBakesTheCanvasIntoTheBackground) {
     EXPECT_TRUE(cursor->gameObject()->activeSelf());
     ASSERT_TRUE(p->CurrentTexture);
     EXPECT_EQ(p->CurrentTexture->width, 16);
+    const Image8& px = p->CurrentTexture->cpuImage();
+    auto at = [&](int x, int y) {
+        const size_t i = (size_t(y) * size_t(px.width) + size_t(x)) * 4;
+        return std::array<int, 3>{px.rgba[i], px.rgba[i + 1], px.rgba[i + 2]};
+    };
+    EXPECT_EQ(at(8, 8), (std::array<int, 3>{255, 0, 0})) << "the stamps are in the picture";
+    EXPECT_EQ(at(0, 0), (std::array<int, 3>{0, 0, 255})) << "the canvas around them";
     EXPECT_EQ(p->baseMaterial->mainTexture(), p->CurrentTexture);
     EXPECT_EQ(p->CurrentTextureName, "Livery_04") << "the slot stored for the car";
     p->Undo();
