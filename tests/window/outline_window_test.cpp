@@ -309,16 +309,7 @@ TEST_F(OutlineWindowTest, AZTestOutsideTheNumberingIsSaidOnceAndTestsLessOrEqual
 
 TEST_F(OutlineWindowTest, AMeshChangedAfterItsUploadIsDrawnAnew) {
     // Two quads facing the camera, left and right, drawn as one part, then as two.
-    auto quads = Mesh::Create("TestTwoQuads",
-                              {{-2, -1, 0},
-                               {-2, 1, 0},
-                               {-0.2f, 1, 0},
-                               {-0.2f, -1, 0},
-                               {0.2f, -1, 0},
-                               {0.2f, 1, 0},
-                               {2, 1, 0},
-                               {2, -1, 0}},
-                              {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    auto quads = twoQuads("TestTwoQuads");
     GameObject* go = Engine::createObject("Quads");
     auto* r = go->AddComponent<MeshRenderer>();
     r->sharedMesh = quads;

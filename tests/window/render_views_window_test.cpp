@@ -126,16 +126,7 @@ TEST_F(RenderViewsTest, TheHigherDepthDrawsOverTheLowerWhateverTheEnableOrder) {
 TEST_F(RenderViewsTest, EachMaterialSlotDrawsItsSubmeshAndExtraSlotsTheLastAgain) {
     camera("Main", {0, 0, -6}, {0, 0, 0});
     // Two quads facing the camera, left and right: submesh 0 and 1.
-    auto mesh = Mesh::Create("TestTwoParts",
-                             {{-2, -1, 0},
-                              {-2, 1, 0},
-                              {-0.2f, 1, 0},
-                              {-0.2f, -1, 0},
-                              {0.2f, -1, 0},
-                              {0.2f, 1, 0},
-                              {2, 1, 0},
-                              {2, -1, 0}},
-                             {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    auto mesh = twoQuads("TestTwoParts");
     mesh->submeshes = {{0, 6}, {6, 6}};
     GameObject* go = Engine::createObject("TwoParts");
     auto* r = go->AddComponent<MeshRenderer>();

@@ -10,6 +10,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/render/mesh.h"
 #include "platform/runtime.h"
 #include "platform/sdk/dispatch.h"
 #include "platform/window/window.h"
@@ -59,6 +60,20 @@ protected:
         o.vsync = false;
         o.interactive = false;
         return o;
+    }
+    // Two quads facing -z, left (x -2 to -0.2) and right (0.2 to 2), 2 high: one part, or two
+    // once the caller sets submeshes.
+    static std::shared_ptr<eng::Mesh> twoQuads(const std::string& name) {
+        return eng::Mesh::Create(name,
+                                 {{-2, -1, 0},
+                                  {-2, 1, 0},
+                                  {-0.2f, 1, 0},
+                                  {-0.2f, -1, 0},
+                                  {0.2f, -1, 0},
+                                  {0.2f, 1, 0},
+                                  {2, 1, 0},
+                                  {2, -1, 0}},
+                                 {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
     }
     static void frames(int n = 1) {
         for (int i = 0; i < n; ++i) eng::Engine::frame(1.0 / 60.0);
